@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnel {
+
+enum class TEntryKind : std::uint8_t { File, Folder };
+
+struct TDirEntry {
+    std::string_view Name;
+    TEntryKind Kind;
+};
+
+// One folder's visible entries in the order the kernel lists them: regular files
+// and folders only (links, FIFOs, sockets and devices are left out), and no hidden
+// names (a leading "." or a line of the folder's ".hidden" file).
+// The names live in buffers owned by the listing, so a walk allocates per folder,
+// not per file.
+class TDirListing {
+public:
+    // Lists the folder open at dirFd; false when it cannot be read.
+    bool Read(int dirFd);
+    // Lists the folder at path; false when it cannot be opened or read.
+    bool ReadPath(const std::string& path);
+
+    std::size_t Count() const noexcept { return FEntries.size(); }
+    TDirEntry operator[](std::size_t index) const noexcept;
+
+private:
+    struct TSlot {
+        std::uint32_t Offset;
+        std::uint32_t Length;
+        TEntryKind Kind;
+    };
+    void Add(std::string_view name, TEntryKind kind);
+    void DropHiddenListed(int dirFd);
+
+    std::string FNames;
+    std::vector<TSlot> FEntries;
+};
+
+// True when the name is hidden by itself (a leading "."); ".hidden" lines are the listing's matter.
+inline bool IsDotName(std::string_view name) {
+    return !name.empty() && name.front() == '.';
+}
+
+} // namespace tarnel

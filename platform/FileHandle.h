@@ -1,0 +1,37 @@
+#pragma once
+
+#include <unistd.h>
+#include <utility>
+
+namespace tarnel {
+
+// Owns one file descriptor and closes it when it goes.
+class TFileHandle {
+public:
+    TFileHandle() = default;
+    explicit TFileHandle(int fd) noexcept : FFd(fd) {}
+    TFileHandle(TFileHandle&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+    TFileHandle& operator=(TFileHandle&& other) noexcept {
+        if (this != &other)
+            Reset(std::exchange(other.FFd, -1));
+        return *this;
+    }
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+    ~TFileHandle() { Reset(); }
+
+    int Get() const noexcept { return FFd; }
+    bool Valid() const noexcept { return FFd >= 0; }
+    explicit operator bool() const noexcept { return Valid(); }
+    int Release() noexcept { return std::exchange(FFd, -1); }
+    void Reset(int fd = -1) noexcept {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = fd;
+    }
+
+private:
+    int FFd = -1;
+};
+
+} // namespace tarnel

@@ -1,0 +1,308 @@
+#include "FileOps.h"
+
+#include "IOError.h"
+#include "LocalClock.h"
+#include "Path.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <random>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace tarnel {
+
+namespace {
+
+constexpr mode_t KPermissionBits = 0777;
+
+bool IsUnsupported(int error) {
+    return error == EOPNOTSUPP || error == EXDEV || error == EINVAL || error == ENOSYS ||
+           error == ENOTTY || error == EBADF;
+}
+
+bool SameVersion(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// A hidden name, so that listings pass over a copy that is not finished yet.
+std::string TemporaryName() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char name[32];
+    std::snprintf(name, sizeof name, ".tarnel-%012llx.tmp",
+                  static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFull));
+    return name;
+}
+
+struct TPathInFolder {
+    TFileHandle Folder;
+    std::string Name;
+};
+
+TPathInFolder OpenParent(const std::string& path) {
+    const std::string_view folder = FolderOf(path);
+    TPathInFolder result{OpenFolder(folder.empty() ? std::string(".") : std::string(folder)),
+                         std::string(FileNameOf(path))};
+    if (!result.Folder)
+        ThrowLastError();
+    return result;
+}
+
+} // namespace
+
+// The temporary file of one copy; removed unless it was given its final name.
+struct TFileCopier::TTemporary {
+    int DirFd = -1;
+    std::string Name;
+    TFileHandle File;
+    bool Placed = false;
+    ~TTemporary() {
+        File.Reset();
+        if (!Placed && !Name.empty())
+            ::unlinkat(DirFd, Name.c_str(), 0);
+    }
+};
+
+TFileHandle OpenFolderAt(int parentFd, const char* name) {
+    return TFileHandle(
+        ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+}
+
+TFileHandle OpenFolder(const std::string& path) {
+    return TFileHandle(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void MakeFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) != 0)
+        ThrowLastError();
+}
+
+void MakeFolderAt(int parentFd, const char* name) {
+    if (::mkdirat(parentFd, name, 0777) != 0)
+        ThrowLastError();
+}
+
+void HideInFolder(int folderFd, const char* name) {
+    TFileHandle file(
+        ::openat(folderFd, ".hidden", O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!file)
+        return;
+    std::string text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(file.Get(), buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    const std::string line = std::string(name);
+    for (std::size_t start = 0; start < text.size();) {
+        auto end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (std::string_view(text).substr(start, end - start) == line)
+            return;
+        start = end + 1;
+    }
+    std::string addition = (text.empty() || text.back() == '\n') ? "" : "\n";
+    addition += line + '\n';
+    [[maybe_unused]] const ssize_t written = ::write(file.Get(), addition.data(), addition.size());
+}
+
+std::optional<std::uint32_t> FileDosDateTime(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return TLocalClock().DosDateTime(st.st_mtim.tv_sec);
+}
+
+bool IsReadOnly(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
+void AddReadOnly(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || ::chmod(path.c_str(), st.st_mode & 07555) != 0)
+        ThrowLastError();
+}
+
+void ClearAttributes(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || ::chmod(path.c_str(), 0600 | (st.st_mode & 0111)) != 0)
+        ThrowLastError();
+}
+
+void SetLastWriteTime(const std::string& path, std::optional<struct timespec> time) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    if (time)
+        times[1] = *time;
+    if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+        ThrowLastError();
+}
+
+bool TFileCopier::CopyData(int in, int out) {
+    if (FTryClone) {
+        if (::ioctl(out, FICLONE, in) == 0)
+            return true;
+        FTryClone = !IsUnsupported(errno);
+    }
+    bool started = false;
+    while (FTryRange) {
+        const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (got == 0)
+            return true;
+        if (got > 0) {
+            started = true;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (started || !IsUnsupported(errno))
+            return false;
+        FTryRange = false;
+    }
+    static thread_local char buffer[128 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno != EINTR)
+                return false;
+            done += put > 0 ? put : 0;
+        }
+    }
+}
+
+// Makes the temporary copy with the source's mode and last-write time.
+TCopyResult TFileCopier::WriteTemporary(int in, const struct stat& expected, int dstDirFd,
+                                        TTemporary& temporary) {
+    temporary.DirFd = dstDirFd;
+    for (int attempt = 0; attempt < 16 && !temporary.File; ++attempt) {
+        temporary.Name = TemporaryName();
+        temporary.File.Reset(::openat(dstDirFd, temporary.Name.c_str(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!temporary.File && errno != EEXIST) {
+            temporary.Name.clear();
+            return TCopyResult::Failed;
+        }
+    }
+    if (!temporary.File)
+        return TCopyResult::Failed;
+    const int out = temporary.File.Get();
+    if (!CopyData(in, out))
+        return TCopyResult::Failed;
+    struct stat after {};
+    if (::fstat(in, &after) != 0 || !SameVersion(after, expected))
+        return TCopyResult::SourceChanged;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, expected.st_mtim};
+    if (::fchmod(out, expected.st_mode & KPermissionBits) != 0 || ::futimens(out, times) != 0)
+        return TCopyResult::Failed;
+    if (::close(temporary.File.Release()) != 0)
+        return TCopyResult::Failed;
+    return TCopyResult::Copied;
+}
+
+TCopyResult TFileCopier::CopyNoReplaceAt(int srcDirFd, const char* srcName,
+                                         const struct stat& expected, int dstDirFd,
+                                         const char* dstName) {
+    TFileHandle in(::openat(srcDirFd, srcName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat opened {};
+    if (!in || ::fstat(in.Get(), &opened) != 0)
+        return TCopyResult::Failed;
+    if (!S_ISREG(opened.st_mode) || !SameVersion(opened, expected))
+        return TCopyResult::SourceChanged;
+    TTemporary temporary;
+    const TCopyResult written = WriteTemporary(in.Get(), expected, dstDirFd, temporary);
+    if (written != TCopyResult::Copied)
+        return written;
+    int placed = ::renameat2(dstDirFd, temporary.Name.c_str(), dstDirFd, dstName, RENAME_NOREPLACE);
+    if (placed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // File systems without the flag: a hard link never replaces either.
+        placed = ::linkat(dstDirFd, temporary.Name.c_str(), dstDirFd, dstName, 0);
+        if (placed != 0)
+            return errno == EEXIST ? TCopyResult::Exists : TCopyResult::Failed;
+        return TCopyResult::Copied; // the temporary name is unlinked by its owner
+    }
+    if (placed != 0)
+        return errno == EEXIST ? TCopyResult::Exists : TCopyResult::Failed;
+    temporary.Placed = true;
+    return TCopyResult::Copied;
+}
+
+TCopyResult TFileCopier::CopyNoReplace(const std::string& source, const std::string& target) {
+    const TPathInFolder src = OpenParent(source);
+    const TPathInFolder dst = OpenParent(target);
+    struct stat st {};
+    if (::fstatat(src.Folder.Get(), src.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return TCopyResult::Failed;
+    return CopyNoReplaceAt(src.Folder.Get(), src.Name.c_str(), st, dst.Folder.Get(),
+                           dst.Name.c_str());
+}
+
+void TFileCopier::CopyReplace(const std::string& source, const std::string& target) {
+    TFileHandle in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (!in || ::fstat(in.Get(), &st) != 0)
+        ThrowLastError();
+    if (!S_ISREG(st.st_mode))
+        throw EInOutError(EINVAL);
+    const TPathInFolder dst = OpenParent(target);
+    struct stat old {};
+    if (::fstatat(dst.Folder.Get(), dst.Name.c_str(), &old, 0) == 0) {
+        if (old.st_dev == st.st_dev && old.st_ino == st.st_ino)
+            throw EInOutError(EINVAL);
+        if ((old.st_mode & 0222) == 0 || S_ISDIR(old.st_mode))
+            throw EInOutError(EACCES);
+    }
+    TTemporary temporary;
+    const TCopyResult written = WriteTemporary(in.Get(), st, dst.Folder.Get(), temporary);
+    if (written != TCopyResult::Copied)
+        throw EInOutError(written == TCopyResult::SourceChanged ? EAGAIN : EIO);
+    if (::renameat(dst.Folder.Get(), temporary.Name.c_str(), dst.Folder.Get(), dst.Name.c_str()) !=
+        0)
+        ThrowLastError();
+    temporary.Placed = true;
+}
+
+std::string PrivateTempFolder() {
+    const uid_t uid = ::getuid();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string path = (runtime && *runtime)
+                           ? JoinPath(runtime, "tarnel")
+                           : JoinPath(QFile::encodeName(QDir::tempPath()).toStdString(),
+                                      "tarnel-" + std::to_string(uid));
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        ThrowLastError();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        ThrowLastError();
+    // A name that someone else planted is never used.
+    if (!S_ISDIR(st.st_mode) || st.st_uid != uid)
+        throw EInOutError(EACCES);
+    if ((st.st_mode & 0077) != 0 && ::chmod(path.c_str(), 0700) != 0)
+        ThrowLastError();
+    return path;
+}
+
+} // namespace tarnel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "FileHandle.h"
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+
+namespace tarnel {
+
+// Opens a folder for walking or for *at calls; never follows a link. Invalid on failure.
+TFileHandle OpenFolderAt(int parentFd, const char* name);
+TFileHandle OpenFolder(const std::string& path);
+
+// True when path names something that is not a folder.
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+
+// Creates one folder; EInOutError with the system's code on failure.
+void MakeFolder(const std::string& path);
+void MakeFolderAt(int parentFd, const char* name);
+
+// Adds a line with name to the ".hidden" file of the folder open at folderFd (the
+// file managers' way of hiding an entry). Failures are ignored, as for an attribute.
+void HideInFolder(int folderFd, const char* name);
+
+// The last-write time of a file as an MS-DOS date/time in local time, or none.
+std::optional<std::uint32_t> FileDosDateTime(const std::string& path);
+
+// Read-only means no write bit in the mode.
+bool IsReadOnly(const std::string& path);
+void AddReadOnly(const std::string& path);
+// Leaves the file owner-read-write (its execute bits kept).
+void ClearAttributes(const std::string& path);
+// Sets the last-write time (now when none is given); the access time is left alone.
+void SetLastWriteTime(const std::string& path, std::optional<struct timespec> time = std::nullopt);
+
+enum class TCopyResult { Copied, Exists, SourceChanged, Failed };
+
+// Copies files through a hidden temporary file in the target folder, so a target name
+// only ever shows a complete copy. Remembers which kernel copy method works, so a run
+// over many files does not ask again for each.
+class TFileCopier {
+public:
+    // Copies srcName (in srcDirFd) to dstName (in dstDirFd), never replacing anything.
+    // expected is the source's status as the caller saw it; if the file no longer
+    // matches it (size, last-write time) before or after the copy, nothing is kept.
+    TCopyResult CopyNoReplaceAt(int srcDirFd, const char* srcName, const struct stat& expected,
+                                int dstDirFd, const char* dstName);
+    TCopyResult CopyNoReplace(const std::string& source, const std::string& target);
+    // Replaces target atomically: it is either the old file or the whole copy.
+    // EInOutError when the target is the source itself, is read-only, or the copy fails.
+    void CopyReplace(const std::string& source, const std::string& target);
+
+private:
+    struct TTemporary;
+    bool CopyData(int in, int out);
+    TCopyResult WriteTemporary(int in, const struct stat& expected, int dstDirFd,
+                               TTemporary& temporary);
+
+    bool FTryClone = true;
+    bool FTryRange = true;
+};
+
+// The user's private temporary folder, made 0700 when missing; EInOutError when it is
+// a link, not a folder, or not the user's.
+std::string PrivateTempFolder();
+
+} // namespace tarnel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace tarnel {
+
+// The I/O error of the file layer: carries the errno value and a short text
+// that users of the programs see ("File not found", "File access denied" ...).
+class EInOutError : public std::runtime_error {
+public:
+    explicit EInOutError(int errorCode);
+    int ErrorCode() const noexcept { return FErrorCode; }
+
+    static std::string TextFor(int errorCode);
+
+private:
+    int FErrorCode;
+};
+
+// Throws EInOutError for the current errno.
+[[noreturn]] void ThrowLastError();
+
+} // namespace tarnel

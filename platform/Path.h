@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnel {
+
+// Paths are byte strings as the kernel gives them; nothing here re-encodes them.
+std::string JoinPath(std::string_view folder, std::string_view name);
+// The last component of a path ("report.doc" of "/w/report.doc").
+std::string_view FileNameOf(std::string_view path);
+// Everything before the last component, without the separator ("/w" of "/w/report.doc").
+std::string_view FolderOf(std::string_view path);
+
+} // namespace tarnel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnel {
+
+// The name of the history folder beside every captured file; readers find it by this name.
+inline constexpr std::string_view KHistoryFolderName = "__history";
+
+// The history folder of a folder.
+std::string HistoryFolder(std::string_view folder);
+// The history folder that holds the revisions of a file.
+std::string HistoryFolderOf(std::string_view filePath);
+
+struct TRevisionEntry {
+    std::string Name;      // the entry's name in the history folder
+    std::string StampText; // the text after its last "."
+};
+
+// The revisions of one file, in the order the history folder lists them: every
+// visible regular file whose plain name equals the file's name, letter case aside.
+std::vector<TRevisionEntry> FindRevisions(std::string_view filePath);
+
+} // namespace tarnel

@@ -1,0 +1,77 @@
+#include "Stamp.h"
+
+#include "FileOps.h"
+
+#include <cstdio>
+
+namespace tarnel {
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int KDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : KDays[month - 1];
+}
+
+} // namespace
+
+std::optional<TStamp> FileStamp(const std::string& path) {
+    return FileDosDateTime(path);
+}
+
+std::string StampText(TStamp stamp) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>(stamp));
+    return text;
+}
+
+std::string RevisionName(std::string_view fileName, TStamp stamp) {
+    std::string name(fileName);
+    name += '.';
+    name += StampText(stamp);
+    return name;
+}
+
+std::pair<std::string_view, std::string_view> SplitRevisionName(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {name, {}};
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+std::optional<TStampTime> DecodeStamp(std::string_view text) {
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    int significant = 0;
+    for (const char c : text) {
+        const int digit = HexDigit(c);
+        if (digit < 0)
+            return std::nullopt;
+        if (significant > 0 || digit != 0)
+            ++significant;
+        value = value * 16 + static_cast<unsigned>(digit);
+        if (significant > 8)
+            return std::nullopt;
+    }
+    const TStampTime t{static_cast<int>(value >> 25) + 1980, static_cast<int>((value >> 21) & 15),
+                       static_cast<int>((value >> 16) & 31), static_cast<int>((value >> 11) & 31),
+                       static_cast<int>((value >> 5) & 63),  static_cast<int>(value & 31) * 2};
+    if (t.Month < 1 || t.Month > 12 || t.Day < 1 || t.Day > DaysInMonth(t.Year, t.Month) ||
+        t.Hour > 23 || t.Minute > 59 || t.Second > 58)
+        return std::nullopt;
+    return t;
+}
+
+} // namespace tarnel

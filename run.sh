@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a Release build and starts the Control Center
+# with its window shown. "./run.sh package" builds the .deb instead.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+build=build-release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNEL_TESTS=OFF
+cmake --build "$build" -j2
+if [ -x "$build/controlcenter/tarnel" ]; then
+    exec "$build/controlcenter/tarnel" -show
+fi
+echo "Built the revision store and capture; the Control Center program is not part of this build yet."

@@ -1,0 +1,104 @@
+#include "TempTree.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace tarnel::test {
+
+TTempTree::TTempTree() {
+    std::string pattern = (fs::temp_directory_path() / "tarnel-tree-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    FRoot = pattern;
+}
+
+TTempTree::~TTempTree() {
+    std::error_code ignored;
+    // Read-only files and folders made by a test must not stop the clean-up.
+    for (auto it = fs::recursive_directory_iterator(FRoot, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored))
+        if (!it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(FRoot, ignored);
+}
+
+std::string TTempTree::Path(const std::string& relative) const {
+    return relative.empty() ? FRoot.string() : (FRoot / relative).string();
+}
+
+std::string TTempTree::Write(const std::string& relative, const std::string& content) {
+    const fs::path path = FRoot / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return path.string();
+}
+
+std::string TTempTree::Write(const std::string& relative, const std::string& content,
+                             std::time_t mtime) {
+    const std::string path = Write(relative, content);
+    SetMTime(path, mtime);
+    return path;
+}
+
+std::string TTempTree::Folder(const std::string& relative) {
+    fs::create_directories(FRoot / relative);
+    return Path(relative);
+}
+
+std::string TTempTree::Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void TTempTree::SetMTime(const std::string& path, std::time_t mtime) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {mtime, 0}};
+    if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        throw std::runtime_error("utimensat failed: " + path);
+}
+
+std::vector<std::string> TTempTree::Names(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TTimeZone::TTimeZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    FHadOld = old != nullptr;
+    FOld = old ? old : "";
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+}
+
+TTimeZone::~TTimeZone() {
+    if (FHadOld)
+        ::setenv("TZ", FOld.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+std::time_t Utc(int year, int month, int day, int hour, int minute, int second) {
+    struct tm fields {};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return ::timegm(&fields);
+}
+
+} // namespace tarnel::test

@@ -1,0 +1,31 @@
+// Test entry: every test runs with HOME and the XDG folders inside a temporary
+// folder, so nothing a test does can reach the real home folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv) {
+    char pattern[] = "/tmp/tarnel-test-home-XXXXXX";
+    const char* home = ::mkdtemp(pattern);
+    if (home == nullptr)
+        return 2;
+    const std::filesystem::path root(home);
+    for (const char* sub : {"config", "data", "cache", "state", "runtime"})
+        std::filesystem::create_directory(root / sub);
+    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+    ::setenv("HOME", home, 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", (root / "config").c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (root / "data").c_str(), 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return result;
+}

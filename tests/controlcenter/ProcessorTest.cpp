@@ -1,0 +1,190 @@
+#include "Processor.h"
+#include "IOError.h"
+#include "Stamp.h"
+#include "TempTree.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TTempTree;
+using test::TTimeZone;
+using test::Utc;
+
+constexpr std::time_t KMay2006 = 1'147'876'222; // 2006-05-17 14:30:22 UTC
+
+class ProcessorTest : public ::testing::Test {
+protected:
+    // Every path below the root with its size and last-write time: a second run that
+    // writes nothing leaves this unchanged.
+    std::map<std::string, std::pair<std::uintmax_t, std::time_t>> Snapshot() const {
+        std::map<std::string, std::pair<std::uintmax_t, std::time_t>> result;
+        for (const auto& entry : fs::recursive_directory_iterator(FTree.Root())) {
+            struct stat st {};
+            ::lstat(entry.path().c_str(), &st);
+            result[entry.path().string()] = {static_cast<std::uintmax_t>(st.st_size), st.st_mtime};
+        }
+        return result;
+    }
+    // The revisions saved in the history folder of a folder.
+    std::vector<std::string> Saved(const std::string& folder = {}) const {
+        std::vector<std::string> names;
+        for (auto& name :
+             TTempTree::Names(FTree.Path(folder.empty() ? "__history" : folder + "/__history")))
+            if (name.front() != '.')
+                names.push_back(name);
+        return names;
+    }
+
+    const TTimeZone FZone{"UTC"};
+    TTempTree FTree;
+    TProcessor FProcessor;
+};
+
+TEST_F(ProcessorTest, FirstRunSavesEveryVisibleFileAndASecondRunNothing) {
+    FTree.Write("a.txt", "alpha", KMay2006);
+    FTree.Write("sub/b.txt", "beta", KMay2006);
+    FTree.Write("sub/deep/c.txt", "gamma", KMay2006);
+    FTree.Write("empty.txt", "", KMay2006);
+    FTree.Write(".dotfile", "hidden", KMay2006);
+    FTree.Write(".dotdir/d.txt", "hidden", KMay2006);
+    FTree.Write(".hidden", "secret.txt\nprivate\n");
+    FTree.Write("secret.txt", "listed as hidden", KMay2006);
+    FTree.Write("private/e.txt", "below a listed folder", KMay2006);
+    FTree.Write("emptyonly/none.txt", "", KMay2006);
+
+    FProcessor.ProcessFolder(FTree.Path());
+
+    EXPECT_EQ(Saved(), std::vector<std::string>{"a.txt.34B173CB"});
+    EXPECT_EQ(Saved("sub"), std::vector<std::string>{"b.txt.34B173CB"});
+    EXPECT_EQ(Saved("sub/deep"), std::vector<std::string>{"c.txt.34B173CB"});
+    for (const char* untouched : {".dotdir", "private", "emptyonly"})
+        EXPECT_FALSE(fs::exists(FTree.Path(untouched) + "/__history")) << untouched;
+    EXPECT_EQ(TTempTree::Read(FTree.Path("sub/deep/__history/c.txt.34B173CB")), "gamma");
+    EXPECT_EQ(TTempTree::Read(FTree.Path(".hidden")), "secret.txt\nprivate\n__history\n");
+    EXPECT_EQ(TTempTree::Read(FTree.Path("sub/.hidden")), "__history\n");
+
+    const auto before = Snapshot();
+    FProcessor.ProcessFolder(FTree.Path());
+    EXPECT_EQ(Snapshot(), before);
+
+    // New content in the empty file and a touched file: each gets its revision.
+    FTree.Write("empty.txt", "now with content", KMay2006 + 60);
+    TTempTree::SetMTime(FTree.Path("a.txt"), KMay2006 + 2);
+    FProcessor.ProcessFolder(FTree.Path());
+    EXPECT_EQ(Saved(),
+              (std::vector<std::string>{"a.txt.34B173CB", "a.txt.34B173CC", "empty.txt.34B173EB"}));
+}
+
+TEST_F(ProcessorTest, RevisionKeepsModeTimeAndContent) {
+    const std::string file = FTree.Write("ro.txt", "read only", KMay2006);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    FProcessor.ProcessFolder(FTree.Path());
+
+    struct stat st {};
+    ASSERT_EQ(::stat(FTree.Path("__history/ro.txt.34B173CB").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(st.st_mtime, KMay2006);
+    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/ro.txt.34B173CB")), "read only");
+}
+
+TEST_F(ProcessorTest, ExistingRevisionIsNeverReplaced) {
+    FTree.Write("a.txt", "current", KMay2006);
+    FTree.Write("__history/a.txt.34B173CB", "saved earlier");
+    FProcessor.ProcessFolder(FTree.Path());
+    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/a.txt.34B173CB")), "saved earlier");
+    EXPECT_EQ(Saved(), std::vector<std::string>{"a.txt.34B173CB"});
+}
+
+// Only regular files are saved: links, FIFOs and what a link leads to are passed over,
+// and history folders are never walked into.
+TEST_F(ProcessorTest, WalkPassesOverLinksFifosAndHistoryFolders) {
+    TTempTree outside;
+    outside.Write("far.txt", "outside the tree", KMay2006);
+    FTree.Write("real.txt", "x", KMay2006);
+    ASSERT_EQ(::symlink(FTree.Path("real.txt").c_str(), FTree.Path("link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.Path().c_str(), FTree.Path("linkdir").c_str()), 0);
+    ASSERT_EQ(::mkfifo(FTree.Path("fifo").c_str(), 0600), 0);
+    FTree.Write("__history/old.txt.34B173CB", "a revision", KMay2006);
+    FTree.Write("sub/__history/x.txt.34B173CB", "a revision", KMay2006);
+
+    FProcessor.ProcessFolder(FTree.Path());
+
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"old.txt.34B173CB", "real.txt.34B173CB"}));
+    EXPECT_FALSE(fs::exists(outside.Path("__history")));
+    EXPECT_FALSE(fs::exists(FTree.Path("__history/__history")));
+    EXPECT_FALSE(fs::exists(FTree.Path("sub/__history/__history")));
+}
+
+// A folder where no history folder can be made stops nothing else: the rest of the
+// tree is captured and the first error comes out at the end.
+TEST_F(ProcessorTest, HistoryFolderThatCannotBeMadeIsReportedAfterTheWalk) {
+    FTree.Write("a/__history", "a file in the way");
+    FTree.Write("a/x.txt", "x", KMay2006);
+    FTree.Write("b/y.txt", "y", KMay2006);
+    FTree.Write("z.txt", "z", KMay2006);
+    FTree.Write("zz/__history", "a file in the way");
+    FTree.Write("zz/w.txt", "w", KMay2006);
+
+    try {
+        FProcessor.ProcessFolder(FTree.Path());
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.ErrorCode(), EEXIST);
+        EXPECT_STREQ(error.what(), "I/O error 17");
+    }
+    EXPECT_EQ(Saved("b"), std::vector<std::string>{"y.txt.34B173CB"});
+    EXPECT_EQ(Saved(), std::vector<std::string>{"z.txt.34B173CB"});
+    EXPECT_THROW(FProcessor.SaveRevision(FTree.Path("a"), "x.txt"), EInOutError);
+    FProcessor.SaveRevision(FTree.Path("b"), "y.txt");
+}
+
+TEST_F(ProcessorTest, FileWithoutStampIsPassedOver) {
+    FTree.Write("old/1975.txt", "too old", Utc(1975, 3, 1, 0, 0, 0));
+    FProcessor.ProcessFolder(FTree.Path());
+    EXPECT_FALSE(fs::exists(FTree.Path("old/__history")));
+}
+
+TEST_F(ProcessorTest, MissingFolderDoesNothing) {
+    EXPECT_NO_THROW(FProcessor.ProcessFolder(FTree.Path("missing")));
+    EXPECT_NO_THROW(FProcessor.SaveRevision(FTree.Path(), "missing.txt"));
+}
+
+// Stamps use the offset in force when the file was written, so the same files keep
+// their revision names all year and a second run saves nothing.
+TEST_F(ProcessorTest, DaylightSavingDoesNotChangeNames) {
+    const TTimeZone berlin("Europe/Berlin");
+    FTree.Write("summer.txt", "s", Utc(2024, 7, 1, 12, 0, 0));
+    FTree.Write("winter.txt", "w", Utc(2024, 1, 15, 12, 0, 0));
+    FProcessor.ProcessFolder(FTree.Path());
+    // 14:00 (UTC+2) and 13:00 (UTC+1) local time.
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"summer.txt.58E17000", "winter.txt.582F6800"}));
+    const auto before = Snapshot();
+    FProcessor.ProcessFolder(FTree.Path());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// A bind mount of the tree inside itself: a walk that re-entered the tree through it
+// would reach the folder under the mount point (and so the file shadowed there).
+TEST_F(ProcessorTest, WalkNeverReentersAFolderItIsInside) {
+    FTree.Write("a.txt", "x", KMay2006);
+    FTree.Write("sub/loop/shadowed.txt", "only reached through the loop", KMay2006);
+    const std::string loop = FTree.Path("sub/loop");
+    if (::mount(FTree.Path().c_str(), loop.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here";
+    FProcessor.ProcessFolder(FTree.Path());
+    ::umount(loop.c_str());
+    EXPECT_EQ(Saved(), std::vector<std::string>{"a.txt.34B173CB"});
+    EXPECT_FALSE(fs::exists(FTree.Path("sub/loop/__history")));
+}
+
+} // namespace
+} // namespace tarnel

@@ -1,0 +1,169 @@
+#include "FileOps.h"
+#include "IOError.h"
+#include "TempTree.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace tarnel {
+namespace {
+
+using test::TTempTree;
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+std::string Bytes(std::size_t size) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 7919 + i / 4099) & 0xFF);
+    return data;
+}
+
+TEST(FileOpsTest, CopyNoReplaceCarriesContentModeAndTime) {
+    TTempTree tree;
+    const std::string data = Bytes(3 * 1024 * 1024 + 17);
+    const std::string source = tree.Write("src/big.bin", data, 1'000'000'000);
+    ASSERT_EQ(::chmod(source.c_str(), 0444), 0);
+    const std::string target = tree.Folder("dst") + "/big.bin.X";
+
+    TFileCopier copier;
+    EXPECT_EQ(copier.CopyNoReplace(source, target), TCopyResult::Copied);
+    EXPECT_EQ(TTempTree::Read(target), data);
+    EXPECT_EQ(StatOf(target).st_mode & 07777, 0444u);
+    EXPECT_EQ(StatOf(target).st_mtim.tv_sec, 1'000'000'000);
+    EXPECT_EQ(TTempTree::Names(tree.Path("dst")), std::vector<std::string>{"big.bin.X"});
+}
+
+TEST(FileOpsTest, CopyNoReplaceNeverReplaces) {
+    TTempTree tree;
+    const std::string source = tree.Write("a", "new");
+    const std::string target = tree.Write("dst/a.1", "old");
+
+    EXPECT_EQ(TFileCopier().CopyNoReplace(source, target), TCopyResult::Exists);
+    EXPECT_EQ(TTempTree::Read(target), "old");
+    EXPECT_EQ(TTempTree::Names(tree.Path("dst")), std::vector<std::string>{"a.1"});
+}
+
+// A source that is no longer the version the caller saw is not copied: its revision
+// name would claim a time its content does not have.
+TEST(FileOpsTest, CopyOfAChangedSourceIsDiscarded) {
+    TTempTree tree;
+    tree.Write("a", "content", 1'000'000'000);
+    const TFileHandle src = OpenFolder(tree.Path());
+    const TFileHandle dst = OpenFolder(tree.Folder("dst"));
+    struct stat seen {};
+    ASSERT_EQ(::fstatat(src.Get(), "a", &seen, 0), 0);
+
+    struct stat later = seen;
+    later.st_mtim.tv_sec += 2;
+    EXPECT_EQ(TFileCopier().CopyNoReplaceAt(src.Get(), "a", later, dst.Get(), "a.2"),
+              TCopyResult::SourceChanged);
+    later = seen;
+    later.st_size += 1;
+    EXPECT_EQ(TFileCopier().CopyNoReplaceAt(src.Get(), "a", later, dst.Get(), "a.2"),
+              TCopyResult::SourceChanged);
+    EXPECT_TRUE(TTempTree::Names(tree.Path("dst")).empty());
+}
+
+// A tiny tmpfs is a real full disk: the copy fails and leaves nothing behind.
+TEST(FileOpsTest, FullDiskLeavesNoFile) {
+    TTempTree tree;
+    const std::string source = tree.Write("big", Bytes(1024 * 1024));
+    const std::string mount = tree.Folder("small");
+    if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    const TCopyResult result = TFileCopier().CopyNoReplace(source, mount + "/big.1");
+    const auto left = TTempTree::Names(mount);
+    ::umount(mount.c_str());
+    EXPECT_EQ(result, TCopyResult::Failed);
+    EXPECT_TRUE(left.empty());
+}
+
+TEST(FileOpsTest, CopyReplaceSwapsTheWholeFile) {
+    TTempTree tree;
+    const std::string source = tree.Write("rev", "restored content", 1'200'000'000);
+    const std::string target = tree.Write("dir/work.txt", "current");
+
+    TFileCopier().CopyReplace(source, target);
+    EXPECT_EQ(TTempTree::Read(target), "restored content");
+    EXPECT_EQ(TTempTree::Names(tree.Path("dir")), std::vector<std::string>{"work.txt"});
+}
+
+TEST(FileOpsTest, CopyReplaceRefusesItselfAndReadOnlyTargets) {
+    TTempTree tree;
+    const std::string source = tree.Write("rev", "x");
+    const std::string readOnly = tree.Write("ro", "keep");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    ASSERT_EQ(::link(source.c_str(), tree.Path("hardlink").c_str()), 0);
+
+    EXPECT_THROW(TFileCopier().CopyReplace(source, source), EInOutError);
+    EXPECT_THROW(TFileCopier().CopyReplace(source, tree.Path("hardlink")), EInOutError);
+    EXPECT_THROW(TFileCopier().CopyReplace(source, readOnly), EInOutError);
+    EXPECT_THROW(TFileCopier().CopyReplace(tree.Path("missing"), tree.Path("new")), EInOutError);
+    EXPECT_EQ(TTempTree::Read(readOnly), "keep");
+    EXPECT_EQ(TTempTree::Read(source), "x");
+}
+
+TEST(FileOpsTest, AttributesAndTimes) {
+    TTempTree tree;
+    const std::string file = tree.Write("f", "x");
+    ASSERT_EQ(::chmod(file.c_str(), 0775), 0);
+
+    AddReadOnly(file);
+    EXPECT_TRUE(IsReadOnly(file));
+    EXPECT_EQ(StatOf(file).st_mode & 0777, 0555u);
+    ClearAttributes(file);
+    EXPECT_FALSE(IsReadOnly(file));
+    EXPECT_EQ(StatOf(file).st_mode & 0777, 0711u);
+
+    SetLastWriteTime(file, timespec{1'100'000'000, 0});
+    EXPECT_EQ(StatOf(file).st_mtim.tv_sec, 1'100'000'000);
+    SetLastWriteTime(file);
+    EXPECT_NEAR(static_cast<double>(StatOf(file).st_mtim.tv_sec),
+                static_cast<double>(::time(nullptr)), 5);
+    EXPECT_THROW(SetLastWriteTime(tree.Path("missing")), EInOutError);
+}
+
+TEST(FileOpsTest, HideInFolderAddsOneLine) {
+    TTempTree tree;
+    tree.Write(".hidden", "other");
+    const TFileHandle folder = OpenFolder(tree.Path());
+    HideInFolder(folder.Get(), "__history");
+    HideInFolder(folder.Get(), "__history");
+    EXPECT_EQ(TTempTree::Read(tree.Path(".hidden")), "other\n__history\n");
+}
+
+TEST(FileOpsTest, PrivateTempFolderIsTheUsersOwn) {
+    TTempTree tree;
+    const std::string runtime = tree.Folder("runtime");
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+    const std::string folder = PrivateTempFolder();
+    EXPECT_EQ(folder, runtime + "/tarnel");
+    EXPECT_EQ(StatOf(folder).st_mode & 0777, 0700u);
+    EXPECT_EQ(PrivateTempFolder(), folder);
+
+    // A planted link is refused, whatever it points to.
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
+    ASSERT_EQ(::symlink(tree.Folder("elsewhere").c_str(), folder.c_str()), 0);
+    EXPECT_THROW(PrivateTempFolder(), EInOutError);
+    ASSERT_EQ(::unlink(folder.c_str()), 0);
+    // So is a folder someone else owns (only root can make one to test with).
+    if (::getuid() == 0) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        EXPECT_THROW(PrivateTempFolder(), EInOutError);
+    }
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+} // namespace
+} // namespace tarnel
