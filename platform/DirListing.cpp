@@ -31,8 +31,10 @@ bool KindOf(int dirFd, const char* name, unsigned char type, TEntryKind& kind) {
     return true;
 }
 
-std::string ReadSmallFile(int dirFd, const char* name) {
-    TFileHandle fd(::openat(dirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+} // namespace
+
+std::string ReadHiddenFile(int dirFd) {
+    TFileHandle fd(::openat(dirFd, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     std::string data;
     if (!fd)
         return data;
@@ -43,7 +45,21 @@ std::string ReadSmallFile(int dirFd, const char* name) {
     return data;
 }
 
-} // namespace
+std::vector<std::string_view> HiddenLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
 
 void TDirListing::Add(std::string_view name, TEntryKind kind) {
     FEntries.push_back(
@@ -98,19 +114,8 @@ bool TDirListing::ReadPath(const std::string& path) {
 }
 
 void TDirListing::DropHiddenListed(int dirFd) {
-    const std::string text = ReadSmallFile(dirFd, ".hidden");
-    std::vector<std::string_view> hidden;
-    for (std::size_t start = 0; start < text.size();) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!line.empty())
-            hidden.push_back(line);
-        start = end + 1;
-    }
+    const std::string text = ReadHiddenFile(dirFd);
+    std::vector<std::string_view> hidden = HiddenLines(text);
     std::sort(hidden.begin(), hidden.end());
     std::erase_if(FEntries, [&](const TSlot& slot) {
         const std::string_view name(FNames.data() + slot.Offset, slot.Length);

@@ -42,6 +42,11 @@ private:
     std::vector<TSlot> FEntries;
 };
 
+// The ".hidden" file of the folder open at dirFd (empty when there is none), and its
+// lines without their line ends.
+std::string ReadHiddenFile(int dirFd);
+std::vector<std::string_view> HiddenLines(std::string_view text);
+
 // True when the name is hidden by itself (a leading "."); ".hidden" lines are the listing's matter.
 inline bool IsDotName(std::string_view name) {
     return !name.empty() && name.front() == '.';

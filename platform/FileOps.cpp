@@ -1,6 +1,7 @@
 #include "FileOps.h"
 
 #include "IOError.h"
+#include "DirListing.h"
 #include "LocalClock.h"
 #include "Path.h"
 
@@ -99,26 +100,17 @@ void MakeFolderAt(int parentFd, const char* name) {
 }
 
 void HideInFolder(int folderFd, const char* name) {
+    const std::string text = ReadHiddenFile(folderFd);
+    const std::string_view line(name);
+    for (const std::string_view present : HiddenLines(text))
+        if (present == line)
+            return;
     TFileHandle file(
-        ::openat(folderFd, ".hidden", O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
+        ::openat(folderFd, ".hidden", O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!file)
         return;
-    std::string text;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(file.Get(), buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(got));
-    const std::string line = std::string(name);
-    for (std::size_t start = 0; start < text.size();) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (std::string_view(text).substr(start, end - start) == line)
-            return;
-        start = end + 1;
-    }
     std::string addition = (text.empty() || text.back() == '\n') ? "" : "\n";
-    addition += line + '\n';
+    addition.append(line).append("\n");
     [[maybe_unused]] const ssize_t written = ::write(file.Get(), addition.data(), addition.size());
 }
 

@@ -2,6 +2,8 @@
 // folder, so nothing a test does can reach the real home folder.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_DIRS", (root / "config").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (root / "data").c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
+    // Watchers and timers need an event loop on the main thread.
+    QCoreApplication app(argc, argv);
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);

@@ -1,0 +1,329 @@
+#include "ChangeNotifier.h"
+
+#include "DirListing.h"
+#include "FileHandle.h"
+#include "FileOps.h"
+#include "Path.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/inotify.h>
+#include <unordered_map>
+
+namespace tarnel {
+
+namespace {
+
+constexpr std::uint32_t KWatchMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE |
+                                     IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                     IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+constexpr std::string_view KHistoryName = "__history";
+
+std::string Joined(const std::string& message, const std::string& path) {
+    return message + ":\n" + path;
+}
+
+[[noreturn]] void ThrowWatchError(int error, const std::string& path) {
+    if (error == ENOSPC)
+        throw ENotifierError(Joined("No more folders can be watched; raise the limit "
+                                    "fs.inotify.max_user_watches with sysctl",
+                                    path));
+    if (error == EMFILE)
+        throw ENotifierError(Joined("No more change notifiers can be made; raise the limit "
+                                    "fs.inotify.max_user_instances with sysctl",
+                                    path));
+    throw ENotifierError(Joined(std::strerror(error), path));
+}
+
+bool Vanished(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EACCES;
+}
+
+std::vector<std::string> ReadHiddenLines(const std::string& folder) {
+    const TFileHandle dir = OpenFolder(folder);
+    const std::string text = dir ? ReadHiddenFile(dir.Get()) : std::string();
+    std::vector<std::string> lines;
+    for (const std::string_view line : HiddenLines(text))
+        lines.emplace_back(line);
+    return lines;
+}
+
+} // namespace
+
+// The kernel side: one inotify instance and a watch for every visible directory of
+// the watched trees. A directory reached from several watched folders has one kernel
+// watch (the kernel gives the same descriptor for the same directory) whose node
+// records every watched folder that holds it.
+class TChangeNotifier::TKernelTree {
+public:
+    struct TEvents {
+        std::vector<std::uint64_t> Changes;
+        std::vector<std::string> GoneFolders;
+        bool Overflow = false;
+    };
+
+    explicit TKernelTree(const std::string& firstFolder)
+        : FFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (!FFd)
+            ThrowWatchError(errno, firstFolder);
+    }
+
+    int Fd() const { return FFd.Get(); }
+    std::size_t Count() const { return FNodes.size(); }
+
+    // Watches the tree at path for the watched folders in roots, each directory before
+    // it is listed. Throws for the top folder itself, and when the kernel runs out of
+    // watches; a directory below that vanishes meanwhile is passed over.
+    void AddTree(const std::string& path, std::uint64_t roots, bool top) {
+        std::vector<std::string> stack{path};
+        TDirListing listing;
+        while (!stack.empty()) {
+            const std::string folder = std::move(stack.back());
+            stack.pop_back();
+            const int wd = ::inotify_add_watch(FFd.Get(), folder.c_str(), KWatchMask);
+            if (wd < 0) {
+                const int error = errno;
+                if (error == ENOSPC || (top && folder == path) || !Vanished(error))
+                    ThrowWatchError(error, folder);
+                continue;
+            }
+            TNode& node = FNodes[wd];
+            if ((node.Roots & roots) == roots)
+                continue; // reached again: a bind mount loop or a tree already watched
+            if (node.Path.empty()) {
+                node.Path = folder;
+                FByPath[folder] = wd;
+            }
+            node.Roots |= roots;
+            if (!listing.ReadPath(folder))
+                continue;
+            for (std::size_t i = 0; i < listing.Count(); ++i)
+                if (listing[i].Kind == TEntryKind::Folder && listing[i].Name != KHistoryName)
+                    stack.push_back(JoinPath(folder, listing[i].Name));
+        }
+    }
+
+    // Drops the watches of a directory and everything below it.
+    void RemoveTree(const std::string& path) {
+        const std::string prefix = path + '/';
+        for (auto it = FNodes.begin(); it != FNodes.end();) {
+            const std::string& p = it->second.Path;
+            if (p == path || p.starts_with(prefix))
+                it = Forget(it);
+            else
+                ++it;
+        }
+    }
+
+    // Drops one watched folder from every node; nodes no watched folder holds go.
+    void RemoveRoot(std::uint64_t root) {
+        for (auto it = FNodes.begin(); it != FNodes.end();) {
+            it->second.Roots &= ~root;
+            it = it->second.Roots == 0 ? Forget(it) : std::next(it);
+        }
+    }
+
+    TEvents Read() {
+        TEvents events;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(FFd.Get(), buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (ssize_t pos = 0; pos < got;) {
+                const auto* ev = reinterpret_cast<const inotify_event*>(buffer + pos);
+                pos += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+                Handle(*ev, events);
+            }
+        }
+        return events;
+    }
+
+private:
+    struct TNode {
+        std::string Path;
+        std::uint64_t Roots = 0;
+        std::optional<std::vector<std::string>> Hidden;
+    };
+    using TNodes = std::unordered_map<int, TNode>;
+
+    TNodes::iterator Forget(TNodes::iterator it) {
+        ::inotify_rm_watch(FFd.Get(), it->first);
+        FByPath.erase(it->second.Path);
+        return FNodes.erase(it);
+    }
+
+    bool IsHidden(TNode& node, const std::string& name) {
+        if (IsDotName(name) || name == KHistoryName)
+            return true;
+        if (!node.Hidden)
+            node.Hidden = ReadHiddenLines(node.Path);
+        return std::find(node.Hidden->begin(), node.Hidden->end(), name) != node.Hidden->end();
+    }
+
+    void Handle(const inotify_event& ev, TEvents& events) {
+        if (ev.mask & IN_Q_OVERFLOW) {
+            events.Overflow = true;
+            return;
+        }
+        auto it = FNodes.find(ev.wd);
+        if (it == FNodes.end())
+            return;
+        if (ev.mask & IN_IGNORED) {
+            FByPath.erase(it->second.Path);
+            FNodes.erase(it);
+            return;
+        }
+        TNode& node = it->second;
+        const std::string name = ev.len > 0 ? std::string(ev.name) : std::string();
+        if (name.empty()) {
+            if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF))
+                events.GoneFolders.push_back(node.Path);
+            return;
+        }
+        if (name == ".hidden")
+            node.Hidden.reset();
+        if (IsHidden(node, name))
+            return;
+        const std::uint64_t roots = node.Roots;
+        if (ev.mask & IN_ISDIR) {
+            const std::string path = JoinPath(node.Path, name);
+            if (ev.mask & IN_MOVED_FROM)
+                RemoveTree(path); // the kernel would go on reporting it from its new place
+            if (ev.mask & (IN_CREATE | IN_MOVED_TO)) {
+                try {
+                    AddTree(path, roots, false);
+                } catch (const ENotifierError&) {
+                    // Out of watches: what is watched already goes on working.
+                }
+            }
+        }
+        events.Changes.push_back(roots);
+    }
+
+    TFileHandle FFd;
+    TNodes FNodes;
+    std::unordered_map<std::string, int> FByPath;
+};
+
+TChangeNotifier::TChangeNotifier() : FContext(std::make_unique<QObject>()) {}
+
+TChangeNotifier::~TChangeNotifier() {
+    *FAlive = false;
+    DisarmAll();
+}
+
+void TChangeNotifier::AddWatch(const std::string& folder) {
+    if (Count() >= KMaxWatches)
+        throw ENotifierError("Maximum of " + std::to_string(KMaxWatches) + " items exceeded");
+    FWatches.push_back({folder, false});
+}
+
+std::size_t TChangeNotifier::KernelWatchCount() const { return FTree ? FTree->Count() : 0; }
+
+void TChangeNotifier::SetActive(bool value) {
+    if (value == FActive)
+        return;
+    if (!value) {
+        FActive = false;
+        return;
+    }
+    try {
+        for (int i = 0; i < Count(); ++i) {
+            const std::string& path = FWatches[i].Path;
+            if (path.empty() || !DirectoryExists(path))
+                throw ENotifierError("Invalid or empty path (\"" + path + "\") at index " +
+                                     std::to_string(i));
+        }
+        for (int i = 0; i < Count(); ++i)
+            if (!FWatches[i].Armed)
+                Arm(i);
+    } catch (...) {
+        DisarmAll();
+        throw;
+    }
+    FActive = true;
+    if (!FPending.empty())
+        ScheduleDelivery();
+}
+
+void TChangeNotifier::Arm(int index) {
+    TWatch& watch = FWatches[index];
+    if (!FTree) {
+        FTree = std::make_unique<TKernelTree>(watch.Path);
+        FReadNotifier = std::make_unique<QSocketNotifier>(FTree->Fd(), QSocketNotifier::Read);
+        QObject::connect(FReadNotifier.get(), &QSocketNotifier::activated, FContext.get(),
+                         [this] { ReadEvents(); });
+    }
+    FTree->AddTree(watch.Path, std::uint64_t{1} << index, true);
+    watch.Armed = true;
+}
+
+void TChangeNotifier::DisarmAll() {
+    FReadNotifier.reset();
+    FTree.reset();
+    for (TWatch& watch : FWatches)
+        watch.Armed = false;
+    FPending.clear();
+    FActive = false;
+}
+
+void TChangeNotifier::ReadEvents() {
+    if (!FTree)
+        return;
+    TKernelTree::TEvents events = FTree->Read();
+    for (const std::string& gone : events.GoneFolders)
+        for (int i = 0; i < Count(); ++i)
+            if (FWatches[i].Armed && FWatches[i].Path == gone) {
+                // A watched folder deleted or moved away: it stops being watched now,
+                // and the next switch-on says it is gone.
+                FTree->RemoveRoot(std::uint64_t{1} << i);
+                FWatches[i].Armed = false;
+            }
+    if (events.Overflow)
+        for (int i = 0; i < Count(); ++i)
+            if (FWatches[i].Armed)
+                events.Changes.push_back(std::uint64_t{1} << i);
+    for (const std::uint64_t change : events.Changes)
+        if (change != 0 && std::find(FPending.begin(), FPending.end(), change) == FPending.end())
+            FPending.push_back(change);
+    if (FActive && !FPending.empty())
+        ScheduleDelivery();
+}
+
+void TChangeNotifier::ScheduleDelivery() {
+    if (FDeliveryScheduled)
+        return;
+    FDeliveryScheduled = true;
+    QTimer::singleShot(0, FContext.get(), [this] { Deliver(); });
+}
+
+// Reports the first watch in order that has a pending change. A capture of that
+// folder covers every pending change inside its tree, so those are settled with it.
+void TChangeNotifier::Deliver() {
+    FDeliveryScheduled = false;
+    if (!FActive || FPending.empty())
+        return;
+    std::uint64_t all = 0;
+    for (const std::uint64_t change : FPending)
+        all |= change;
+    const int index = std::countr_zero(all);
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    std::erase_if(FPending, [bit](std::uint64_t change) { return (change & bit) != 0; });
+    const std::shared_ptr<bool> alive = FAlive;
+    if (OnChange)
+        OnChange(index);
+    if (*alive && FActive && !FPending.empty())
+        ScheduleDelivery();
+}
+
+} // namespace tarnel

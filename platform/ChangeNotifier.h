@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QObject;
+class QSocketNotifier;
+
+namespace tarnel {
+
+// An error of the change notifier; its text is shown to the user as it stands.
+class ENotifierError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Watches folder trees with inotify and reports, on the main thread and one at a
+// time, which watched folder had a change anywhere below it.
+//
+// Each folder is one watch covering its whole tree: every visible directory in it has
+// a kernel watch, added before the directory is listed so nothing written into a new
+// directory is missed. History folders and hidden names are not watched, so the
+// capture's own writes never count as changes.
+//
+// Switched off, nothing is delivered but changes are still gathered; switching on
+// delivers what was gathered, one report per watched folder however many changes
+// came. Nothing polls: when nothing changes the program sleeps.
+class TChangeNotifier {
+public:
+    static constexpr int KMaxWatches = 64;
+
+    TChangeNotifier();
+    ~TChangeNotifier();
+    TChangeNotifier(const TChangeNotifier&) = delete;
+    TChangeNotifier& operator=(const TChangeNotifier&) = delete;
+
+    // Adds a folder to watch; ENotifierError "Maximum of 64 items exceeded" past 64.
+    void AddWatch(const std::string& folder);
+    int Count() const { return static_cast<int>(FWatches.size()); }
+    const std::string& Folder(int index) const { return FWatches.at(index).Path; }
+
+    bool Active() const { return FActive; }
+    // On: every folder must still exist (ENotifierError otherwise, and nothing is
+    // watched any more); folders not yet under watch get their kernel watches.
+    // Off: returns at once; nothing more is delivered until switched on again.
+    void SetActive(bool value);
+
+    // Called with the index of the watch whose tree changed.
+    std::function<void(int index)> OnChange;
+
+    // The number of kernel watches in use (for tests and measurements).
+    std::size_t KernelWatchCount() const;
+
+private:
+    struct TWatch {
+        std::string Path;
+        bool Armed = false;
+    };
+    class TKernelTree;
+
+    void Arm(int index);
+    void DisarmAll();
+    void ReadEvents();
+    void ScheduleDelivery();
+    void Deliver();
+
+    std::unique_ptr<QObject> FContext; // receives the queued deliveries
+    std::vector<TWatch> FWatches;
+    std::unique_ptr<TKernelTree> FTree;
+    std::unique_ptr<QSocketNotifier> FReadNotifier;
+    // Each pending change as the set of watches whose trees hold it (one bit per watch).
+    std::vector<std::uint64_t> FPending;
+    bool FActive = false;
+    bool FDeliveryScheduled = false;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
+
+} // namespace tarnel

@@ -1,0 +1,168 @@
+#include "ChangeNotifier.h"
+#include "TempTree.h"
+
+#include <QTest>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace tarnel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TTempTree;
+
+// A notifier over some folders that records which watches reported.
+class ChangeNotifierTest : public ::testing::Test {
+protected:
+    void Watch(const std::vector<std::string>& folders) {
+        for (const auto& folder : folders)
+            FNotifier.AddWatch(folder);
+        FNotifier.OnChange = [this](int index) { FReported.push_back(index); };
+        FNotifier.SetActive(true);
+    }
+    // Runs the event loop until n reports came (or a time-out), then a little longer
+    // to catch any that should not come.
+    std::vector<int> Reports(std::size_t n) {
+        if (!QTest::qWaitFor([&] { return FReported.size() >= n; }, 5000))
+            ADD_FAILURE() << "fewer reports than " << n;
+        QTest::qWait(150);
+        return std::exchange(FReported, {});
+    }
+    bool NoReports() {
+        QTest::qWait(300);
+        return std::exchange(FReported, {}).empty();
+    }
+
+    TTempTree FTree;
+    TChangeNotifier FNotifier;
+    std::vector<int> FReported;
+};
+
+TEST_F(ChangeNotifierTest, WritesBelowAWatchedFolderAreReportedOnce) {
+    FTree.Folder("a/deep/er");
+    Watch({FTree.Path("a")});
+    FTree.Write("a/deep/er/f.txt", "1");
+    FTree.Write("a/deep/er/f.txt", "2");
+    FTree.Write("a/g.txt", "3");
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+}
+
+// Hidden names, history folders and what is written inside them are no changes.
+TEST_F(ChangeNotifierTest, HiddenNamesAndHistoryFoldersAreNoChanges) {
+    FTree.Write("a/.hidden", "private\n");
+    FTree.Folder("a/private");
+    FTree.Folder("a/__history");
+    Watch({FTree.Path("a")});
+    FTree.Write("a/.dotfile", "x");
+    FTree.Write("a/.hidden", "private\nlisted.txt\n");
+    FTree.Write("a/listed.txt", "x");
+    FTree.Write("a/private/x.txt", "x");
+    FTree.Write("a/__history/x.txt.34B173CB", "x");
+    FTree.Folder("a/sub/__history");
+    Reports(1); // the new folder "sub" is a change
+    FTree.Write("a/sub/__history/y.txt.34B173CB", "x");
+    EXPECT_TRUE(NoReports());
+}
+
+// A directory made or moved into the tree is watched at once, with what is inside;
+// one moved out is watched no more.
+TEST_F(ChangeNotifierTest, NewAndMovedDirectoriesFollowTheTree) {
+    FTree.Folder("a");
+    Watch({FTree.Path("a")});
+    const std::size_t base = FNotifier.KernelWatchCount();
+    fs::create_directories(FTree.Path("a/b/c/d"));
+    FTree.Write("outside/x/y/f.txt", "x");
+    fs::rename(FTree.Path("outside/x"), FTree.Path("a/x"));
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+    EXPECT_EQ(FNotifier.KernelWatchCount(), base + 5);
+
+    FTree.Write("a/b/c/d/new.txt", "x");
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+
+    fs::rename(FTree.Path("a/x"), FTree.Path("outside/x"));
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+    EXPECT_EQ(FNotifier.KernelWatchCount(), base + 3);
+    FTree.Write("outside/x/y/g.txt", "x");
+    EXPECT_TRUE(NoReports());
+}
+
+// Switched off, changes are gathered, and switching on reports each folder once.
+TEST_F(ChangeNotifierTest, ChangesWhileOffAreReportedOnceWhenOn) {
+    FTree.Folder("a");
+    FTree.Folder("b");
+    FTree.Folder("c");
+    Watch({FTree.Path("a"), FTree.Path("b"), FTree.Path("c")});
+    FNotifier.SetActive(false);
+    for (int i = 0; i < 5; ++i) {
+        FTree.Write("c/f.txt", std::to_string(i));
+        FTree.Write("a/f.txt", std::to_string(i));
+    }
+    EXPECT_TRUE(NoReports());
+    FNotifier.SetActive(true);
+    EXPECT_EQ(Reports(2), (std::vector<int>{0, 2}));
+}
+
+// Nested and repeated folders: a change they share is reported by the first of them.
+TEST_F(ChangeNotifierTest, SharedChangeIsReportedByTheFirstWatch) {
+    FTree.Folder("a/sub");
+    Watch({FTree.Path("a/sub"), FTree.Path("a"), FTree.Path("a/sub")});
+    FTree.Write("a/sub/f.txt", "x");
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+    FTree.Write("a/g.txt", "x");
+    EXPECT_EQ(Reports(1), std::vector<int>{1});
+}
+
+TEST_F(ChangeNotifierTest, SixtyFifthWatchIsRefused) {
+    for (int i = 0; i < TChangeNotifier::KMaxWatches; ++i)
+        FNotifier.AddWatch(FTree.Folder("f" + std::to_string(i)));
+    try {
+        FNotifier.AddWatch(FTree.Folder("one-more"));
+        ADD_FAILURE() << "no error";
+    } catch (const ENotifierError& error) {
+        EXPECT_STREQ(error.what(), "Maximum of 64 items exceeded");
+    }
+    EXPECT_EQ(FNotifier.Count(), 64);
+}
+
+// A folder deleted or moved while watched stops being watched at once, without an
+// error; switching on again names it.
+TEST_F(ChangeNotifierTest, GoneFolderFailsTheNextSwitchOn) {
+    FTree.Folder("a");
+    FTree.Folder("b/inner");
+    Watch({FTree.Path("a"), FTree.Path("b")});
+    fs::rename(FTree.Path("b"), FTree.Path("moved"));
+    NoReports();
+    FTree.Write("moved/inner/f.txt", "x");
+    EXPECT_TRUE(NoReports());
+
+    FNotifier.SetActive(false);
+    try {
+        FNotifier.SetActive(true);
+        ADD_FAILURE() << "no error";
+    } catch (const ENotifierError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Invalid or empty path (\"" + FTree.Path("b") + "\") at index 1");
+    }
+    EXPECT_FALSE(FNotifier.Active());
+    EXPECT_EQ(FNotifier.KernelWatchCount(), 0u);
+    FTree.Write("a/f.txt", "x");
+    EXPECT_TRUE(NoReports());
+}
+
+// More events than the kernel queue holds: every watched folder counts as changed.
+TEST_F(ChangeNotifierTest, QueueOverflowReportsEveryFolder) {
+    FTree.Folder("a");
+    FTree.Folder("b");
+    Watch({FTree.Path("a"), FTree.Path("b")});
+    const std::string one = FTree.Write("a/1", "x");
+    const std::string two = FTree.Write("a/2", "x");
+    // Alternating names keep the kernel from merging the events.
+    for (int i = 0; i < 20000; ++i)
+        TTempTree::SetMTime(i % 2 ? one : two, 1'000'000'000 + i);
+    EXPECT_EQ(Reports(2), (std::vector<int>{0, 1}));
+}
+
+} // namespace
+} // namespace tarnel
