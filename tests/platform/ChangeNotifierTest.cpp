@@ -60,8 +60,9 @@ TEST_F(ChangeNotifierTest, HiddenNamesAndHistoryFoldersAreNoChanges) {
     FTree.Write("a/listed.txt", "x");
     FTree.Write("a/private/x.txt", "x");
     FTree.Write("a/__history/x.txt.34B173CB", "x");
+    EXPECT_TRUE(NoReports());
     FTree.Folder("a/sub/__history");
-    Reports(1); // the new folder "sub" is a change
+    EXPECT_EQ(Reports(1), std::vector<int>{0}); // the new folder "sub" is a change
     FTree.Write("a/sub/__history/y.txt.34B173CB", "x");
     EXPECT_TRUE(NoReports());
 }
