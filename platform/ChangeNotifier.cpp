@@ -228,7 +228,9 @@ void TChangeNotifier::AddWatch(const std::string& folder) {
     FWatches.push_back({folder, false});
 }
 
-std::size_t TChangeNotifier::KernelWatchCount() const { return FTree ? FTree->Count() : 0; }
+std::size_t TChangeNotifier::KernelWatchCount() const {
+    return FTree ? FTree->Count() : 0;
+}
 
 void TChangeNotifier::SetActive(bool value) {
     if (value == FActive)

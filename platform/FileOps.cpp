@@ -1,7 +1,7 @@
 #include "FileOps.h"
 
-#include "IOError.h"
 #include "DirListing.h"
+#include "IOError.h"
 #include "LocalClock.h"
 #include "Path.h"
 
@@ -105,8 +105,8 @@ void HideInFolder(int folderFd, const char* name) {
     for (const std::string_view present : HiddenLines(text))
         if (present == line)
             return;
-    TFileHandle file(
-        ::openat(folderFd, ".hidden", O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
+    TFileHandle file(::openat(folderFd, ".hidden",
+                              O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!file)
         return;
     std::string addition = (text.empty() || text.back() == '\n') ? "" : "\n";
