@@ -5,6 +5,8 @@
 // Trees hold files in folders of 100, under TARNEL_BENCH_DIR or the temporary folder.
 #include "Processor.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,27 +25,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int KFilesPerFolder = 100;
+using tarnel::bench::BenchRoot;
+using tarnel::bench::Numbered;
 
-fs::path BenchRoot() {
-    const char* dir = std::getenv("TARNEL_BENCH_DIR");
-    return fs::path(dir ? dir : fs::temp_directory_path().string()) / "tarnel-bench";
-}
+constexpr int KFilesPerFolder = 100;
 
 // A tree of `files` files of 1 to 4 KiB, made once per size and kept for the run.
 fs::path Tree(int files) {
     static std::map<int, fs::path> made;
     if (auto it = made.find(files); it != made.end())
         return it->second;
-    const fs::path root = BenchRoot() / ("tree-" + std::to_string(files));
+    const fs::path root = BenchRoot("tarnel-bench") / Numbered("tree-", files);
     fs::remove_all(root);
     const std::string block(4096, 'x');
     for (int i = 0; i < files; ++i) {
-        const fs::path folder = root / ("d" + std::to_string(i / KFilesPerFolder / 10)) /
-                                ("e" + std::to_string(i / KFilesPerFolder));
+        const fs::path folder =
+            root / Numbered("d", i / KFilesPerFolder / 10) / Numbered("e", i / KFilesPerFolder);
         if (i % KFilesPerFolder == 0)
             fs::create_directories(folder);
-        std::ofstream(folder / ("file-" + std::to_string(i) + ".txt"), std::ios::binary)
+        std::ofstream(folder / Numbered("file-", i, ".txt"), std::ios::binary)
             .write(block.data(), 1024 + (i * 37) % 3072);
     }
     made[files] = root;
@@ -136,7 +136,7 @@ void BM_FirstCaptureProcessor(benchmark::State& state) {
 void BM_FirstCaptureCp(benchmark::State& state) {
     const fs::path root = Tree(static_cast<int>(state.range(0)));
     RemoveHistory(root);
-    const fs::path copy = BenchRoot() / "copy";
+    const fs::path copy = BenchRoot("tarnel-bench") / "copy";
     std::string command = "cp -a --reflink=auto '";
     command.append(root.string()).append("' '").append(copy.string()).append("'");
     for (auto _ : state) {

@@ -14,8 +14,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <optional>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unordered_map>
 
 namespace tarnel {
@@ -84,31 +87,25 @@ public:
     // it is listed. Throws for the top folder itself, and when the kernel runs out of
     // watches; a directory below that vanishes meanwhile is passed over.
     void AddTree(const std::string& path, std::uint64_t roots, bool top) {
+        if (!Watch(path, roots, top))
+            return;
+        const std::optional<dev_t> countedDevice = LinkCountedDevice(path);
         std::vector<std::string> stack{path};
         TDirListing listing;
         while (!stack.empty()) {
             const std::string folder = std::move(stack.back());
             stack.pop_back();
-            const int wd = ::inotify_add_watch(FFd.Get(), folder.c_str(), KWatchMask);
-            if (wd < 0) {
-                const int error = errno;
-                if (error == ENOSPC || (top && folder == path) || !Vanished(error))
-                    ThrowWatchError(error, folder);
+            const TFileHandle dir = OpenFolder(folder);
+            if (!dir || !listing.Read(dir.Get()))
                 continue;
+            for (std::size_t i = 0; i < listing.Count(); ++i) {
+                const TDirEntry entry = listing[i];
+                if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryName)
+                    continue;
+                std::string child = JoinPath(folder, entry.Name);
+                if (Watch(child, roots, false) && !IsLeaf(dir.Get(), entry.Name, countedDevice))
+                    stack.push_back(std::move(child));
             }
-            TNode& node = FNodes[wd];
-            if ((node.Roots & roots) == roots)
-                continue; // reached again: a bind mount loop or a tree already watched
-            if (node.Path.empty()) {
-                node.Path = folder;
-                FByPath[folder] = wd;
-            }
-            node.Roots |= roots;
-            if (!listing.ReadPath(folder))
-                continue;
-            for (std::size_t i = 0; i < listing.Count(); ++i)
-                if (listing[i].Kind == TEntryKind::Folder && listing[i].Name != KHistoryName)
-                    stack.push_back(JoinPath(folder, listing[i].Name));
         }
     }
 
@@ -156,9 +153,51 @@ private:
     };
     using TNodes = std::unordered_map<int, TNode>;
 
+    // Adds the kernel watch of one directory; false when it needs no listing (gone,
+    // or reached again through a bind mount or another watched folder).
+    bool Watch(const std::string& folder, std::uint64_t roots, bool top) {
+        const int wd = ::inotify_add_watch(FFd.Get(), folder.c_str(), KWatchMask);
+        if (wd < 0) {
+            const int error = errno;
+            if (error == ENOSPC || top || !Vanished(error))
+                ThrowWatchError(error, folder);
+            return false;
+        }
+        TNode& node = FNodes[wd];
+        if ((node.Roots & roots) == roots)
+            return false;
+        if (node.Path.empty())
+            node.Path = folder;
+        node.Roots |= roots;
+        return true;
+    }
+
+    // The device of path when its file system counts a directory's subdirectories in
+    // its link count (2 then means none), so that leaves need not be listed.
+    static std::optional<dev_t> LinkCountedDevice(const std::string& path) {
+        struct statfs fs {};
+        struct stat st {};
+        if (::statfs(path.c_str(), &fs) != 0 || ::stat(path.c_str(), &st) != 0)
+            return std::nullopt;
+        switch (static_cast<unsigned long>(fs.f_type)) {
+        case EXT4_SUPER_MAGIC: // also ext2 and ext3
+        case XFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+            return st.st_dev;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // Asked after the directory's watch exists, so a subdirectory made later is reported.
+    static bool IsLeaf(int parentFd, std::string_view name, std::optional<dev_t> countedDevice) {
+        struct stat st {};
+        return countedDevice && ::fstatat(parentFd, name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISDIR(st.st_mode) && st.st_dev == *countedDevice && st.st_nlink == 2;
+    }
+
     TNodes::iterator Forget(TNodes::iterator it) {
         ::inotify_rm_watch(FFd.Get(), it->first);
-        FByPath.erase(it->second.Path);
         return FNodes.erase(it);
     }
 
@@ -179,7 +218,6 @@ private:
         if (it == FNodes.end())
             return;
         if (ev.mask & IN_IGNORED) {
-            FByPath.erase(it->second.Path);
             FNodes.erase(it);
             return;
         }
@@ -212,7 +250,6 @@ private:
 
     TFileHandle FFd;
     TNodes FNodes;
-    std::unordered_map<std::string, int> FByPath;
 };
 
 TChangeNotifier::TChangeNotifier() : FContext(std::make_unique<QObject>()) {}

@@ -1,0 +1,185 @@
+// The watcher against bare references:
+// - arming watches over 10,000 directories against a plain loop of inotify_add_watch
+//   over the same directories;
+// - the time from a write to its revision on disk in a tree of 100,000 files, beside
+//   the capture's own walk of that tree;
+// - wake-ups while idle (context switches of the process over one second).
+#include "ChangeNotifier.h"
+#include "Notificator.h"
+#include "Processor.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using tarnel::bench::BenchRoot;
+using tarnel::bench::Numbered;
+
+// 10,000 directories, 100 under each of 100 (with a file in each, as real trees have).
+const std::vector<std::string>& DirectoryTree() {
+    static std::vector<std::string> dirs;
+    if (!dirs.empty())
+        return dirs;
+    const fs::path root = BenchRoot("tarnel-watch-bench") / "dirs";
+    fs::remove_all(root);
+    dirs.push_back(root.string());
+    for (int i = 0; i < 100; ++i) {
+        const fs::path top = root / Numbered("d", i);
+        dirs.push_back(top.string());
+        for (int j = 0; j < 99; ++j) {
+            const fs::path leaf = top / Numbered("e", j);
+            fs::create_directories(leaf);
+            std::ofstream(leaf / "f.txt") << "x";
+            dirs.push_back(leaf.string());
+        }
+    }
+    return dirs;
+}
+
+// 100,000 files in folders of 100, captured once.
+fs::path FileTree() {
+    static fs::path root;
+    if (!root.empty())
+        return root;
+    root = BenchRoot("tarnel-watch-bench") / "files";
+    fs::remove_all(root);
+    for (int i = 0; i < 100'000; ++i) {
+        const fs::path folder = root / Numbered("d", i / 1000) / Numbered("e", i / 100);
+        if (i % 100 == 0)
+            fs::create_directories(folder);
+        std::ofstream(folder / Numbered("file-", i, ".txt")) << "content " << i;
+    }
+    tarnel::TProcessor().ProcessFolder(root.string());
+    return root;
+}
+
+constexpr std::uint32_t KMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE | IN_DELETE |
+                                IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+void BM_ArmBareInotify(benchmark::State& state) {
+    const auto& dirs = DirectoryTree();
+    for (auto _ : state) {
+        const int fd = ::inotify_init1(IN_CLOEXEC);
+        for (const auto& dir : dirs)
+            benchmark::DoNotOptimize(::inotify_add_watch(fd, dir.c_str(), KMask));
+        state.PauseTiming();
+        ::close(fd);
+        state.ResumeTiming();
+    }
+    state.counters["dirs"] = static_cast<double>(dirs.size());
+}
+
+void BM_ArmChangeNotifier(benchmark::State& state) {
+    const auto& dirs = DirectoryTree();
+    std::size_t watches = 0;
+    for (auto _ : state) {
+        auto notifier = std::make_unique<tarnel::TChangeNotifier>();
+        notifier->AddWatch(dirs.front());
+        notifier->SetActive(true);
+        watches = notifier->KernelWatchCount();
+        state.PauseTiming();
+        notifier.reset();
+        state.ResumeTiming();
+    }
+    state.counters["dirs"] = static_cast<double>(watches);
+}
+
+void BM_CaptureWalk100k(benchmark::State& state) {
+    const fs::path root = FileTree();
+    tarnel::TProcessor processor;
+    for (auto _ : state)
+        processor.ProcessFolder(root.string());
+}
+
+// One write, then the event loop runs until its revision exists.
+void BM_WriteToRevision100k(benchmark::State& state) {
+    const fs::path root = FileTree();
+    tarnel::TNotificator notificator;
+    notificator.SetFolders({root.string()});
+    const fs::path file = root / "d57" / "e571" / "file-57123.txt";
+    std::time_t stamp = 1'500'000'000;
+    for (auto _ : state) {
+        stamp += 2;
+        state.PauseTiming();
+        struct tm t {};
+        ::localtime_r(&stamp, &t);
+        char revision[64];
+        std::snprintf(revision, sizeof revision, "file-57123.txt.%02X",
+                      ((t.tm_year - 80) << 25) | ((t.tm_mon + 1) << 21) | (t.tm_mday << 16) |
+                          (t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+        const fs::path target = file.parent_path() / "__history" / revision;
+        state.ResumeTiming();
+        { std::ofstream(file) << "version " << stamp; }
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {stamp, 0}};
+        ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(target)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                state.SkipWithError("no revision within 30 s");
+                return;
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+    }
+}
+
+// Context switches of this process while the watches sit idle for one second.
+long ContextSwitches() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    long total = 0;
+    while (std::getline(status, line))
+        if (line.find("ctxt_switches:") != std::string::npos)
+            total += std::atol(line.substr(line.find(':') + 1).c_str());
+    return total;
+}
+
+void BM_IdleWakeups(benchmark::State& state) {
+    const auto& dirs = DirectoryTree();
+    tarnel::TNotificator notificator;
+    notificator.SetFolders({dirs.front()});
+    long switches = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        const long before = ContextSwitches();
+        loop.exec();
+        switches = ContextSwitches() - before;
+    }
+    state.counters["wakeups_per_s"] = static_cast<double>(switches);
+}
+
+} // namespace
+
+BENCHMARK(BM_ArmBareInotify)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArmChangeNotifier)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureWalk100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteToRevision100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleWakeups)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
