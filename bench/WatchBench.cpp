@@ -116,7 +116,7 @@ void BM_WriteToRevision100k(benchmark::State& state) {
     tarnel::TNotificator notificator;
     notificator.SetFolders({root.string()});
     const fs::path file = root / "d57" / "e571" / "file-57123.txt";
-    std::time_t stamp = 1'500'000'000;
+    static std::time_t stamp = 1'500'000'000; // new versions across repetitions too
     for (auto _ : state) {
         stamp += 2;
         state.PauseTiming();

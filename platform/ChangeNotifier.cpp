@@ -78,6 +78,7 @@ public:
         : FFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
         if (!FFd)
             ThrowWatchError(errno, firstFolder);
+        FNodes.reserve(4096);
     }
 
     int Fd() const { return FFd.Get(); }
