@@ -88,6 +88,23 @@ void BM_ArmBareInotify(benchmark::State& state) {
     state.counters["dirs"] = static_cast<double>(dirs.size());
 }
 
+// The bare loop plus one stat of each directory: the floor of any arming that must
+// learn whether a directory has subdirectories.
+void BM_ArmBareInotifyAndStat(benchmark::State& state) {
+    const auto& dirs = DirectoryTree();
+    for (auto _ : state) {
+        const int fd = ::inotify_init1(IN_CLOEXEC);
+        struct stat st {};
+        for (const auto& dir : dirs) {
+            benchmark::DoNotOptimize(::inotify_add_watch(fd, dir.c_str(), KMask));
+            benchmark::DoNotOptimize(::stat(dir.c_str(), &st));
+        }
+        state.PauseTiming();
+        ::close(fd);
+        state.ResumeTiming();
+    }
+}
+
 void BM_ArmChangeNotifier(benchmark::State& state) {
     const auto& dirs = DirectoryTree();
     std::size_t watches = 0;
@@ -171,6 +188,7 @@ void BM_IdleWakeups(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ArmBareInotify)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArmBareInotifyAndStat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArmChangeNotifier)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureWalk100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteToRevision100k)->Unit(benchmark::kMillisecond);

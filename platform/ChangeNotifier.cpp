@@ -103,9 +103,9 @@ public:
                 const TDirEntry entry = listing[i];
                 if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryName)
                     continue;
-                std::string child = JoinPath(folder, entry.Name);
-                if (Watch(child, roots, false) && !IsLeaf(dir.Get(), entry.Name, countedDevice))
-                    stack.push_back(std::move(child));
+                const std::string* child = Watch(JoinPath(folder, entry.Name), roots, false);
+                if (child && !IsLeaf(dir.Get(), entry.Name, countedDevice))
+                    stack.push_back(*child);
             }
         }
     }
@@ -154,23 +154,24 @@ private:
     };
     using TNodes = std::unordered_map<int, TNode>;
 
-    // Adds the kernel watch of one directory; false when it needs no listing (gone,
-    // or reached again through a bind mount or another watched folder).
-    bool Watch(const std::string& folder, std::uint64_t roots, bool top) {
+    // Adds the kernel watch of one directory and gives the path its node keeps; none
+    // when it needs no listing (gone, or reached again through a bind mount or another
+    // watched folder).
+    const std::string* Watch(std::string folder, std::uint64_t roots, bool top) {
         const int wd = ::inotify_add_watch(FFd.Get(), folder.c_str(), KWatchMask);
         if (wd < 0) {
             const int error = errno;
             if (error == ENOSPC || top || !Vanished(error))
                 ThrowWatchError(error, folder);
-            return false;
+            return nullptr;
         }
         TNode& node = FNodes[wd];
         if ((node.Roots & roots) == roots)
-            return false;
+            return nullptr;
         if (node.Path.empty())
-            node.Path = folder;
+            node.Path = std::move(folder);
         node.Roots |= roots;
-        return true;
+        return &node.Path;
     }
 
     // The device of path when its file system counts a directory's subdirectories in
