@@ -3,6 +3,7 @@
 #include "DirListing.h"
 #include "FileHandle.h"
 #include "FileOps.h"
+#include "HistoryName.h"
 #include "Path.h"
 
 #include <QObject>
@@ -28,8 +29,6 @@ namespace {
 constexpr std::uint32_t KWatchMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE |
                                      IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                      IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
-
-constexpr std::string_view KHistoryName = "__history";
 
 std::string Joined(const std::string& message, const std::string& path) {
     return message + ":\n" + path;
@@ -101,7 +100,7 @@ public:
                 continue;
             for (std::size_t i = 0; i < listing.Count(); ++i) {
                 const TDirEntry entry = listing[i];
-                if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryName)
+                if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryFolderName)
                     continue;
                 const std::string* child = Watch(JoinPath(folder, entry.Name), roots, false);
                 if (child && !IsLeaf(dir.Get(), entry.Name, countedDevice))
@@ -204,7 +203,7 @@ private:
     }
 
     bool IsHidden(TNode& node, const std::string& name) {
-        if (IsDotName(name) || name == KHistoryName)
+        if (IsDotName(name) || name == KHistoryFolderName)
             return true;
         if (!node.Hidden)
             node.Hidden = ReadHiddenLines(node.Path);

@@ -1,6 +1,7 @@
 #include "DirListing.h"
 
 #include "FileHandle.h"
+#include "FileOps.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -104,7 +105,7 @@ bool TDirListing::Read(int dirFd) {
 }
 
 bool TDirListing::ReadPath(const std::string& path) {
-    TFileHandle fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const TFileHandle fd = OpenFolder(path);
     if (!fd) {
         FNames.clear();
         FEntries.clear();

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "HistoryName.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarnel {
-
-// The name of the history folder beside every captured file; readers find it by this name.
-inline constexpr std::string_view KHistoryFolderName = "__history";
 
 // The history folder of a folder.
 std::string HistoryFolder(std::string_view folder);
