@@ -102,3 +102,39 @@ std::time_t Utc(int year, int month, int day, int hour, int minute, int second) 
 }
 
 } // namespace tarnel::test
+
+namespace tarnel::test {
+
+namespace {
+bool Run(const std::string& command) {
+    return std::system((command + " 2>/dev/null").c_str()) == 0;
+}
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+} // namespace
+
+TMount TMount::SmallDisk(const std::string& folder, int kilobytes) {
+    std::filesystem::create_directories(folder);
+    return {folder, Run("mount -t tmpfs -o size=" + std::to_string(kilobytes) + "k tmpfs " +
+                        Quoted(folder))};
+}
+
+TMount TMount::ReadOnly(const std::string& folder) {
+    const bool bound = Run("mount --bind " + Quoted(folder) + " " + Quoted(folder));
+    TMount mount(folder, bound);
+    if (bound && !Run("mount -o remount,bind,ro " + Quoted(folder)))
+        return {folder, false};
+    return mount;
+}
+
+TMount::TMount(TMount&& other) noexcept : FFolder(std::move(other.FFolder)), FOk(other.FOk) {
+    other.FOk = false;
+}
+
+TMount::~TMount() {
+    if (FOk)
+        Run("umount " + Quoted(FFolder));
+}
+
+} // namespace tarnel::test

@@ -47,3 +47,25 @@ private:
 std::time_t Utc(int year, int month, int day, int hour, int minute, int second);
 
 } // namespace tarnel::test
+
+namespace tarnel::test {
+
+// A mount over a test folder for the lifetime of the object: a small tmpfs (to fill
+// a disk) or a read-only bind of the folder itself (to refuse writes even to root).
+// Ok() is false where mounting is not allowed; tests then skip.
+class TMount {
+public:
+    static TMount SmallDisk(const std::string& folder, int kilobytes);
+    static TMount ReadOnly(const std::string& folder);
+    TMount(TMount&& other) noexcept;
+    ~TMount();
+
+    bool Ok() const { return FOk; }
+
+private:
+    TMount(std::string folder, bool ok) : FFolder(std::move(folder)), FOk(ok) {}
+    std::string FFolder;
+    bool FOk;
+};
+
+} // namespace tarnel::test

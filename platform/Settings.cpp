@@ -1,0 +1,115 @@
+#include "Settings.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <unistd.h>
+
+namespace tarnel {
+
+namespace {
+
+const QString KProductFile = QStringLiteral("/Kestrelow Software/Tarnel.ini");
+
+// The registry layer accepted "\" as the separator and one leading separator.
+QString GroupPath(const QString& key) {
+    QString group = key;
+    group.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (group.startsWith(QLatin1Char('/')))
+        group.remove(0, 1);
+    return group;
+}
+
+QString ValuePath(const QString& key, const QString& name) {
+    const QString group = GroupPath(key);
+    return group.isEmpty() ? name : group + QLatin1Char('/') + name;
+}
+
+[[noreturn]] void Fail(const char* what, const QString& file, const QString& key,
+                       const QString& name) {
+    const QString text = QStringLiteral("Unable to %1 value \"%2\" of key \"%3\" in %4")
+                             .arg(QLatin1String(what), name, GroupPath(key), file);
+    throw ESettingsError(text.toStdString());
+}
+
+// The file, or the nearest folder that would hold it, takes writes.
+bool CanWrite(const QString& file) {
+    QString path = file;
+    while (!path.isEmpty() && !QFileInfo::exists(path))
+        path = QFileInfo(path).path() == path ? QString() : QFileInfo(path).path();
+    return !path.isEmpty() && QFileInfo(path).isDir() == (path != file) &&
+           ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+void Commit(QSettings& settings, const char* what, const QString& key, const QString& name) {
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        Fail(what, settings.fileName(), key, name);
+}
+
+} // namespace
+
+TSettingsStore::TSettingsStore() : TSettingsStore(UserFile(), MachineFile()) {}
+
+TSettingsStore::TSettingsStore(QString userFile, QString machineFile)
+    : FUserFile(std::move(userFile)), FMachineFile(std::move(machineFile)) {}
+
+QString TSettingsStore::UserFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + KProductFile;
+}
+
+QString TSettingsStore::MachineFile() {
+    return QStringLiteral("/etc/xdg") + KProductFile;
+}
+
+const QString& TSettingsStore::FileOf(TSettingsRoot root) const {
+    return root == TSettingsRoot::Machine ? FMachineFile : FUserFile;
+}
+
+QString TSettingsStore::ReadString(TSettingsRoot root, const QString& key,
+                                   const QString& name) const {
+    const QString& file = FileOf(root);
+    if (!QFileInfo(file).isFile())
+        Fail("read", file, key, name);
+    QSettings settings(file, QSettings::IniFormat);
+    const QVariant value = settings.value(ValuePath(key, name));
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return value.toString();
+    case QMetaType::QStringList:
+        // An unquoted text with commas, as a hand edit leaves it.
+        return value.toStringList().join(QLatin1Char(','));
+    default:
+        Fail("read", file, key, name);
+    }
+}
+
+void TSettingsStore::WriteString(TSettingsRoot root, const QString& key, const QString& name,
+                                 const QString& text) {
+    // Settings files are cached for the whole process; a write that cannot reach the
+    // disk must not leave its value behind in that cache.
+    if (!CanWrite(FileOf(root)))
+        Fail("write", FileOf(root), key, name);
+    QSettings settings(FileOf(root), QSettings::IniFormat);
+    settings.setValue(ValuePath(key, name), text);
+    Commit(settings, "write", key, name);
+}
+
+void TSettingsStore::DeleteValue(TSettingsRoot root, const QString& key, const QString& name) {
+    const QString& file = FileOf(root);
+    if (!QFileInfo(file).isFile())
+        Fail("delete", file, key, name);
+    QSettings settings(file, QSettings::IniFormat);
+    const QString path = ValuePath(key, name);
+    if (!settings.contains(path))
+        Fail("delete", file, key, name);
+    if (!CanWrite(file))
+        Fail("delete", file, key, name);
+    settings.remove(path);
+    Commit(settings, "delete", key, name);
+}
+
+} // namespace tarnel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace tarnel {
+
+// The two places a setting can live: the user's own file, and the machine's file
+// that only the administrator can write.
+enum class TSettingsRoot { User, Machine };
+
+// A read, write or delete of a setting that could not be done. The text names the
+// key and the value.
+class ESettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The product's settings: one INI file for each root, a key is a group path inside
+// it ("" for the product's own key, "Control Center/MainForm" below it). Values are
+// strings; every operation either does what it says or throws ESettingsError.
+class TSettingsStore {
+public:
+    // The standard files of the user and the machine.
+    TSettingsStore();
+    TSettingsStore(QString userFile, QString machineFile);
+
+    // Fails when the file, the key or the value is missing, or the value is no text.
+    QString ReadString(TSettingsRoot root, const QString& key, const QString& name) const;
+    // Creates the file and key when missing; fails when the file cannot be written.
+    void WriteString(TSettingsRoot root, const QString& key, const QString& name,
+                     const QString& text);
+    // Fails when the value is missing or the file cannot be written.
+    void DeleteValue(TSettingsRoot root, const QString& key, const QString& name);
+
+    const QString& FileOf(TSettingsRoot root) const;
+
+    static QString UserFile();
+    static QString MachineFile();
+
+private:
+    QString FUserFile;
+    QString FMachineFile;
+};
+
+} // namespace tarnel
