@@ -2,7 +2,14 @@
 // folder, so nothing a test does can reach the real home folder.
 #include <gtest/gtest.h>
 
+#ifdef TARNEL_GUI_TESTS
+#include "Application.h"
+// Errors that leave a handler reach the error box, as in the programs.
+using TTestApplication = tarnel::TApplication;
+#else
 #include <QCoreApplication>
+using TTestApplication = QCoreApplication;
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,9 +32,13 @@ int main(int argc, char** argv) {
     ::setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
     ::setenv("XDG_CONFIG_DIRS", (root / "config").c_str(), 1);
     ::setenv("XDG_DATA_DIRS", (root / "data").c_str(), 1);
+#ifdef TARNEL_GUI_TESTS
+    // Windows are never put on a screen, also when the build lists the tests.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     // Watchers and timers need an event loop on the main thread.
-    QCoreApplication app(argc, argv);
+    TTestApplication app(argc, argv);
     const int result = RUN_ALL_TESTS();
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);

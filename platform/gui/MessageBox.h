@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+namespace tarnel {
+
+// Every modal message box of the programs goes through here, so that a test can
+// answer it in advance and see what it said instead of waiting on a window.
+class TMessageBox {
+public:
+    struct TShown {
+        QMessageBox::Icon Icon;
+        QString Title;
+        QString Text;
+    };
+
+    static QMessageBox::StandardButton
+    Show(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+         QMessageBox::StandardButtons buttons,
+         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    // Test seam: while answers are queued no box is shown; each box takes the next
+    // answer (or the default button when the queue runs dry) and is recorded.
+    static void SetNextAnswer(QMessageBox::StandardButton answer);
+    static void Intercept(bool on);
+    static const std::deque<TShown>& Shown();
+    static void ClearShown();
+};
+
+} // namespace tarnel
