@@ -1,0 +1,26 @@
+#pragma once
+
+#include "FolderStore.h"
+
+#include <QTreeWidgetItem>
+
+namespace tarnel {
+
+// One row of the folder list. It keeps the path's bytes as the file system gave
+// them, shows them decoded, and sorts by the locale's comparison of those bytes.
+class TFolderItem : public QTreeWidgetItem {
+public:
+    explicit TFolderItem(const TFolderEntry& entry);
+
+    const TFolderEntry& Entry() const { return FEntry; }
+    std::string FileSystemPath() const { return FEntry.Path.toStdString(); }
+    void SetPath(const QByteArray& path);
+    void SetState(int state);
+
+    bool operator<(const QTreeWidgetItem& other) const override;
+
+private:
+    TFolderEntry FEntry;
+};
+
+} // namespace tarnel

@@ -1,0 +1,105 @@
+#include "FolderStore.h"
+
+#include "IOError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace tarnel {
+
+namespace {
+
+// Optional sign, then decimal digits that fit an int.
+std::optional<int> WholeNumber(const QByteArray& text) {
+    const qsizetype digits = text.startsWith('-') || text.startsWith('+') ? 1 : 0;
+    if (text.size() == digits)
+        return std::nullopt;
+    for (qsizetype i = digits; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+TFolderEntry ParseLine(const QByteArray& line) {
+    const qsizetype eq = line.lastIndexOf('=');
+    if (eq >= 0)
+        if (const std::optional<int> state = WholeNumber(line.mid(eq + 1)))
+            return {line.left(eq), *state};
+    return {line, 1};
+}
+
+[[noreturn]] void ThrowFileError(const QFileDevice& file) {
+    // QSaveFile does not keep errno; these are the causes that reach users.
+    switch (file.error()) {
+    case QFileDevice::PermissionsError:
+        throw EInOutError(EACCES);
+    case QFileDevice::ResourceError:
+        throw EInOutError(ENOSPC);
+    default:
+        throw EInOutError(errno != 0 ? errno : EIO);
+    }
+}
+
+} // namespace
+
+bool FolderPathLess(const QByteArray& left, const QByteArray& right) {
+    return std::strcoll(left.constData(), right.constData()) < 0;
+}
+
+std::vector<TFolderEntry> ParseFolders(const QByteArray& text) {
+    std::vector<TFolderEntry> entries;
+    const QByteArray content = text.left(text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'));
+    qsizetype start = 0;
+    while (start < content.size()) {
+        qsizetype end = start;
+        while (end < content.size() && content[end] != '\r' && content[end] != '\n')
+            ++end;
+        const QByteArray line = content.mid(start, end - start);
+        if (!line.trimmed().isEmpty())
+            entries.push_back(ParseLine(line));
+        start = end + (content.mid(end, 2) == "\r\n" ? 2 : 1);
+    }
+    return entries;
+}
+
+QByteArray FormatFolders(const std::vector<TFolderEntry>& entries) {
+    QByteArray text;
+    for (const TFolderEntry& entry : entries)
+        text += entry.Path + '=' + QByteArray::number(entry.State) + "\r\n";
+    return text;
+}
+
+QString GetDataFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/Kestrelow Software/Tarnel/");
+    // A failure shows up when the file is read or written.
+    QDir().mkpath(folder);
+    return folder;
+}
+
+std::vector<TFolderEntry> ReadFoldersFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ParseFolders(file.readAll());
+}
+
+void WriteFoldersFile(const QString& fileName, const std::vector<TFolderEntry>& entries) {
+    QSaveFile file(fileName);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        ThrowFileError(file);
+    const QByteArray text = FormatFolders(entries);
+    if (file.write(text) != text.size() || !file.commit())
+        ThrowFileError(file);
+}
+
+} // namespace tarnel

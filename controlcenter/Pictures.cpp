@@ -1,0 +1,30 @@
+#include "Pictures.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace tarnel {
+
+QPixmap RenderPicture(const QString& name, int size) {
+    QSvgRenderer renderer(QStringLiteral(":/tarnel/%1.svg").arg(name));
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    return pixmap;
+}
+
+QIcon Picture(const QString& name, int size) {
+    QIcon icon;
+    icon.addPixmap(RenderPicture(name, size));
+    icon.addPixmap(RenderPicture(name, size * 2));
+    return icon;
+}
+
+QIcon FolderStateIcon(bool controlled) {
+    static const QIcon folder = Picture(QStringLiteral("folder"));
+    static const QIcon cross = Picture(QStringLiteral("notcontrolled"));
+    return controlled ? folder : cross;
+}
+
+} // namespace tarnel

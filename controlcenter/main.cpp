@@ -1,0 +1,31 @@
+// tarnel: the Control Center. One runs per graphical session; a second start shows
+// the running one's window and ends.
+#include "Application.h"
+#include "InstallPath.h"
+#include "MainFrm.h"
+#include "Settings.h"
+#include "SingleInstance.h"
+
+#include <QSystemTrayIcon>
+
+using namespace tarnel;
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    TApplication::SetTitle(QStringLiteral("Tarnel"));
+    QApplication::setApplicationName(QStringLiteral("tarnel"));
+    QApplication::setApplicationVersion(QStringLiteral(TARNEL_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnel"));
+
+    TSingleInstance instance(QStringLiteral("TARNEL_RUNNING"));
+    if (!instance.IsFirstInstance()) {
+        instance.ActivateRunningInstance();
+        return 0;
+    }
+    TSettingsStore settings;
+    TMainForm form(settings);
+    instance.Listen([&form] { form.WMRestore(); });
+    if (HasShowSwitch(QApplication::arguments()) || !QSystemTrayIcon::isSystemTrayAvailable())
+        form.show();
+    return app.exec();
+}

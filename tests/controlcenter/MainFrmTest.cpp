@@ -1,0 +1,127 @@
+#include "MainFrm.h"
+#include "Application.h"
+#include "MessageBox.h"
+#include "Settings.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace tarnel {
+namespace {
+
+using test::TTempTree;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+class MainFrmTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TApplication::SetTitle(QStringLiteral("Tarnel"));
+        TMessageBox::Intercept(true);
+        TMessageBox::ClearShown();
+        QFile::remove(TMainForm::FoldersFileName());
+    }
+    void TearDown() override { TMessageBox::Intercept(false); }
+
+    static void WriteFoldersDat(const std::string& text) {
+        QFile file(TMainForm::FoldersFileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    static QStringList Captions(const TMainForm& form) {
+        QStringList captions;
+        for (int i = 0; i < form.FoldersList->topLevelItemCount(); ++i)
+            captions << form.FoldersList->topLevelItem(i)->text(0);
+        return captions;
+    }
+
+    TTempTree FTree;
+    TSettingsStore FSettings{Q(FTree.Path("user.ini")), Q(FTree.Path("machine.ini"))};
+};
+
+TEST_F(MainFrmTest, LoadsSortedAndSavesInListOrder) {
+    WriteFoldersDat("D:\\Work=1\r\nC:\\Data=0\r\n/x/a=b=2\r\nloose line");
+    TMainForm form(FSettings);
+    EXPECT_EQ(Captions(form),
+              (QStringList{QStringLiteral("/x/a=b"), QStringLiteral("C:\\Data"),
+                           QStringLiteral("D:\\Work"), QStringLiteral("loose line")}));
+    form.SaveFolders();
+    EXPECT_EQ(TTempTree::Read(TMainForm::FoldersFileName().toStdString()),
+              "/x/a=b=2\r\nC:\\Data=0\r\nD:\\Work=1\r\nloose line=1\r\n");
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+}
+
+TEST_F(MainFrmTest, FirstStartHasAnEmptyListAndWritesNoFile) {
+    TMainForm form(FSettings);
+    EXPECT_EQ(form.FoldersList->topLevelItemCount(), 0);
+    EXPECT_FALSE(QFile::exists(TMainForm::FoldersFileName()));
+    EXPECT_EQ(FSettings.ReadString(TSettingsRoot::User, {}, QStringLiteral("Path")),
+              QCoreApplication::applicationFilePath());
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+}
+
+TEST_F(MainFrmTest, OnlyControlledFoldersAreWatched) {
+    const std::string watched = FTree.Folder("watched");
+    const std::string ignored = FTree.Folder("ignored");
+    WriteFoldersDat(watched + "=0\r\n" + ignored + "=1\r\n");
+    TMainForm form(FSettings);
+    FTree.Write("ignored/b.txt", "b");
+    FTree.Write("watched/a.txt", "a");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return TTempTree::Names(watched + "/__history").size() == 1; }, 5000));
+    QTest::qWait(100);
+    EXPECT_TRUE(TTempTree::Names(ignored + "/__history").empty());
+}
+
+TEST_F(MainFrmTest, StartUpErrorIsShownAndTheWatcherStillRuns) {
+    FTree.Write("blocked", "");
+    TSettingsStore blocked(Q(FTree.Path("blocked/u.ini")), Q(FTree.Path("blocked/m.ini")));
+    const std::string watched = FTree.Folder("watched");
+    WriteFoldersDat(watched + "=0\r\n");
+    TMainForm form(blocked);
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Tarnel"));
+    EXPECT_EQ(TMessageBox::Shown()[0].Icon, QMessageBox::Critical);
+    EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(QStringLiteral("\"Path\"")));
+    FTree.Write("watched/a.txt", "a");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return TTempTree::Names(watched + "/__history").size() == 1; }, 5000));
+}
+
+TEST_F(MainFrmTest, RestoreRequestShowsTheWindow) {
+    TMainForm form(FSettings);
+    EXPECT_FALSE(form.isVisible());
+    form.WMRestore();
+    EXPECT_TRUE(form.isVisible());
+    form.showMinimized();
+    form.WMRestore();
+    EXPECT_FALSE(form.isMinimized());
+}
+
+class TThrowingObject : public QObject {
+protected:
+    bool event(QEvent*) override { throw std::runtime_error("Something went wrong"); }
+};
+
+TEST(ApplicationTest, ErrorLeavingAHandlerGoesToTheErrorBox) {
+    TApplication::SetTitle(QStringLiteral("Tarnel"));
+    TMessageBox::Intercept(true);
+    TMessageBox::ClearShown();
+    TThrowingObject receiver;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &event));
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Text, QStringLiteral("Something went wrong"));
+    EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Tarnel"));
+    EXPECT_EQ(TMessageBox::Shown()[0].Icon, QMessageBox::Critical);
+    TMessageBox::Intercept(false);
+}
+
+} // namespace
+} // namespace tarnel
