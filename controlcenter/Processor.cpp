@@ -6,6 +6,7 @@
 #include "IOError.h"
 #include "LocalClock.h"
 #include "Stamp.h"
+#include "TreeWalk.h"
 
 #include <cerrno>
 #include <climits>
@@ -27,10 +28,10 @@ struct THistorySlot {
     TFileHandle Folder;
 };
 
-// One capture run: its clock, copier, the folders it is inside, and the first error.
+// One capture run: its clock, copier, and the first error.
 class TCaptureRun {
 public:
-    void Walk(int dirFd);
+    void Walk(int dirFd, std::string path);
     void Save(int dirFd, THistorySlot& history, const char* name, const struct stat& st);
     void Finish() const {
         if (FFirstError)
@@ -38,55 +39,34 @@ public:
     }
 
 private:
-    bool Enter(int dirFd);
+    void SaveFiles(int dirFd, const TDirListing& listing);
     bool OpenHistory(int dirFd, THistorySlot& history);
     bool MakeRevisionName(std::string_view name, TStamp stamp);
 
     TLocalClock FClock;
     TFileCopier FCopier;
     std::optional<int> FFirstError;
-    std::vector<std::pair<dev_t, ino_t>> FInside;
     std::string FRevisionName;
 };
 
-// False when the folder is one the walk is already inside (a bind mount loop).
-bool TCaptureRun::Enter(int dirFd) {
-    struct stat st {};
-    if (::fstat(dirFd, &st) != 0)
-        return false;
-    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-    for (const auto& inside : FInside)
-        if (inside == id)
-            return false;
-    FInside.push_back(id);
-    return true;
+void TCaptureRun::Walk(int dirFd, std::string path) {
+    TTreeWalk walk(
+        [this](int fd, const TDirListing& listing, const std::string&) { SaveFiles(fd, listing); });
+    walk.Walk(dirFd, path);
 }
 
-void TCaptureRun::Walk(int dirFd) {
-    if (!Enter(dirFd))
-        return;
-    TDirListing listing;
+void TCaptureRun::SaveFiles(int dirFd, const TDirListing& listing) {
     THistorySlot history;
-    if (listing.Read(dirFd)) {
-        for (std::size_t i = 0; i < listing.Count(); ++i) {
-            const TDirEntry entry = listing[i];
-            // Listing names are NUL-terminated in the listing's buffer.
-            const char* name = entry.Name.data();
-            if (entry.Kind == TEntryKind::Folder) {
-                if (entry.Name == KHistoryFolderName)
-                    continue;
-                const TFileHandle sub = OpenFolderAt(dirFd, name);
-                if (sub)
-                    Walk(sub.Get());
-                continue;
-            }
-            struct stat st {};
-            if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                st.st_size > 0)
-                Save(dirFd, history, name, st);
-        }
+    for (std::size_t i = 0; i < listing.Count(); ++i) {
+        const TDirEntry entry = listing[i];
+        if (entry.Kind == TEntryKind::Folder)
+            continue;
+        const char* name = entry.Name.data();
+        struct stat st {};
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size > 0)
+            Save(dirFd, history, name, st);
     }
-    FInside.pop_back();
 }
 
 bool TCaptureRun::OpenHistory(int dirFd, THistorySlot& history) {
@@ -136,7 +116,7 @@ void TProcessor::ProcessFolder(const std::string& folder) {
     if (!root)
         return;
     TCaptureRun run;
-    run.Walk(root.Get());
+    run.Walk(root.Get(), folder);
     run.Finish();
 }
 

@@ -1,0 +1,46 @@
+#include "TreeWalk.h"
+
+#include "FileOps.h"
+#include "HistoryName.h"
+
+#include <sys/stat.h>
+
+namespace tarnel {
+
+// False when the folder is one the walk is already inside.
+bool TTreeWalk::Enter(int dirFd) {
+    struct stat st {};
+    if (::fstat(dirFd, &st) != 0)
+        return false;
+    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    for (const auto& inside : FInside)
+        if (inside == id)
+            return false;
+    FInside.push_back(id);
+    return true;
+}
+
+void TTreeWalk::Walk(int dirFd, std::string& path) {
+    if (!Enter(dirFd))
+        return;
+    TDirListing listing;
+    if (listing.Read(dirFd)) {
+        FVisit(dirFd, listing, path);
+        for (std::size_t i = 0; i < listing.Count(); ++i) {
+            const TDirEntry entry = listing[i];
+            if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryFolderName)
+                continue;
+            // Listing names are NUL-terminated in the listing's buffer.
+            const TFileHandle sub = OpenFolderAt(dirFd, entry.Name.data());
+            if (!sub)
+                continue;
+            const std::size_t length = path.size();
+            path.append(1, '/').append(entry.Name);
+            Walk(sub.Get(), path);
+            path.resize(length);
+        }
+    }
+    FInside.pop_back();
+}
+
+} // namespace tarnel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "DirListing.h"
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace tarnel {
+
+// The walk of a controlled tree: every visible folder once, never into a history
+// folder, and never round a loop of bind mounts.
+class TTreeWalk {
+public:
+    // Called for each folder with its open descriptor, its listing and its path.
+    using TVisit =
+        std::function<void(int dirFd, const TDirListing& listing, const std::string& path)>;
+
+    explicit TTreeWalk(TVisit visit) : FVisit(std::move(visit)) {}
+    // Walks the tree below the open folder dirFd, whose path is `path`.
+    void Walk(int dirFd, std::string& path);
+
+private:
+    bool Enter(int dirFd);
+
+    TVisit FVisit;
+    std::vector<std::pair<dev_t, ino_t>> FInside;
+};
+
+} // namespace tarnel

@@ -1,0 +1,57 @@
+#include "HistoryTrash.h"
+#include "Processor.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QStandardPaths>
+
+#include <filesystem>
+
+namespace tarnel {
+namespace {
+
+using test::TTempTree;
+
+TEST(HistoryTrashTest, MovesEveryHistoryFolderOfTheTreeToTheTrash) {
+    TTempTree tree;
+    tree.Write("root/a.txt", "a");
+    tree.Write("root/sub/deeper/b.txt", "b");
+    tree.Write("other/c.txt", "c");
+    TProcessor().ProcessFolder(tree.Path("root"));
+    TProcessor().ProcessFolder(tree.Path("other"));
+    EXPECT_EQ(FindHistoryFolders(tree.Path("root")),
+              (std::vector<std::string>{tree.Path("root/__history"),
+                                        tree.Path("root/sub/deeper/__history")}));
+
+    const TTrashResult result = TrashHistory(tree.Path("root"));
+    EXPECT_EQ(result.Moved, 2);
+    EXPECT_EQ(result.Failed, 0);
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("root/__history")));
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("root/sub/deeper/__history")));
+    // Working files and other trees are untouched; the revisions wait in the trash.
+    EXPECT_EQ(TTempTree::Read(tree.Path("root/sub/deeper/b.txt")), "b");
+    EXPECT_TRUE(std::filesystem::exists(tree.Path("other/__history")));
+    const std::string trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
+        "/Trash/files";
+    EXPECT_EQ(TTempTree::Names(trash).size(), 2u);
+}
+
+TEST(HistoryTrashTest, ReportsWhatCouldNotBeMoved) {
+    TTempTree tree;
+    tree.Write("root/a.txt", "a");
+    tree.Write("root/locked/b.txt", "b");
+    TProcessor().ProcessFolder(tree.Path("root"));
+    const test::TMount readOnly = test::TMount::ReadOnly(tree.Path("root/locked"));
+    if (!readOnly.Ok())
+        GTEST_SKIP() << "no read-only bind mount here";
+    const TTrashResult result = TrashHistory(tree.Path("root"));
+    EXPECT_EQ(result.Moved, 1);
+    EXPECT_EQ(result.Failed, 1);
+    EXPECT_EQ(result.FirstFailed, tree.Path("root/locked/__history"));
+    EXPECT_TRUE(std::filesystem::exists(tree.Path("root/locked/__history")));
+}
+
+} // namespace
+} // namespace tarnel
