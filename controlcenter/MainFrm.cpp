@@ -1,36 +1,78 @@
 #include "MainFrm.h"
 
 #include "Application.h"
+#include "Autostart.h"
+#include "DeleteConfirmDlg.h"
+#include "FolderDialog.h"
 #include "FolderItem.h"
+#include "FormStorage.h"
+#include "HistoryTrash.h"
 #include "InstallPath.h"
+#include "MessageBox.h"
 #include "Notificator.h"
+#include "Pictures.h"
+#include "Settings.h"
+#include "Shell.h"
+#include "TrayIcon.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace tarnel {
 
+namespace {
+
+const QString KAboutText = QStringLiteral(
+    "Tarnel v1.0 beta\nControl Center\n\n"
+    "Version %1. Keeps a revision of every file you save in the folders you choose.\n"
+    "Made by the Tarnel developers.");
+const QString KStillRunning = QStringLiteral(
+    "Tarnel is still running. Right-click this icon and choose \"Exit\" to stop controlling "
+    "files and quit.");
+
+QString ProgramPath() {
+    return QCoreApplication::applicationFilePath();
+}
+
+std::vector<QPixmap> TraySizes(const QString& name) {
+    std::vector<QPixmap> sizes;
+    for (int size : {16, 22, 24, 32, 48, 64})
+        sizes.push_back(RenderPicture(name, size));
+    return sizes;
+}
+
+} // namespace
+
 TMainForm::TMainForm(TSettingsStore& settings, QWidget* parent)
-    : QMainWindow(parent), FSettings(settings) {
+    : QMainWindow(parent), FSettings(settings),
+      BrowseForFolderDialog(
+          std::make_unique<TFolderDialog>(QStringLiteral("Select folder to control."))),
+      FFormStorage(std::make_unique<TFormStorage>(*this, settings,
+                                                  QStringLiteral("Control Center/MainForm"))),
+      FAutostart(std::make_unique<TAutostart>(QStringLiteral("tarnel.desktop"))) {
     setWindowTitle(QStringLiteral("Tarnel Control Center"));
+    setWindowIcon(Picture(QStringLiteral("tarnel"), 32));
     resize(501, 436);
-    FoldersList = new QTreeWidget(this);
-    FoldersList->setObjectName(QStringLiteral("FoldersList"));
-    FoldersList->setAccessibleName(QStringLiteral("Controlled folders"));
-    FoldersList->setHeaderLabels({QStringLiteral("Folder")});
-    FoldersList->header()->setStretchLastSection(true);
-    FoldersList->setRootIsDecorated(false);
-    FoldersList->setSelectionMode(QAbstractItemView::SingleSelection);
-    FoldersList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FoldersList->setSortingEnabled(true);
-    FoldersList->sortByColumn(0, Qt::AscendingOrder);
-    setCentralWidget(FoldersList);
+    CreateToolBar();
+    CreateMenus();
+    CreateFoldersList();
+    CreateTray();
     TntFormCreate();
 }
 
 TMainForm::~TMainForm() {
+    if (!FPlacementSaved)
+        SavePlacement();
     TntFormDestroy();
 }
 
@@ -38,14 +80,146 @@ QString TMainForm::FoldersFileName() {
     return GetDataFolder() + QStringLiteral("folders.dat");
 }
 
+void TMainForm::CreateToolBar() {
+    auto* toolBar = addToolBar(QStringLiteral("Folders"));
+    toolBar->setObjectName(QStringLiteral("ToolBar"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->setIconSize(QSize(16, 16));
+    toolBar->toggleViewAction()->setVisible(false);
+    toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    const auto button = [&](QToolButton*& target, const char* name, const QString& caption,
+                            const QString& picture, const QString& tip) {
+        target = new QToolButton(toolBar);
+        target->setObjectName(QLatin1String(name));
+        target->setText(caption);
+        target->setIcon(Picture(picture));
+        target->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        target->setMinimumSize(42, 36);
+        target->setToolTip(tip);
+        target->setAccessibleName(caption);
+        toolBar->addWidget(target);
+    };
+    button(AddBtn, "AddBtn", QStringLiteral("Add"), QStringLiteral("add"),
+           QStringLiteral("Add a folder to control (Insert)"));
+    button(EditBtn, "EditBtn", QStringLiteral("Edit"), QStringLiteral("edit"),
+           QStringLiteral("Change the selected folder (Enter)"));
+    button(DeleteBtn, "DeleteBtn", QStringLiteral("Delete"), QStringLiteral("delete"),
+           QStringLiteral("Remove the selected folder from the list"));
+    toolBar->addSeparator();
+    button(ControlBtn, "ControlBtn", QStringLiteral("Control"), QStringLiteral("control"),
+           QStringLiteral("Keep revisions of the selected folder (Space)"));
+    ControlBtn->setCheckable(true);
+    toolBar->addSeparator();
+    button(ShowBtn, "ShowBtn", QStringLiteral("Browse"), QStringLiteral("browse"),
+           QStringLiteral("Open the selected folder in the file manager"));
+    for (QToolButton* b : {EditBtn, DeleteBtn, ControlBtn, ShowBtn})
+        b->setEnabled(false);
+    connect(AddBtn, &QToolButton::clicked, this, &TMainForm::AddBtnClick);
+    connect(EditBtn, &QToolButton::clicked, this, &TMainForm::EditBtnClick);
+    connect(DeleteBtn, &QToolButton::clicked, this, &TMainForm::DeleteBtnClick);
+    connect(ControlBtn, &QToolButton::clicked, this, &TMainForm::ControlBtnClick);
+    connect(ShowBtn, &QToolButton::clicked, this, &TMainForm::ShowBtnClick);
+}
+
+void TMainForm::CreateMenus() {
+    QMenu* folders = menuBar()->addMenu(QStringLiteral("&Folders"));
+    const auto item = [&](QAction*& target, const char* name, const QString& caption,
+                          void (TMainForm::*handler)()) {
+        target = folders->addAction(caption);
+        target->setObjectName(QLatin1String(name));
+        connect(target, &QAction::triggered, this, handler);
+    };
+    item(AddMnu, "AddMnu", QStringLiteral("Add"), &TMainForm::AddBtnClick);
+    item(EditMnu, "EditMnu", QStringLiteral("Edit..."), &TMainForm::EditBtnClick);
+    item(DeleteMnu, "DeleteMnu", QStringLiteral("Delete"), &TMainForm::DeleteBtnClick);
+    folders->addSeparator();
+    item(ControlMnu, "ControlMnu", QStringLiteral("Control"), &TMainForm::ControlMnuClick);
+    ControlMnu->setCheckable(true);
+    folders->addSeparator();
+    item(ShowMnu, "ShowMnu", QStringLiteral("Browse"), &TMainForm::ShowBtnClick);
+    folders->addSeparator();
+    item(LoadAtStartupMnu, "LoadAtStartupMnu", QStringLiteral("Load at Windows startup"),
+         &TMainForm::LoadAtStartupMnuClick);
+    LoadAtStartupMnu->setCheckable(true);
+    folders->addSeparator();
+    item(MinimizeMnu, "MinimizeMnu", QStringLiteral("Minimize"), &TMainForm::MinimizeMnuClick);
+    item(ExitMnu, "ExitMnu", QStringLiteral("Exit"), &TMainForm::ExitMnuClick);
+    ExitMnu->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    for (QAction* action : {EditMnu, DeleteMnu, ControlMnu, ShowMnu})
+        action->setEnabled(false);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    AboutMnu = help->addAction(QStringLiteral("About Tarnel"));
+    AboutMnu->setObjectName(QStringLiteral("AboutMnu"));
+    connect(AboutMnu, &QAction::triggered, this, &TMainForm::AboutMnuClick);
+}
+
+void TMainForm::CreateFoldersList() {
+    FoldersList = new QTreeWidget(this);
+    FoldersList->setObjectName(QStringLiteral("FoldersList"));
+    FoldersList->setAccessibleName(QStringLiteral("Controlled folders"));
+    FoldersList->setHeaderLabels({QStringLiteral("Folder")});
+    FoldersList->header()->setStretchLastSection(true);
+    FoldersList->header()->setSectionsClickable(false);
+    FoldersList->setRootIsDecorated(false);
+    FoldersList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FoldersList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FoldersList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FoldersList->setSortingEnabled(true);
+    FoldersList->sortByColumn(0, Qt::AscendingOrder);
+    FoldersList->installEventFilter(this);
+    connect(FoldersList, &QTreeWidget::itemSelectionChanged, this,
+            &TMainForm::FoldersListSelectItem);
+    connect(FoldersList, &QTreeWidget::itemDoubleClicked, this, &TMainForm::FoldersListDblClick);
+    setCentralWidget(FoldersList);
+}
+
+void TMainForm::CreateTray() {
+    FTrayIcon = new TTrayIcon(this);
+    FTrayIcon->SetPictures(
+        {TraySizes(QStringLiteral("tray-idle")), TraySizes(QStringLiteral("tray-busy"))});
+    FTrayIcon->SetPictureIndex(0);
+    FTrayIcon->SetToolTip(QStringLiteral("Tarnel"));
+    TrayPopup = new QMenu(this);
+    QAction* showItem = TrayPopup->addAction(QStringLiteral("Show Tarnel Control Center"));
+    QFont bold = showItem->font();
+    bold.setBold(true);
+    showItem->setFont(bold);
+    TrayPopup->setDefaultAction(showItem);
+    connect(showItem, &QAction::triggered, this, &TMainForm::TrayIconClick);
+    connect(TrayPopup->addAction(QStringLiteral("Exit")), &QAction::triggered, this,
+            &TMainForm::ExitMnuClick);
+    FTrayIcon->SetMenu(TrayPopup);
+    connect(FTrayIcon, &TTrayIcon::Click, this, &TMainForm::TrayIconClick);
+    connect(FTrayIcon, &TTrayIcon::DoubleClick, this, &TMainForm::TrayIconClick);
+    FTrayIcon->Show();
+
+    TrayTimer = new QTimer(this);
+    TrayTimer->setInterval(3000);
+    connect(TrayTimer, &QTimer::timeout, this, &TMainForm::TrayTimerTimer);
+    TrayTimer->start();
+    TrayIconStartup(FShowMainForm);
+}
+
+void TMainForm::TrayIconStartup(bool& ShowMainForm) {
+    // Without a notification area the window is the only way to reach the program.
+    ShowMainForm = HasShowSwitch(QCoreApplication::arguments()) || !TTrayIcon::Available();
+}
+
 void TMainForm::TntFormCreate() {
     // A failing step is reported and the rest still runs: the window needs its watcher.
-    TApplication::Guarded(
-        [this] { RegisterInstallPath(FSettings, QCoreApplication::applicationFilePath()); });
+    TApplication::Guarded([this] { RegisterInstallPath(FSettings, ProgramPath()); });
     TApplication::Guarded([this] { LoadFolders(); });
     FNotificator = std::make_unique<TNotificator>();
     TApplication::Guarded([this] { ApplyFolders(); });
     TApplication::Guarded([this] { FNotificator->SetActive(true); });
+    FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });
+    try {
+        LoadAtStartupMnu->setChecked(FAutostart->ReadPath() == ProgramPath());
+    } catch (const ESettingsError&) {
+        LoadAtStartupMnu->setChecked(false);
+    }
 }
 
 void TMainForm::TntFormDestroy() {
@@ -57,9 +231,218 @@ void TMainForm::TntFormCloseQuery(bool& CanClose) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // The close box hides the window; Exit and the end of the session really close it.
+    if (!FExiting && !qApp->isSavingSession()) {
+        event->ignore();
+        WMSysCommandClose();
+        return;
+    }
     bool canClose = true;
     TntFormCloseQuery(canClose);
     event->setAccepted(canClose);
+    if (canClose)
+        SavePlacement();
+}
+
+void TMainForm::WMSysCommandClose() {
+    if (!TTrayIcon::Available()) {
+        showMinimized();
+        return;
+    }
+    FTrayIcon->ShowBalloon(QStringLiteral("Tarnel"), KStillRunning, QSystemTrayIcon::Information,
+                           10000);
+    HideToTray();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        TApplication::Guarded([this] { FFormStorage->Restore(); });
+    QMainWindow::showEvent(event);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Minimised, the window lives in the tray only.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TTrayIcon::Available())
+        QTimer::singleShot(0, this, &TMainForm::HideToTray);
+}
+
+void TMainForm::HideToTray() {
+    hide();
+}
+
+void TMainForm::SavePlacement() {
+    FPlacementSaved = true;
+    TApplication::Guarded([this] { FFormStorage->Save(); });
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FoldersList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        FoldersListKeyDown(key);
+        if (FoldersListKeyPress(key))
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::FoldersListKeyDown(int key) {
+    if (key == Qt::Key_Insert)
+        AddBtnClick();
+    else if (key == Qt::Key_Space)
+        ControlMnuClick();
+}
+
+bool TMainForm::FoldersListKeyPress(int key) {
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    EditBtnClick();
+    return true;
+}
+
+void TMainForm::FoldersListDblClick() {
+    EditBtnClick();
+}
+
+TFolderItem* TMainForm::SelectedItem() const {
+    const QList<QTreeWidgetItem*> selected = FoldersList->selectedItems();
+    return selected.isEmpty() ? nullptr : static_cast<TFolderItem*>(selected.front());
+}
+
+void TMainForm::FoldersListSelectItem() {
+    TFolderItem* item = SelectedItem();
+    const bool selected = item != nullptr;
+    for (QToolButton* button : {EditBtn, DeleteBtn, ControlBtn, ShowBtn})
+        button->setEnabled(selected);
+    for (QAction* action : {EditMnu, DeleteMnu, ControlMnu, ShowMnu})
+        action->setEnabled(selected);
+    if (!selected)
+        return;
+    ControlBtn->setChecked(item->Entry().Controlled());
+    ControlMnu->setChecked(item->Entry().Controlled());
+    ShowBtn->setEnabled(QFileInfo(QFile::decodeName(item->Entry().Path)).isDir());
+}
+
+void TMainForm::SaveAndApply() {
+    // The list in the window is the truth: both steps run even when one fails.
+    TApplication::Guarded([this] { ApplyFolders(); });
+    TApplication::Guarded([this] { SaveFolders(); });
+}
+
+void TMainForm::AddBtnClick() {
+    if (!BrowseForFolderDialog->Execute(this) ||
+        !QFileInfo(BrowseForFolderDialog->Directory).isDir())
+        return;
+    const QByteArray path = QFile::encodeName(BrowseForFolderDialog->Directory);
+    AddFolderItem({path, 0});
+    SaveAndApply();
+    TApplication::Guarded([&] { FNotificator->CaptureFolder(path.toStdString()); });
+}
+
+void TMainForm::EditBtnClick() {
+    TFolderItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    BrowseForFolderDialog->Directory = QFile::decodeName(item->Entry().Path);
+    if (BrowseForFolderDialog->Execute(this) && QFileInfo(BrowseForFolderDialog->Directory).isDir())
+        item->SetPath(QFile::encodeName(BrowseForFolderDialog->Directory));
+    SaveAndApply();
+}
+
+void TMainForm::DeleteBtnClick() {
+    TFolderItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    bool deleteHistory = false;
+    const QByteArray path = item->Entry().Path;
+    if (ConfirmFolderDelete(this, QFile::decodeName(path), deleteHistory) != TDeleteConfirmDlg::Yes)
+        return;
+    delete item;
+    SaveAndApply();
+    if (deleteHistory)
+        TrashHistoryOf(path);
+}
+
+void TMainForm::TrashHistoryOf(const QByteArray& path) {
+    const TTrashResult result = TrashHistory(path.toStdString());
+    if (result.Failed == 0)
+        return;
+    TMessageBox::Show(this, QMessageBox::Warning, TApplication::Title(),
+                      QStringLiteral("%1 history folder(s) could not be moved to the trash, "
+                                     "the first being:\n%2")
+                          .arg(result.Failed)
+                          .arg(QFile::decodeName(result.FirstFailed.c_str())),
+                      QMessageBox::Ok);
+}
+
+void TMainForm::ControlBtnClick() {
+    TFolderItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    ControlMnu->setChecked(ControlBtn->isChecked());
+    item->SetState(ControlBtn->isChecked() ? 0 : 1);
+    SaveAndApply();
+}
+
+void TMainForm::ControlMnuClick() {
+    ControlBtn->setChecked(!ControlBtn->isChecked());
+    ControlBtnClick();
+}
+
+void TMainForm::ShowBtnClick() {
+    if (TFolderItem* item = SelectedItem())
+        TShell::Explore(QFile::decodeName(item->Entry().Path));
+}
+
+void TMainForm::LoadAtStartupMnuClick() {
+    TApplication::Guarded([this] {
+        if (LoadAtStartupMnu->isChecked())
+            FAutostart->WritePath(QStringLiteral("Tarnel"), ProgramPath());
+        else
+            FAutostart->Delete();
+    });
+}
+
+void TMainForm::MinimizeMnuClick() {
+    if (TTrayIcon::Available())
+        HideToTray();
+    else
+        showMinimized();
+}
+
+void TMainForm::ExitMnuClick() {
+    FExiting = true;
+    if (close())
+        QCoreApplication::quit();
+    FExiting = false;
+}
+
+void TMainForm::AboutMnuClick() {
+    TMessageBox::Show(this, QMessageBox::Information, QStringLiteral("About Tarnel"),
+                      KAboutText.arg(QStringLiteral(TARNEL_VERSION)), QMessageBox::Ok);
+}
+
+void TMainForm::TrayIconClick() {
+    WMRestore();
+}
+
+void TMainForm::WMRestore() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::ShowActivity() {
+    FTrayIcon->SetPictureIndex(1);
+    // A running timer is not restarted: the idle picture returns 3 s after the first.
+    if (!TrayTimer->isActive())
+        TrayTimer->start();
+}
+
+void TMainForm::TrayTimerTimer() {
+    FTrayIcon->SetPictureIndex(0);
+    TrayTimer->stop();
 }
 
 TFolderItem* TMainForm::AddFolderItem(const TFolderEntry& entry) {
@@ -91,13 +474,6 @@ void TMainForm::ApplyFolders() {
         if (entry.Controlled())
             folders.push_back(entry.Path.toStdString());
     FNotificator->SetFolders(folders);
-}
-
-void TMainForm::WMRestore() {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
 }
 
 } // namespace tarnel

@@ -7,16 +7,25 @@
 #include <memory>
 #include <vector>
 
+class QAction;
+class QMenu;
+class QTimer;
+class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tarnel {
 
+class TAutostart;
+class TFolderDialog;
 class TFolderItem;
+class TFormStorage;
 class TNotificator;
 class TSettingsStore;
+class TTrayIcon;
 
-// The Control Center's window: the list of controlled folders, kept in folders.dat
-// and handed to the watcher.
+// The Control Center's window: the list of controlled folders with its commands,
+// the tray icon that shows activity, and the stored window placement.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 
@@ -33,24 +42,84 @@ public:
 
     std::vector<TFolderEntry> FolderEntries() const;
     TNotificator& Notificator() const { return *FNotificator; }
+    TTrayIcon& TrayIcon() const { return *FTrayIcon; }
     static QString FoldersFileName();
+
+    // Whether the window is to be shown at start (the -show switch, or no tray).
+    bool ShowAtStartup() const { return FShowMainForm; }
 
     // A later start of the program asked us to show the window.
     void WMRestore();
 
     QTreeWidget* FoldersList = nullptr;
+    QToolButton* AddBtn = nullptr;
+    QToolButton* EditBtn = nullptr;
+    QToolButton* DeleteBtn = nullptr;
+    QToolButton* ControlBtn = nullptr;
+    QToolButton* ShowBtn = nullptr;
+    QAction* AddMnu = nullptr;
+    QAction* EditMnu = nullptr;
+    QAction* DeleteMnu = nullptr;
+    QAction* ControlMnu = nullptr;
+    QAction* ShowMnu = nullptr;
+    QAction* LoadAtStartupMnu = nullptr;
+    QAction* MinimizeMnu = nullptr;
+    QAction* ExitMnu = nullptr;
+    QAction* AboutMnu = nullptr;
+    QMenu* TrayPopup = nullptr;
+    QTimer* TrayTimer = nullptr;
+
+    // The commands, as the buttons, menus and keys run them.
+    void AddBtnClick();
+    void EditBtnClick();
+    void DeleteBtnClick();
+    void ControlBtnClick();
+    void ControlMnuClick();
+    void ShowBtnClick();
+    void LoadAtStartupMnuClick();
+    void MinimizeMnuClick();
+    void ExitMnuClick();
+    void AboutMnuClick();
+    void TrayIconClick();
+    void ShowActivity();
+    void TrayTimerTimer();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateToolBar();
+    void CreateMenus();
+    void CreateFoldersList();
+    void CreateTray();
     void TntFormCreate();
     void TntFormDestroy();
     void TntFormCloseQuery(bool& CanClose);
+    void TrayIconStartup(bool& ShowMainForm);
+    void WMSysCommandClose();
+    void FoldersListSelectItem();
+    void FoldersListKeyDown(int key);
+    bool FoldersListKeyPress(int key);
+    void FoldersListDblClick();
+    void HideToTray();
+    void SaveAndApply();
+    void SavePlacement();
+    TFolderItem* SelectedItem() const;
     TFolderItem* AddFolderItem(const TFolderEntry& entry);
+    void TrashHistoryOf(const QByteArray& path);
 
     TSettingsStore& FSettings;
     std::unique_ptr<TNotificator> FNotificator;
+    std::unique_ptr<TFolderDialog> BrowseForFolderDialog;
+    std::unique_ptr<TFormStorage> FFormStorage;
+    std::unique_ptr<TAutostart> FAutostart;
+    TTrayIcon* FTrayIcon = nullptr;
+    bool FShowMainForm = false;
+    bool FExiting = false;
+    bool FPlacementSaved = false;
 };
 
 } // namespace tarnel

@@ -1,12 +1,9 @@
 // tarnel: the Control Center. One runs per graphical session; a second start shows
 // the running one's window and ends.
 #include "Application.h"
-#include "InstallPath.h"
 #include "MainFrm.h"
 #include "Settings.h"
 #include "SingleInstance.h"
-
-#include <QSystemTrayIcon>
 
 using namespace tarnel;
 
@@ -16,6 +13,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tarnel"));
     QApplication::setApplicationVersion(QStringLiteral(TARNEL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnel"));
+    // The window hides to the tray; only Exit or the end of the session ends us.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     TSingleInstance instance(QStringLiteral("TARNEL_RUNNING"));
     if (!instance.IsFirstInstance()) {
@@ -25,7 +24,7 @@ int main(int argc, char** argv) {
     TSettingsStore settings;
     TMainForm form(settings);
     instance.Listen([&form] { form.WMRestore(); });
-    if (HasShowSwitch(QApplication::arguments()) || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (form.ShowAtStartup())
         form.show();
     return app.exec();
 }

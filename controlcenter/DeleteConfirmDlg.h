@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace tarnel {
+
+// The question before a folder leaves the list, with the choice to delete its
+// history too. Results: 6 Yes, 7 No, 2 Cancel (Escape, the close box).
+class TDeleteConfirmDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    enum TResult { Cancel = 2, Yes = 6, No = 7 };
+
+    explicit TDeleteConfirmDlg(QWidget* parent = nullptr);
+
+    // Prepares the dialog for the folder and runs it; returns the result.
+    int ShowForFolder(const QString& path);
+    // What ShowForFolder does before it runs the dialog; tests use it to drive the
+    // dialog without a modal loop.
+    void PrepareForFolder(const QString& path);
+
+    QString MessageText;
+
+    QLabel* imgIcon = nullptr;
+    QLabel* lblText = nullptr;
+    QCheckBox* chkbxDelFolder = nullptr;
+    QPushButton* btnYes = nullptr;
+    QPushButton* btnNo = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reject() override;
+
+private:
+    void FormCreate();
+    void FitToFont();
+    bool chkbxDelFolderKeyPress(int key);
+};
+
+// Asks whether to stop controlling the folder; deleteHistory gives the box's state
+// on entry and holds it on return.
+int ConfirmFolderDelete(QWidget* parent, const QString& path, bool& deleteHistory);
+
+// Test seam for ConfirmFolderDelete: the next call returns `result` with the box set
+// to `deleteHistory`, without showing the dialog, and records the path it was asked.
+void SetNextDeleteAnswer(int result, bool deleteHistory);
+std::optional<QString> LastDeleteQuestion();
+
+} // namespace tarnel

@@ -1,0 +1,108 @@
+#include "FormStorage.h"
+
+#include "Settings.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QStringList>
+#include <QWidget>
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace tarnel {
+
+namespace {
+
+QScreen* ScreenOf(const QWidget& form) {
+    QScreen* screen = form.screen();
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+QString ScreenSuffix(const QScreen& screen) {
+    return QStringLiteral("(%1x%2)").arg(screen.geometry().width()).arg(screen.geometry().height());
+}
+
+int PixelsPerInch(const QScreen& screen) {
+    return static_cast<int>(std::lround(screen.logicalDotsPerInch()));
+}
+
+// "left,top,right,bottom" with right and bottom just outside the rectangle.
+QString RectText(const QRect& rect) {
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(rect.left())
+        .arg(rect.top())
+        .arg(rect.left() + rect.width())
+        .arg(rect.top() + rect.height());
+}
+
+std::optional<QRect> ParseRect(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 4)
+        return std::nullopt;
+    int value[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        value[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (value[2] <= value[0] || value[3] <= value[1])
+        return std::nullopt;
+    return QRect(value[0], value[1], value[2] - value[0], value[3] - value[1]);
+}
+
+} // namespace
+
+TFormStorage::TFormStorage(QWidget& form, TSettingsStore& settings, QString key)
+    : FForm(form), FSettings(settings), FKey(std::move(key)) {}
+
+QString TFormStorage::ReadPlacement(const QString& name, const QString& screenSuffix) const {
+    for (const QString& candidate : {name + screenSuffix, name}) {
+        try {
+            return FSettings.ReadString(TSettingsRoot::User, FKey, candidate);
+        } catch (const ESettingsError&) {
+        }
+    }
+    return {};
+}
+
+void TFormStorage::Restore() {
+    const QScreen& screen = *ScreenOf(FForm);
+    const QString normPos = ReadPlacement(QStringLiteral("NormPos"), ScreenSuffix(screen));
+    QString pixelsPerInch;
+    try {
+        pixelsPerInch =
+            FSettings.ReadString(TSettingsRoot::User, FKey, QStringLiteral("PixelsPerInch"));
+    } catch (const ESettingsError&) {
+        return;
+    }
+    if (pixelsPerInch.toInt() != PixelsPerInch(screen))
+        return;
+    if (const std::optional<QRect> rect = ParseRect(normPos))
+        FForm.setGeometry(*rect);
+}
+
+void TFormStorage::Save() {
+    const QScreen& screen = *ScreenOf(FForm);
+    const QRect normal =
+        FForm.normalGeometry().isValid() ? FForm.normalGeometry() : FForm.geometry();
+    // Minimised and maximised positions are the system's to choose here.
+    const QString minMaxPos = QStringLiteral("-1,-1,-1,-1");
+    const QString suffix = ScreenSuffix(screen);
+    const std::pair<QString, QString> values[] = {
+        {QStringLiteral("FormVersion"), QStringLiteral("0")},
+        {QStringLiteral("Flags"), QStringLiteral("0")},
+        {QStringLiteral("PixelsPerInch"), QString::number(PixelsPerInch(screen))},
+        {QStringLiteral("MinMaxPos"), minMaxPos},
+        {QStringLiteral("NormPos"), RectText(normal)},
+        {QStringLiteral("MinMaxPos") + suffix, minMaxPos},
+        {QStringLiteral("NormPos") + suffix, RectText(normal)},
+    };
+    for (const auto& [name, text] : values)
+        FSettings.WriteString(TSettingsRoot::User, FKey, name, text);
+}
+
+} // namespace tarnel
