@@ -54,4 +54,8 @@ QString TFolderDialog::LastStartFolder() {
     return Seam().LastStart;
 }
 
+int TFolderDialog::PendingAnswers() {
+    return static_cast<int>(Seam().Answers.size());
+}
+
 } // namespace tarnel

@@ -27,6 +27,7 @@ public:
     static void Intercept(bool on);
     // The starting folder of the last Execute answered by the seam.
     static QString LastStartFolder();
+    static int PendingAnswers();
 };
 
 } // namespace tarnel

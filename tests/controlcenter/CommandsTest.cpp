@@ -1,0 +1,338 @@
+// The window's commands, keys, tray and placement, driven through the seams.
+#include "Application.h"
+#include "Autostart.h"
+#include "DeleteConfirmDlg.h"
+#include "FolderDialog.h"
+#include "MainFrm.h"
+#include "MessageBox.h"
+#include "Processor.h"
+#include "Settings.h"
+#include "Shell.h"
+#include "TempTree.h"
+#include "TrayIcon.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+namespace tarnel {
+namespace {
+
+using test::TTempTree;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TApplication::SetTitle(QStringLiteral("Tarnel"));
+        TMessageBox::Intercept(true);
+        TMessageBox::ClearShown();
+        TFolderDialog::Intercept(true);
+        TShell::Intercept(true);
+        TShell::ClearRequests();
+        QFile::remove(TMainForm::FoldersFileName());
+        QFile::remove(TAutostart(QStringLiteral("tarnel.desktop")).FileName());
+    }
+    void TearDown() override {
+        TMessageBox::Intercept(false);
+        TFolderDialog::Intercept(false);
+        TTrayIcon::SetAvailableForTests(std::nullopt);
+    }
+
+    // A window over folders.dat holding `lines`.
+    std::unique_ptr<TMainForm> Open(const std::string& lines = {}) {
+        if (!lines.empty()) {
+            QFile file(TMainForm::FoldersFileName());
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(lines.data(), static_cast<qint64>(lines.size()));
+        }
+        return std::make_unique<TMainForm>(FSettings);
+    }
+    static std::string FoldersDat() {
+        const QString name = TMainForm::FoldersFileName();
+        return QFile::exists(name) ? TTempTree::Read(name.toStdString()) : "(none)";
+    }
+    static void Select(TMainForm& form, int row) {
+        form.FoldersList->setCurrentItem(form.FoldersList->topLevelItem(row));
+    }
+    static QString SelectedText(const TMainForm& form) {
+        const auto selected = form.FoldersList->selectedItems();
+        return selected.isEmpty() ? QString() : selected.front()->text(0);
+    }
+    static void Key(TMainForm& form, Qt::Key key) { QTest::keyClick(form.FoldersList, key); }
+
+    TTempTree FTree;
+    TSettingsStore FSettings{Q(FTree.Path("user.ini")), Q(FTree.Path("machine.ini"))};
+};
+
+TEST_F(CommandsTest, SelectionEnablesTheCommands) {
+    const std::string there = FTree.Folder("there");
+    auto form = Open(there + "=0\r\n" + FTree.Path("gone") + "=1\r\n");
+    const auto enabled = [&] {
+        return std::vector<bool>{form->EditBtn->isEnabled(),    form->DeleteBtn->isEnabled(),
+                                 form->ControlBtn->isEnabled(), form->ShowBtn->isEnabled(),
+                                 form->EditMnu->isEnabled(),    form->DeleteMnu->isEnabled(),
+                                 form->ControlMnu->isEnabled(), form->ShowMnu->isEnabled()};
+    };
+    EXPECT_EQ(enabled(), std::vector<bool>(8, false));
+    EXPECT_TRUE(form->AddBtn->isEnabled() && form->AddMnu->isEnabled());
+
+    Select(*form, 1); // "there": controlled and on disk
+    EXPECT_EQ(enabled(), std::vector<bool>(8, true));
+    EXPECT_TRUE(form->ControlBtn->isChecked());
+    EXPECT_TRUE(form->ControlMnu->isChecked());
+
+    Select(*form, 0); // "gone": not controlled, not on disk
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, false, true, true, true, true}));
+    EXPECT_FALSE(form->ControlBtn->isChecked());
+    EXPECT_FALSE(form->ControlMnu->isChecked());
+
+    form->FoldersList->clearSelection();
+    EXPECT_EQ(enabled(), std::vector<bool>(8, false));
+}
+
+TEST_F(CommandsTest, AddCapturesTheNewFolderAtOnce) {
+    FTree.Write("new/a.txt", "a");
+    auto form = Open();
+    TFolderDialog::SetNextAnswer(std::nullopt);
+    form->AddBtnClick();
+    EXPECT_EQ(FoldersDat(), "(none)");
+    TFolderDialog::SetNextAnswer(Q(FTree.Path("not-there")));
+    form->AddBtnClick();
+    EXPECT_EQ(form->FoldersList->topLevelItemCount(), 0);
+
+    TFolderDialog::SetNextAnswer(Q(FTree.Path("new")));
+    form->AddBtnClick();
+    EXPECT_EQ(FoldersDat(), FTree.Path("new") + "=0\r\n");
+    EXPECT_EQ(TTempTree::Names(FTree.Path("new/__history")).size(), 1u);
+    EXPECT_TRUE(SelectedText(*form).isEmpty());
+    EXPECT_EQ(form->TrayIcon().PictureIndex(), 1);
+    // The same folder again is a second entry; the dialog starts where it was left.
+    Key(*form, Qt::Key_Insert);
+    EXPECT_EQ(TFolderDialog::LastStartFolder(), Q(FTree.Path("new")));
+    TFolderDialog::SetNextAnswer(Q(FTree.Path("new")));
+    form->AddMnu->trigger();
+    EXPECT_EQ(FoldersDat(), FTree.Path("new") + "=0\r\n" + FTree.Path("new") + "=0\r\n");
+}
+
+TEST_F(CommandsTest, EditMovesTheEntryAndCancelStillSaves) {
+    const std::string a = FTree.Folder("a"), m = FTree.Folder("m"), z = FTree.Folder("z");
+    auto form = Open(a + "=1\r\n" + m + "=0\r\n");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // Without a selection Enter and Edit do nothing.
+    TFolderDialog::SetNextAnswer(Q(z));
+    Key(*form, Qt::Key_Return);
+    form->EditBtnClick();
+    EXPECT_EQ(TFolderDialog::PendingAnswers(), 1);
+    TFolderDialog::Intercept(false);
+    TFolderDialog::Intercept(true);
+
+    Select(*form, 0);
+    TFolderDialog::SetNextAnswer(std::nullopt);
+    QFile::remove(TMainForm::FoldersFileName());
+    Key(*form, Qt::Key_Return);
+    EXPECT_EQ(TFolderDialog::LastStartFolder(), Q(a));
+    EXPECT_EQ(FoldersDat(), a + "=1\r\n" + m + "=0\r\n");
+
+    TFolderDialog::SetNextAnswer(Q(z));
+    // A real double click: the first click, then the second one.
+    QWidget* viewport = form->FoldersList->viewport();
+    const QPoint at =
+        form->FoldersList->visualItemRect(form->FoldersList->topLevelItem(0)).center();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    EXPECT_EQ(TFolderDialog::PendingAnswers(), 0);
+    EXPECT_EQ(FoldersDat(), m + "=0\r\n" + z + "=1\r\n");
+    EXPECT_EQ(SelectedText(*form), Q(z));
+}
+
+TEST_F(CommandsTest, DeleteAsksAndRemovesOnlyOnYes) {
+    const std::string a = FTree.Folder("a");
+    auto form = Open(a + "=0\r\n");
+    form->DeleteBtnClick(); // no selection: no question
+    EXPECT_FALSE(LastDeleteQuestion().has_value() && *LastDeleteQuestion() == Q(a));
+    Select(*form, 0);
+    for (int answer : {TDeleteConfirmDlg::No, TDeleteConfirmDlg::Cancel}) {
+        QFile::remove(TMainForm::FoldersFileName());
+        SetNextDeleteAnswer(answer, false);
+        form->DeleteBtnClick();
+        EXPECT_EQ(LastDeleteQuestion(), Q(a));
+        EXPECT_EQ(form->FoldersList->topLevelItemCount(), 1);
+        EXPECT_EQ(FoldersDat(), "(none)");
+    }
+    SetNextDeleteAnswer(TDeleteConfirmDlg::Yes, false);
+    form->DeleteMnu->trigger();
+    EXPECT_EQ(form->FoldersList->topLevelItemCount(), 0);
+    EXPECT_EQ(FoldersDat(), "");
+    EXPECT_FALSE(form->EditBtn->isEnabled() || form->DeleteMnu->isEnabled() ||
+                 form->ControlBtn->isEnabled() || form->ShowMnu->isEnabled());
+}
+
+TEST_F(CommandsTest, DeleteWithHistoryMovesItToTheTrash) {
+    FTree.Write("a/doc.txt", "doc");
+    FTree.Write("a/sub/more.txt", "more");
+    TProcessor().ProcessFolder(FTree.Path("a"));
+    auto form = Open(FTree.Path("a") + "=0\r\n");
+    Select(*form, 0);
+    SetNextDeleteAnswer(TDeleteConfirmDlg::Yes, true);
+    form->DeleteBtnClick();
+    EXPECT_FALSE(std::filesystem::exists(FTree.Path("a/__history")));
+    EXPECT_FALSE(std::filesystem::exists(FTree.Path("a/sub/__history")));
+    EXPECT_EQ(TTempTree::Read(FTree.Path("a/sub/more.txt")), "more");
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+}
+
+TEST_F(CommandsTest, ControlFromButtonMenuAndSpaceAgree) {
+    const std::string a = FTree.Folder("a");
+    const std::function<void(TMainForm&)> ways[] = {
+        [](TMainForm& f) { QTest::mouseClick(f.ControlBtn, Qt::LeftButton); },
+        [](TMainForm& f) { f.ControlMnu->trigger(); },
+        [](TMainForm& f) { QTest::keyClick(f.FoldersList, Qt::Key_Space); },
+    };
+    for (const auto& way : ways) {
+        auto form = Open(a + "=0\r\n");
+        form->show();
+        Select(*form, 0);
+        way(*form);
+        EXPECT_EQ(FoldersDat(), a + "=1\r\n");
+        EXPECT_FALSE(form->ControlBtn->isChecked());
+        EXPECT_FALSE(form->ControlMnu->isChecked());
+        way(*form);
+        EXPECT_EQ(FoldersDat(), a + "=0\r\n");
+        EXPECT_TRUE(form->ControlBtn->isChecked());
+        EXPECT_TRUE(form->ControlMnu->isChecked());
+    }
+}
+
+TEST_F(CommandsTest, BrowseOpensTheFolder) {
+    const std::string a = FTree.Folder("a");
+    auto form = Open(a + "=0\r\n");
+    form->ShowBtnClick();
+    EXPECT_TRUE(TShell::Requests().isEmpty());
+    Select(*form, 0);
+    form->ShowMnu->trigger();
+    EXPECT_EQ(TShell::Requests(), QStringList{QStringLiteral("explore ") + Q(a)});
+}
+
+TEST_F(CommandsTest, AutostartFollowsTheProgramPath) {
+    TAutostart autostart(QStringLiteral("tarnel.desktop"));
+    {
+        auto form = Open();
+        EXPECT_FALSE(form->LoadAtStartupMnu->isChecked());
+        form->LoadAtStartupMnu->trigger();
+        EXPECT_EQ(autostart.ReadPath(), QCoreApplication::applicationFilePath());
+    }
+    EXPECT_TRUE(Open()->LoadAtStartupMnu->isChecked());
+    // The program has moved since: the mark is off until switched on again.
+    autostart.WritePath(QStringLiteral("Tarnel"), QStringLiteral("/old/place/tarnel"));
+    auto form = Open();
+    EXPECT_FALSE(form->LoadAtStartupMnu->isChecked());
+    form->LoadAtStartupMnu->trigger();
+    EXPECT_EQ(autostart.ReadPath(), QCoreApplication::applicationFilePath());
+    form->LoadAtStartupMnu->trigger();
+    EXPECT_FALSE(QFile::exists(autostart.FileName()));
+    // Switching off an entry that is already gone is reported; the mark stays off.
+    form->LoadAtStartupMnu->setChecked(true);
+    form->LoadAtStartupMnu->trigger();
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Tarnel"));
+    EXPECT_FALSE(form->LoadAtStartupMnu->isChecked());
+}
+
+TEST_F(CommandsTest, BusyPictureLastsFromTheFirstCapture) {
+    auto form = Open();
+    form->TrayTimerTimer();
+    EXPECT_EQ(form->TrayIcon().PictureIndex(), 0);
+    form->ShowActivity();
+    EXPECT_EQ(form->TrayIcon().PictureIndex(), 1);
+    QTest::qWait(1000);
+    form->ShowActivity();
+    // Not restarted by the second capture.
+    EXPECT_LT(form->TrayTimer->remainingTime(), 2500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->TrayIcon().PictureIndex() == 0; }, 5000));
+    EXPECT_FALSE(form->TrayTimer->isActive());
+}
+
+TEST_F(CommandsTest, CloseBoxHidesToTheTrayWithABalloon) {
+    TTrayIcon::SetAvailableForTests(true);
+    auto form = Open();
+    form->show();
+    EXPECT_FALSE(form->close());
+    EXPECT_FALSE(form->isVisible());
+    const auto& balloon = form->TrayIcon().LastBalloon();
+    ASSERT_TRUE(balloon.has_value());
+    EXPECT_EQ(balloon->Title, QStringLiteral("Tarnel"));
+    EXPECT_EQ(balloon->Text, QStringLiteral("Tarnel is still running. Right-click this icon and "
+                                            "choose \"Exit\" to stop controlling files and quit."));
+    EXPECT_EQ(balloon->TimeoutMs, 10000);
+    EXPECT_EQ(balloon->Icon, QSystemTrayIcon::Information);
+    form->TrayIconClick();
+    EXPECT_TRUE(form->isVisible());
+    form->MinimizeMnuClick();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(CommandsTest, WithoutATrayTheWindowStaysReachable) {
+    TTrayIcon::SetAvailableForTests(false);
+    auto form = Open();
+    EXPECT_TRUE(form->ShowAtStartup());
+    form->show();
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->isMinimized());
+    EXPECT_FALSE(form->TrayIcon().LastBalloon().has_value());
+}
+
+TEST_F(CommandsTest, ExitStoresThePlacementAndItComesBack) {
+    TTrayIcon::SetAvailableForTests(true);
+    {
+        auto form = Open();
+        form->show();
+        form->setGeometry(120, 140, 600, 480);
+        form->ExitMnuClick();
+        EXPECT_FALSE(form->isVisible());
+    }
+    const QString key = QStringLiteral("Control Center/MainForm");
+    EXPECT_EQ(FSettings.ReadString(TSettingsRoot::User, key, QStringLiteral("NormPos")),
+              QStringLiteral("120,140,720,620"));
+    for (const char* name : {"FormVersion", "Flags", "PixelsPerInch", "MinMaxPos"})
+        EXPECT_NO_THROW(FSettings.ReadString(TSettingsRoot::User, key, QLatin1String(name)));
+    auto form = Open();
+    form->show();
+    EXPECT_EQ(form->geometry(), QRect(120, 140, 600, 480));
+}
+
+TEST_F(CommandsTest, AboutNamesTheProgram) {
+    auto form = Open();
+    form->AboutMnu->trigger();
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("About Tarnel"));
+    EXPECT_EQ(TMessageBox::Shown()[0].Icon, QMessageBox::Information);
+    EXPECT_TRUE(TMessageBox::Shown()[0].Text.startsWith(
+        QStringLiteral("Tarnel v1.0 beta\nControl Center\n\n")));
+    EXPECT_EQ(form->ExitMnu->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
+TEST_F(CommandsTest, EveryControlHasAnAccessibleName) {
+    auto form = Open();
+    for (QWidget* control :
+         {static_cast<QWidget*>(form->FoldersList), static_cast<QWidget*>(form->AddBtn),
+          static_cast<QWidget*>(form->EditBtn), static_cast<QWidget*>(form->DeleteBtn),
+          static_cast<QWidget*>(form->ControlBtn), static_cast<QWidget*>(form->ShowBtn)})
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+}
+
+} // namespace
+} // namespace tarnel

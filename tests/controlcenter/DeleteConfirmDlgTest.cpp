@@ -1,0 +1,102 @@
+#include "DeleteConfirmDlg.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+namespace tarnel {
+namespace {
+
+using test::TTempTree;
+
+// The dialog shown without a modal loop; keys go to whichever control has the focus.
+class DeleteConfirmDlgTest : public ::testing::Test {
+protected:
+    void Open(const std::string& path) {
+        FDialog.MessageText = QStringLiteral("Are you sure you want to stop controlling this "
+                                             "folder\nand delete it from list?");
+        FDialog.PrepareForFolder(QString::fromStdString(path));
+        FDialog.show();
+        FDialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&FDialog));
+    }
+    QWidget* Focused() const { return FDialog.focusWidget(); }
+
+    TTempTree FTree;
+    TDeleteConfirmDlg FDialog;
+};
+
+TEST_F(DeleteConfirmDlgTest, ExistingFolderOffersTheBox) {
+    Open(FTree.Folder("kept"));
+    EXPECT_TRUE(FDialog.chkbxDelFolder->isEnabled());
+    EXPECT_EQ(Focused(), FDialog.chkbxDelFolder);
+    QTest::keyClick(FDialog.chkbxDelFolder, Qt::Key_Space);
+    EXPECT_TRUE(FDialog.chkbxDelFolder->isChecked());
+    // Enter on the box does nothing; Tab moves on to Yes, where Enter presses it.
+    QTest::keyClick(FDialog.chkbxDelFolder, Qt::Key_Return);
+    EXPECT_TRUE(FDialog.isVisible());
+    QTest::keyClick(Focused(), Qt::Key_Tab);
+    EXPECT_EQ(Focused(), FDialog.btnYes);
+    QTest::keyClick(FDialog.btnYes, Qt::Key_Return);
+    EXPECT_EQ(FDialog.result(), TDeleteConfirmDlg::Yes);
+    EXPECT_EQ(FDialog.lblText->text(), FDialog.MessageText);
+}
+
+TEST_F(DeleteConfirmDlgTest, FolderGoneDisablesTheBox) {
+    Open(FTree.Path("gone"));
+    EXPECT_FALSE(FDialog.chkbxDelFolder->isEnabled());
+    EXPECT_EQ(Focused(), FDialog.btnYes);
+}
+
+TEST_F(DeleteConfirmDlgTest, EscapeOnAnyControlCancels) {
+    const std::function<QWidget*(TDeleteConfirmDlg&)> controls[] = {
+        [](TDeleteConfirmDlg& d) { return d.chkbxDelFolder; },
+        [](TDeleteConfirmDlg& d) { return d.btnYes; },
+        [](TDeleteConfirmDlg& d) { return d.btnNo; },
+    };
+    for (const auto& control : controls) {
+        Open(FTree.Folder("kept"));
+        control(FDialog)->setFocus();
+        QTest::keyClick(control(FDialog), Qt::Key_Escape);
+        EXPECT_EQ(FDialog.result(), TDeleteConfirmDlg::Cancel);
+        EXPECT_FALSE(FDialog.isVisible());
+    }
+    Open(FTree.Folder("kept"));
+    FDialog.close(); // the close box
+    EXPECT_EQ(FDialog.result(), TDeleteConfirmDlg::Cancel);
+}
+
+TEST_F(DeleteConfirmDlgTest, AccessKeysWorkFromTheBox) {
+    Open(FTree.Folder("kept"));
+    // Access keys press their control with a short animation.
+    QTest::keyClick(Focused(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FDialog.result() == TDeleteConfirmDlg::No; }));
+    Open(FTree.Folder("kept"));
+    QTest::keyClick(Focused(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FDialog.chkbxDelFolder->isChecked(); }));
+    QTest::keyClick(Focused(), Qt::Key_Y, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FDialog.result() == TDeleteConfirmDlg::Yes; }));
+}
+
+TEST_F(DeleteConfirmDlgTest, LayoutAsDesigned) {
+    Open(FTree.Folder("kept"));
+    EXPECT_EQ(FDialog.width(), 383);
+    EXPECT_GE(FDialog.height(), 112);
+    EXPECT_EQ(FDialog.minimumSize(), FDialog.maximumSize());
+    EXPECT_EQ(FDialog.chkbxDelFolder->text(),
+              QStringLiteral("&Delete history (all saved revisions)"));
+    EXPECT_EQ(FDialog.btnYes->text(), QStringLiteral("&Yes"));
+    EXPECT_EQ(FDialog.btnNo->text(), QStringLiteral("&No"));
+    EXPECT_FALSE(FDialog.btnYes->isDefault() || FDialog.btnNo->isDefault());
+    EXPECT_FALSE(FDialog.imgIcon->pixmap().isNull());
+}
+
+} // namespace
+} // namespace tarnel
