@@ -63,9 +63,9 @@ void TDeleteConfirmDlg::FormCreate() {
     imgIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
 }
 
-// The design's sizes, grown where the desktop's font needs more room.
+// The design's sizes, grown where the desktop's font needs more room for the text.
 void TDeleteConfirmDlg::FitToFont() {
-    const int textHeight = std::max(28, fontMetrics().lineSpacing() * 2);
+    const int textHeight = std::max(28, lblText->heightForWidth(305));
     const int grow = textHeight - 28;
     lblText->setFixedHeight(textHeight);
     chkbxDelFolder->move(64, 48 + grow);
@@ -80,6 +80,7 @@ void TDeleteConfirmDlg::FitToFont() {
 void TDeleteConfirmDlg::PrepareForFolder(const QString& path) {
     chkbxDelFolder->setEnabled(QFileInfo(path).isDir());
     lblText->setText(MessageText);
+    FitToFont();
     lblText->setToolTip(QDir::toNativeSeparators(path));
     if (chkbxDelFolder->isEnabled())
         chkbxDelFolder->setFocus();

@@ -168,6 +168,7 @@ void TMainForm::CreateFoldersList() {
     FoldersList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FoldersList->setSortingEnabled(true);
     FoldersList->sortByColumn(0, Qt::AscendingOrder);
+    FoldersList->header()->setSortIndicatorShown(false);
     FoldersList->installEventFilter(this);
     connect(FoldersList, &QTreeWidget::itemSelectionChanged, this,
             &TMainForm::FoldersListSelectItem);
