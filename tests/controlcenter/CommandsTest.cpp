@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -278,10 +279,20 @@ TEST_F(CommandsTest, CloseBoxHidesToTheTrayWithABalloon) {
                                             "choose \"Exit\" to stop controlling files and quit."));
     EXPECT_EQ(balloon->TimeoutMs, 10000);
     EXPECT_EQ(balloon->Icon, QSystemTrayIcon::Information);
-    form->TrayIconClick();
+    // The tray menu's default item brings the window back; minimising hides it again.
+    ASSERT_NE(form->TrayPopup->defaultAction(), nullptr);
+    EXPECT_EQ(form->TrayPopup->defaultAction()->text(),
+              QStringLiteral("Show Tarnel Control Center"));
+    form->TrayPopup->defaultAction()->trigger();
     EXPECT_TRUE(form->isVisible());
     form->MinimizeMnuClick();
     EXPECT_FALSE(form->isVisible());
+    form->TrayIconClick();
+    form->showMinimized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }));
+    form->WMRestore();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isMinimized());
 }
 
 TEST_F(CommandsTest, WithoutATrayTheWindowStaysReachable) {
