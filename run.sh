@@ -7,7 +7,4 @@ cd "$(dirname "$0")"
 build=build-release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNEL_TESTS=OFF
 cmake --build "$build" -j2
-if [ -x "$build/controlcenter/tarnel" ]; then
-    exec "$build/controlcenter/tarnel" -show
-fi
-echo "Built the revision store and capture; the Control Center program is not part of this build yet."
+exec "$build/controlcenter/tarnel" -show
