@@ -17,6 +17,17 @@ void TFolderItem::SetPath(const QByteArray& path) {
     setText(0, QFile::decodeName(path));
 }
 
+namespace {
+
+// The state picture of an entry: a plain folder, or the red cross.
+QIcon FolderStateIcon(bool controlled) {
+    static const QIcon folder = Picture(QStringLiteral("folder"));
+    static const QIcon cross = Picture(QStringLiteral("notcontrolled"));
+    return controlled ? folder : cross;
+}
+
+} // namespace
+
 void TFolderItem::SetState(int state) {
     FEntry.State = state;
     setIcon(0, FolderStateIcon(FEntry.Controlled()));

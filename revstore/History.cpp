@@ -7,19 +7,45 @@
 #include <QFile>
 #include <QString>
 
+#include <strings.h>
+
 namespace tarnel {
 
 namespace {
 
-// Names are compared as the user reads them: decoded from the file system's bytes
-// and case-folded, so "REPORT.DOC" and "report.doc" match beyond ASCII too.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() == b.size() && a == b)
-        return true;
-    const QString left = QFile::decodeName(QByteArray(a.data(), static_cast<qsizetype>(a.size())));
-    const QString right = QFile::decodeName(QByteArray(b.data(), static_cast<qsizetype>(b.size())));
-    return left.compare(right, Qt::CaseInsensitive) == 0;
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
 }
+
+// Names are compared as the user reads them: decoded from the file system's bytes
+// and case-folded, so "REPORT.DOC" and "report.doc" match beyond ASCII too. The
+// file's own name is decoded once; plain ASCII names need no decoding at all.
+class TNameMatcher {
+public:
+    explicit TNameMatcher(std::string_view name)
+        : FName(name), FAscii(IsAscii(name)),
+          FDecoded(
+              QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())))) {}
+
+    bool Matches(std::string_view candidate) const {
+        if (candidate == FName)
+            return true;
+        if (FAscii && IsAscii(candidate))
+            return candidate.size() == FName.size() &&
+                   ::strncasecmp(candidate.data(), FName.data(), FName.size()) == 0;
+        const QString decoded = QFile::decodeName(
+            QByteArray(candidate.data(), static_cast<qsizetype>(candidate.size())));
+        return decoded.compare(FDecoded, Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    std::string_view FName;
+    bool FAscii;
+    QString FDecoded;
+};
 
 } // namespace
 
@@ -36,13 +62,13 @@ std::vector<TRevisionEntry> FindRevisions(std::string_view filePath) {
     TDirListing listing;
     if (!listing.ReadPath(HistoryFolderOf(filePath)))
         return revisions;
-    const std::string_view fileName = FileNameOf(filePath);
+    const TNameMatcher fileName(FileNameOf(filePath));
     for (std::size_t i = 0; i < listing.Count(); ++i) {
         const TDirEntry entry = listing[i];
         if (entry.Kind != TEntryKind::File)
             continue;
         const auto [plain, stamp] = SplitRevisionName(entry.Name);
-        if (SameNameIgnoringCase(plain, fileName))
+        if (fileName.Matches(plain))
             revisions.push_back({std::string(entry.Name), std::string(stamp)});
     }
     return revisions;

@@ -56,17 +56,20 @@ std::optional<QRect> ParseRect(const QString& text) {
 
 } // namespace
 
-TFormStorage::TFormStorage(QWidget& form, TSettingsStore& settings, QString key)
-    : FForm(form), FSettings(settings), FKey(std::move(key)) {}
+TFormStorage::TFormStorage(QWidget& form, TSettingsStore& settings, QString key, bool showCmd)
+    : FForm(form), FSettings(settings), FKey(std::move(key)), FShowCmd(showCmd) {}
+
+QString TFormStorage::ReadValue(const QString& name) const {
+    try {
+        return FSettings.ReadString(TSettingsRoot::User, FKey, name);
+    } catch (const ESettingsError&) {
+        return {};
+    }
+}
 
 QString TFormStorage::ReadPlacement(const QString& name, const QString& screenSuffix) const {
-    for (const QString& candidate : {name + screenSuffix, name}) {
-        try {
-            return FSettings.ReadString(TSettingsRoot::User, FKey, candidate);
-        } catch (const ESettingsError&) {
-        }
-    }
-    return {};
+    const QString forScreen = ReadValue(name + screenSuffix);
+    return forScreen.isEmpty() ? ReadValue(name) : forScreen;
 }
 
 void TFormStorage::Restore() {
@@ -103,6 +106,12 @@ void TFormStorage::Save() {
     };
     for (const auto& [name, text] : values)
         FSettings.WriteString(TSettingsRoot::User, FKey, name, text);
+    if (FShowCmd) {
+        const QString showCmd = FForm.isMinimized()   ? QStringLiteral("2")
+                                : FForm.isMaximized() ? QStringLiteral("3")
+                                                      : QStringLiteral("1");
+        FSettings.WriteString(TSettingsRoot::User, FKey, QStringLiteral("ShowCmd"), showCmd);
+    }
 }
 
 } // namespace tarnel

@@ -13,20 +13,25 @@ class TSettingsStore;
 // again under names ending in the screen size, such as "NormPos(1280x1024)").
 class TFormStorage {
 public:
-    TFormStorage(QWidget& form, TSettingsStore& settings, QString key);
+    // With `showCmd`, the window's state (1 normal, 2 minimised, 3 maximised) is kept
+    // too, as "ShowCmd".
+    TFormStorage(QWidget& form, TSettingsStore& settings, QString key, bool showCmd = false);
 
     // Puts the window where it was saved, if it was saved on a screen of the same
-    // pixels per inch; otherwise it stays where it is.
+    // pixels per inch (or none was saved); otherwise it stays where it is.
     void Restore();
     // Writes every value; ESettingsError when the settings cannot be written.
     void Save();
 
 private:
     QString ReadPlacement(const QString& name, const QString& screenSuffix) const;
+    QString ReadValue(const QString& name) const;
+    void RestoreShowCmd();
 
     QWidget& FForm;
     TSettingsStore& FSettings;
     QString FKey;
+    bool FShowCmd;
 };
 
 } // namespace tarnel

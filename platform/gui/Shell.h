@@ -5,16 +5,23 @@
 
 namespace tarnel {
 
-// What the desktop does with a folder or file: the file manager on a folder.
+// What the desktop does with a folder or a file: the file manager on a folder, the
+// application set for its type on a file.
 class TShell {
 public:
+    enum class TOpenResult { Opened, NoAssociation, Failed };
+
     // Opens the folder in the desktop's file manager; the outcome is not examined.
     static void Explore(const QString& folder);
+    // Opens the file with the application the desktop uses for its type. No
+    // application set for the type is told apart from other failures.
+    static TOpenResult Open(const QString& file);
 
     // Test seam: while intercepting nothing is opened; requests are recorded.
     static void Intercept(bool on);
     static const QStringList& Requests();
     static void ClearRequests();
+    static void SetOpenResult(TOpenResult result);
 };
 
 } // namespace tarnel

@@ -6,7 +6,7 @@
 namespace tarnel {
 
 QPixmap RenderPicture(const QString& name, int size) {
-    QSvgRenderer renderer(QStringLiteral(":/tarnel/%1.svg").arg(name));
+    QSvgRenderer renderer(QStringLiteral(":/pictures/%1.svg").arg(name));
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -19,12 +19,6 @@ QIcon Picture(const QString& name, int size) {
     icon.addPixmap(RenderPicture(name, size));
     icon.addPixmap(RenderPicture(name, size * 2));
     return icon;
-}
-
-QIcon FolderStateIcon(bool controlled) {
-    static const QIcon folder = Picture(QStringLiteral("folder"));
-    static const QIcon cross = Picture(QStringLiteral("notcontrolled"));
-    return controlled ? folder : cross;
 }
 
 } // namespace tarnel

@@ -1,0 +1,52 @@
+#include "FileNameEdit.h"
+
+#include "FileDialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace tarnel {
+
+TFileNameEdit::TFileNameEdit(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Edit = new QLineEdit(this);
+    Edit->setObjectName(QStringLiteral("FilenameEdit"));
+    Edit->setReadOnly(true);
+    Edit->setAccessibleName(QStringLiteral("File"));
+    BrowseBtn = new QToolButton(this);
+    BrowseBtn->setText(QStringLiteral("..."));
+    BrowseBtn->setToolTip(QStringLiteral("Choose the file whose history to show"));
+    BrowseBtn->setAccessibleName(QStringLiteral("Browse for a file"));
+    BrowseBtn->setFixedWidth(std::max(17, BrowseBtn->sizeHint().width()));
+    layout->addWidget(Edit);
+    layout->addWidget(BrowseBtn);
+    setFocusProxy(Edit);
+    connect(BrowseBtn, &QToolButton::clicked, this, &TFileNameEdit::Browse);
+}
+
+void TFileNameEdit::SetFileName(const QString& fileName) {
+    if (fileName == FFileName)
+        return;
+    FFileName = fileName;
+    Edit->setText(fileName.contains(QLatin1Char(' '))
+                      ? QLatin1Char('"') + fileName + QLatin1Char('"')
+                      : fileName);
+    emit Changed();
+}
+
+void TFileNameEdit::Browse() {
+    const QFileInfo current(FFileName);
+    const QString start = !FFileName.isEmpty() && current.dir().exists() ? FFileName : QString();
+    const std::optional<QString> chosen =
+        TFileDialog::OpenFile(window(), QStringLiteral("Browse"), start);
+    Edit->setFocus();
+    if (chosen && QFileInfo(*chosen).isFile())
+        SetFileName(*chosen);
+}
+
+} // namespace tarnel

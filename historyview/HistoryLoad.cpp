@@ -1,0 +1,107 @@
+#include "HistoryLoad.h"
+
+#include "FileOps.h"
+#include "History.h"
+#include "Path.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <algorithm>
+#include <ctime>
+#include <sys/stat.h>
+#include <tuple>
+
+namespace tarnel {
+
+namespace {
+
+// The locale's long time without a time zone: stamps are local times of no zone.
+QString TimeFormatWithoutZone(const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
+}
+
+TStampTime RealLocalTime(const std::string& path) {
+    struct stat st {};
+    std::tm local{};
+    if (::stat(path.c_str(), &st) != 0 || ::localtime_r(&st.st_mtime, &local) == nullptr)
+        return {1980, 1, 1, 0, 0, 0};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+TStampTime WorkingCopyTime(const std::string& path) {
+    if (const std::optional<TStamp> stamp = FileStamp(path))
+        if (const std::optional<TStampTime> time = DecodeStamp(StampText(*stamp)))
+            return *time;
+    return RealLocalTime(path);
+}
+
+} // namespace
+
+TDateTimeText::TDateTimeText(const QLocale& locale)
+    : FLocale(locale), FDateFormat(locale.dateFormat(QLocale::ShortFormat)),
+      FTimeFormat(TimeFormatWithoutZone(locale)),
+      FShowsSeconds(FTimeFormat.contains(QLatin1Char('s'))) {}
+
+QString TDateTimeText::Text(const TStampTime& time) const {
+    QString text = FLocale.toString(QDate(time.Year, time.Month, time.Day), FDateFormat);
+    if (time.Hour != 0 || time.Minute != 0 || time.Second != 0)
+        text += QLatin1Char(' ') +
+                FLocale.toString(QTime(time.Hour, time.Minute, time.Second), FTimeFormat);
+    return text;
+}
+
+int TDateTimeText::Compare(const TStampTime& a, const TStampTime& b) const {
+    const auto key = [this](const TStampTime& t) {
+        // Midnight shows the date alone, which still means 00:00:00.
+        return std::tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, FShowsSeconds ? t.Second : 0);
+    };
+    const auto left = key(a), right = key(b);
+    return left < right ? -1 : (right < left ? 1 : 0);
+}
+
+int CompareEntries(const THistoryEntry& first, const THistoryEntry& second,
+                   const TDateTimeText& texts) {
+    if (first.State == 0)
+        return -1;
+    if (second.State == 0)
+        return 1;
+    return texts.Compare(second.Time, first.Time);
+}
+
+THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, THistory& history) {
+    if (path.empty() || !FileExists(path))
+        return THistoryStatus::NoFile;
+    const std::string folder = HistoryFolderOf(path);
+    if (!DirectoryExists(folder))
+        return THistoryStatus::NoHistory;
+    history.Entries.clear();
+    history.RevisionPaths.assign(1, path);
+    const TStampTime working = WorkingCopyTime(path);
+    history.Entries.push_back(
+        {QStringLiteral("Working copy (") + texts.Text(working) + QLatin1Char(')'), 0, 0, working});
+    const std::vector<TRevisionEntry> revisions = FindRevisions(path);
+    history.Entries.reserve(revisions.size() + 1);
+    history.RevisionPaths.reserve(revisions.size() + 1);
+    for (const TRevisionEntry& revision : revisions) {
+        const std::optional<TStampTime> time = DecodeStamp(revision.StampText);
+        if (!time)
+            continue;
+        history.RevisionPaths.push_back(JoinPath(folder, revision.Name));
+        history.Entries.push_back(
+            {texts.Text(*time), static_cast<int>(history.RevisionPaths.size() - 1), 1, *time});
+    }
+    std::stable_sort(history.Entries.begin(), history.Entries.end(),
+                     [&texts](const THistoryEntry& a, const THistoryEntry& b) {
+                         // The working copy never compares ahead of itself.
+                         if (a.State == 0 || b.State == 0)
+                             return a.State < b.State;
+                         return CompareEntries(a, b, texts) < 0;
+                     });
+    return THistoryStatus::Loaded;
+}
+
+} // namespace tarnel

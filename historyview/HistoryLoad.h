@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Stamp.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace tarnel {
+
+// Date-times as the user's locale writes them: the short date, then the long time
+// unless it is exactly midnight. Formats are read from the locale once.
+class TDateTimeText {
+public:
+    explicit TDateTimeText(const QLocale& locale = QLocale::system());
+
+    QString Text(const TStampTime& time) const;
+    // Compares at the precision the text shows: -1, 0 or 1.
+    int Compare(const TStampTime& a, const TStampTime& b) const;
+
+private:
+    QLocale FLocale;
+    QString FDateFormat;
+    QString FTimeFormat;
+    bool FShowsSeconds;
+};
+
+// One row of the history lists: the working copy (state 0) or a revision (state 1).
+struct THistoryEntry {
+    QString Caption;
+    int DataNumber;
+    int State;
+    TStampTime Time;
+};
+
+struct THistory {
+    // Ordered: the working copy first, then the revisions newest first.
+    std::vector<THistoryEntry> Entries;
+    // Indexed by data number: the working copy's path, then the revisions' paths in
+    // the order the history folder listed them.
+    std::vector<std::string> RevisionPaths;
+};
+
+enum class THistoryStatus { NoFile, NoHistory, Loaded };
+
+// Reads the working copy and its revisions. A revision whose stamp does not decode
+// is left out; a working copy whose time has no stamp form shows its real local time.
+THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, THistory& history);
+
+// The order of the lists: the working copy ahead of everything, then the later
+// date-time ahead, at the precision the captions show.
+int CompareEntries(const THistoryEntry& first, const THistoryEntry& second,
+                   const TDateTimeText& texts);
+
+} // namespace tarnel

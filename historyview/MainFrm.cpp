@@ -1,0 +1,617 @@
+#include "MainFrm.h"
+
+#include "Application.h"
+#include "CaptionPanel.h"
+#include "FileDialog.h"
+#include "FileNameEdit.h"
+#include "FileOps.h"
+#include "FormStorage.h"
+#include "History.h"
+#include "IOError.h"
+#include "MessageBox.h"
+#include "Path.h"
+#include "Pictures.h"
+#include "Settings.h"
+#include "Shell.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <ctime>
+#include <unistd.h>
+
+namespace tarnel::view {
+
+namespace {
+
+const QString KSettingsKey = QStringLiteral("History View/MainForm");
+constexpr int KDataNumberRole = Qt::UserRole;
+constexpr int KStateRole = Qt::UserRole + 1;
+
+std::string Encoded(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+QString Decoded(std::string_view path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+QString Unquoted(QString argument) {
+    if (argument.size() >= 2 && argument.startsWith(QLatin1Char('"')) &&
+        argument.endsWith(QLatin1Char('"')))
+        argument = argument.mid(1, argument.size() - 2);
+    return argument;
+}
+
+void ShowError(QWidget* parent, const QString& text) {
+    TMessageBox::Show(parent, QMessageBox::Critical, QStringLiteral("Error"), text,
+                      QMessageBox::Ok);
+}
+
+QString NoHistoryText(const QString& path) {
+    return QStringLiteral("File \"%1\" is not version controlled.\nIt does not have history.")
+        .arg(Decoded(FileNameOf(Encoded(path))));
+}
+
+// TRUE, YES and Y in any case are down, FALSE, NO and N up; a number is down unless 0.
+std::optional<bool> ParseDown(const QString& text) {
+    const QString word = text.trimmed().toUpper();
+    if (word == QLatin1String("TRUE") || word == QLatin1String("YES") || word == QLatin1String("Y"))
+        return true;
+    if (word == QLatin1String("FALSE") || word == QLatin1String("NO") || word == QLatin1String("N"))
+        return false;
+    bool number = false;
+    const int value = word.toInt(&number);
+    return number ? std::optional<bool>(value != 0) : std::nullopt;
+}
+
+QToolButton* AddButton(QToolBar* bar, const char* name, const QString& caption,
+                       const QString& picture, QSize size) {
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setIcon(Picture(picture));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setMinimumSize(size);
+    button->setAccessibleName(caption);
+    bar->addWidget(button);
+    return button;
+}
+
+} // namespace
+
+bool CheckCommandLine(const QString& argument) {
+    const QString path = Unquoted(argument);
+    if (!FileExists(Encoded(path))) {
+        ShowError(nullptr, QStringLiteral("File \"%1\" not found.").arg(path));
+        return false;
+    }
+    if (!DirectoryExists(HistoryFolderOf(Encoded(path)))) {
+        ShowError(nullptr, NoHistoryText(path));
+        return false;
+    }
+    return true;
+}
+
+TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), FSettings(settings),
+      FFormStorage(std::make_unique<TFormStorage>(*this, settings, KSettingsKey, true)) {
+    setWindowTitle(QStringLiteral("Tarnel History View"));
+    setWindowIcon(Picture(QStringLiteral("tarnelview"), 32));
+    resize(671, 526);
+    ListsPanel = new QWidget(this);
+    ListsPanel->setObjectName(QStringLiteral("ListsPanel"));
+    auto* layout = new QVBoxLayout(ListsPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    CreateTopPanel(ListsPanel);
+    layout->addWidget(TopPanel);
+    layout->addWidget(CreateToolbars(ListsPanel));
+
+    PreviewSplitterBar = new QSplitter(Qt::Vertical, ListsPanel);
+    PreviewSplitterBar->setHandleWidth(5);
+    PreviewSplitterBar->setChildrenCollapsible(false);
+    PreviewSplitterBar->setOpaqueResize(true);
+    auto* middle = new QWidget(PreviewSplitterBar);
+    auto* middleLayout = new QHBoxLayout(middle);
+    middleLayout->setContentsMargins(0, 0, 0, 0);
+    middleLayout->setSpacing(0);
+    LeftPanel = CreateListPanel(middle, true);
+    RightPanel = CreateListPanel(middle, false);
+    middleLayout->addWidget(LeftPanel);
+    middleLayout->addWidget(RightPanel);
+    PreviewPanel = new QWidget(PreviewSplitterBar);
+    PreviewPanel->setObjectName(QStringLiteral("PreviewPanel"));
+    auto* previewLayout = new QHBoxLayout(PreviewPanel);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->setSpacing(0);
+    LeftPreviewPanel = CreatePreviewPanel(PreviewPanel, true);
+    RightPreviewPanel = CreatePreviewPanel(PreviewPanel, false);
+    previewLayout->addWidget(LeftPreviewPanel);
+    previewLayout->addWidget(RightPreviewPanel);
+    PreviewSplitterBar->addWidget(middle);
+    PreviewSplitterBar->addWidget(PreviewPanel);
+    PreviewSplitterBar->setStretchFactor(0, 1);
+    PreviewSplitterBar->setSizes({526 - 32 - 41 - 230 - 5, 230});
+    layout->addWidget(PreviewSplitterBar, 1);
+    setCentralWidget(ListsPanel);
+    ListsPanel->installEventFilter(this);
+    LeftCaptionPanel->SetActive(true);
+
+    setTabOrder(LeftList, RightList);
+    setTabOrder(RightList, FilenameEdit);
+
+    // Window creation: the temporary list exists before the first load can select.
+    FTempFiles.clear();
+    connect(FilenameEdit, &TFileNameEdit::Changed, this, &TMainForm::FilenameEditChange);
+    if (!arguments.isEmpty())
+        FilenameEdit->SetFileName(Unquoted(arguments.front()));
+}
+
+TMainForm::~TMainForm() {
+    if (!FSettingsSaved)
+        SaveSettings();
+}
+
+void TMainForm::CreateTopPanel(QWidget* parent) {
+    TopPanel = new QWidget(parent);
+    TopPanel->setObjectName(QStringLiteral("TopPanel"));
+    TopPanel->setFixedHeight(32);
+    auto* layout = new QHBoxLayout(TopPanel);
+    layout->setContentsMargins(8, 5, 8, 5);
+    layout->setSpacing(6);
+    auto* label = new QLabel(QStringLiteral("History for:"), TopPanel);
+    FilenameEdit = new TFileNameEdit(TopPanel);
+    label->setBuddy(FilenameEdit->Edit);
+    ReloadBtn = new QToolButton(TopPanel);
+    ReloadBtn->setObjectName(QStringLiteral("ReloadBtn"));
+    ReloadBtn->setIcon(Picture(QStringLiteral("reload")));
+    ReloadBtn->setAutoRaise(true);
+    ReloadBtn->setFixedSize(23, 22);
+    ReloadBtn->setToolTip(QStringLiteral("Load the history again"));
+    ReloadBtn->setAccessibleName(QStringLiteral("Reload"));
+    connect(ReloadBtn, &QToolButton::clicked, this, &TMainForm::ReloadBtnClick);
+    layout->addWidget(label);
+    layout->addWidget(FilenameEdit, 1);
+    layout->addWidget(ReloadBtn);
+}
+
+QWidget* TMainForm::CreateToolbars(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setFixedHeight(41);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const auto toolBar = [row](const QString& name) {
+        auto* bar = new QToolBar(name, row);
+        bar->setIconSize(QSize(16, 16));
+        bar->setMovable(false);
+        bar->setStyleSheet(QStringLiteral("QToolBar { border-top: 1px solid palette(mid); }"));
+        return bar;
+    };
+    QToolBar* left = toolBar(QStringLiteral("Actions"));
+    RevertBtn =
+        AddButton(left, "RevertBtn", QStringLiteral("Revert"), QStringLiteral("revert"), {46, 36});
+    SaveAsBtn =
+        AddButton(left, "SaveAsBtn", QStringLiteral("Save As"), QStringLiteral("saveas"), {46, 36});
+    left->addSeparator();
+    OpenBtn = AddButton(left, "OpenBtn", QStringLiteral("Open"), QStringLiteral("open"), {46, 36});
+    QToolBar* right = toolBar(QStringLiteral("View"));
+    PreviewBtn = AddButton(right, "PreviewBtn", QStringLiteral("Preview"),
+                           QStringLiteral("preview"), {50, 36});
+    CompareBtn = AddButton(right, "CompareBtn", QStringLiteral("Compare"),
+                           QStringLiteral("compare"), {50, 36});
+    RevertBtn->setToolTip(QStringLiteral("Put the selected revision back as the working copy"));
+    SaveAsBtn->setToolTip(QStringLiteral("Save a copy of the selected entry"));
+    OpenBtn->setToolTip(QStringLiteral("Open the selected entry (Enter)"));
+    PreviewBtn->setToolTip(QStringLiteral("Show the previews"));
+    CompareBtn->setToolTip(QStringLiteral("Show two lists side by side"));
+    for (QToolButton* button : {RevertBtn, SaveAsBtn, OpenBtn})
+        button->setEnabled(false);
+    PreviewBtn->setCheckable(true);
+    PreviewBtn->setChecked(true);
+    CompareBtn->setCheckable(true);
+    connect(RevertBtn, &QToolButton::clicked, this, &TMainForm::RevertBtnClick);
+    connect(SaveAsBtn, &QToolButton::clicked, this, &TMainForm::SaveAsBtnClick);
+    connect(OpenBtn, &QToolButton::clicked, this, &TMainForm::OpenBtnClick);
+    connect(PreviewBtn, &QToolButton::clicked, this, &TMainForm::PreviewBtnClick);
+    connect(CompareBtn, &QToolButton::clicked, this, &TMainForm::CompareBtnClick);
+    layout->addWidget(left, 1);
+    right->setFixedWidth(std::max(100, right->sizeHint().width()));
+    layout->addWidget(right);
+    return row;
+}
+
+QTreeWidget* TMainForm::CreateList(QWidget* parent, const QString& name,
+                                   const QString& accessibleName) {
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName(name);
+    list->setAccessibleName(accessibleName);
+    list->setColumnCount(1);
+    list->setHeaderLabels({QStringLiteral("Revision")});
+    list->setHeaderHidden(true);
+    list->header()->setStretchLastSection(true);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->installEventFilter(this);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, list](const QItemSelection& selected, const QItemSelection& deselected) {
+                ListSelectionChanged(list, selected, deselected);
+            });
+    return list;
+}
+
+QWidget* TMainForm::CreateListPanel(QWidget* parent, bool left) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(left ? QStringLiteral("LeftPanel") : QStringLiteral("RightPanel"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* caption = new TCaptionPanel(QStringLiteral("Revisions"), panel);
+    caption->setObjectName(left ? QStringLiteral("LeftCaptionPanel")
+                                : QStringLiteral("RightCaptionPanel"));
+    layout->addWidget(caption);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    if (!left)
+        body->addSpacing(3); // the strip that separates the two lists
+    QTreeWidget* list = CreateList(
+        panel, left ? QStringLiteral("LeftList") : QStringLiteral("RightList"),
+        left ? QStringLiteral("Revisions, left list") : QStringLiteral("Revisions, right list"));
+    body->addWidget(list);
+    layout->addLayout(body, 1);
+    if (left) {
+        LeftCaptionPanel = caption;
+        LeftList = list;
+        connect(caption, &TCaptionPanel::Clicked, this, [this] { LeftList->setFocus(); });
+    } else {
+        RightCaptionPanel = caption;
+        RightList = list;
+        connect(caption, &TCaptionPanel::Clicked, this, [this] { RightList->setFocus(); });
+    }
+    return panel;
+}
+
+QWidget* TMainForm::CreatePreviewPanel(QWidget* parent, bool left) {
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(left ? QStringLiteral("LeftPreviewPanel")
+                              : QStringLiteral("RightPreviewPanel"));
+    auto* outer = new QHBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    if (!left)
+        outer->addSpacing(3);
+    auto* pages = new QStackedLayout;
+    auto* none = new QLabel(QStringLiteral("No preview"), panel);
+    none->setAlignment(Qt::AlignCenter);
+    QFont italic = none->font();
+    italic.setItalic(true);
+    none->setFont(italic);
+    QPalette grey = none->palette();
+    grey.setColor(QPalette::WindowText, grey.color(QPalette::Disabled, QPalette::WindowText));
+    none->setPalette(grey);
+    pages->addWidget(none);
+    outer->addLayout(pages);
+    return panel;
+}
+
+int TMainForm::DataNumber(const QTreeWidgetItem& item) {
+    return item.data(0, KDataNumberRole).toInt();
+}
+
+int TMainForm::State(const QTreeWidgetItem& item) {
+    return item.data(0, KStateRole).toInt();
+}
+
+std::string TMainForm::EntryPath(const QTreeWidgetItem& item) const {
+    return FHistory.RevisionPaths.at(static_cast<std::size_t>(DataNumber(item)));
+}
+
+void TMainForm::FillList(QTreeWidget* list) {
+    static const QIcon working = Picture(QStringLiteral("working"));
+    static const QIcon revision = Picture(QStringLiteral("revision"));
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(FHistory.Entries.size()));
+    for (const THistoryEntry& entry : FHistory.Entries) {
+        auto* item = new QTreeWidgetItem(QStringList{entry.Caption});
+        item->setData(0, KDataNumberRole, entry.DataNumber);
+        item->setData(0, KStateRole, entry.State);
+        item->setIcon(0, entry.State == 0 ? working : revision);
+        items.push_back(item);
+    }
+    // The list owns the items from here on.
+    list->addTopLevelItems(items);
+}
+
+void TMainForm::ClearLists() {
+    // Emptying the lists is no change of selection for the handling below.
+    FFilling = true;
+    LeftList->clear();
+    RightList->clear();
+    FFilling = false;
+    ++FLoad;
+}
+
+void TMainForm::LoadHistory(const QString& path) {
+    THistory history;
+    switch (ReadHistory(Encoded(path), FTexts, history)) {
+    case THistoryStatus::NoFile:
+        return;
+    case THistoryStatus::NoHistory:
+        ShowError(this, NoHistoryText(path));
+        ClearLists();
+        FilenameEdit->SetFileName(QString());
+        return;
+    case THistoryStatus::Loaded:
+        break;
+    }
+    ClearLists();
+    HidePreview(0);
+    HidePreview(1);
+    FHistory = std::move(history);
+    FFilling = true;
+    FillList(LeftList);
+    FillList(RightList);
+    FFilling = false;
+    LeftList->setCurrentItem(LeftList->topLevelItem(0));
+    const int count = RightList->topLevelItemCount();
+    RightList->setCurrentItem(RightList->topLevelItem(count >= 3 ? 2 : count - 1));
+}
+
+void TMainForm::ListSelectionChanged(QTreeWidget* list, const QItemSelection& selected,
+                                     const QItemSelection& deselected) {
+    if (FFilling)
+        return;
+    for (const QModelIndex& index : deselected.indexes())
+        LeftListSelectItem(list, list->topLevelItem(index.row()), false);
+    for (const QModelIndex& index : selected.indexes())
+        LeftListSelectItem(list, list->topLevelItem(index.row()), true);
+}
+
+void TMainForm::LeftListSelectItem(QTreeWidget* sender, QTreeWidgetItem* item, bool selected) {
+    const bool active = selected && item != nullptr;
+    RevertBtn->setEnabled(active && sender->indexOfTopLevelItem(item) > 0);
+    SaveAsBtn->setEnabled(active);
+    OpenBtn->setEnabled(active);
+    const int side = sender->objectName() == QLatin1String("LeftList") ? 0 : 1;
+    const TEntryRef entry{item, FLoad};
+    if (!(entry == FLastSelected[side])) {
+        if (active)
+            ShowPreview(Decoded(EntryPath(*item)), State(*item), side);
+        else
+            HidePreview(side);
+    }
+    FLastSelected[side] = entry;
+}
+
+void TMainForm::LeftListEnter() {
+    ListEnter(LeftList, LeftCaptionPanel, RightCaptionPanel);
+}
+
+void TMainForm::RightListEnter() {
+    ListEnter(RightList, RightCaptionPanel, LeftCaptionPanel);
+}
+
+void TMainForm::ListEnter(QTreeWidget* list, TCaptionPanel* active, TCaptionPanel* inactive) {
+    active->SetActive(true);
+    inactive->SetActive(false);
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    LeftListSelectItem(list, selected.isEmpty() ? nullptr : selected.front(), true);
+}
+
+QTreeWidgetItem* TMainForm::SelectedItem() const {
+    const QTreeWidget* list = LeftList->hasFocus() ? LeftList : RightList;
+    const QList<QTreeWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListsPanel && event->type() == QEvent::Resize)
+        FormResize();
+    if (watched == LeftList || watched == RightList) {
+        if (event->type() == QEvent::FocusIn)
+            watched == LeftList ? LeftListEnter() : RightListEnter();
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                OpenBtnClick();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::FormResize() {
+    // Both right-hand sides get the whole-number half; the left sides the rest.
+    const int half = ListsPanel->contentsRect().width() / 2;
+    RightPanel->setFixedWidth(half);
+    RightPreviewPanel->setFixedWidth(half);
+}
+
+void TMainForm::FilenameEditChange() {
+    LoadHistory(FilenameEdit->FileName());
+}
+
+void TMainForm::ReloadBtnClick() {
+    LoadHistory(FilenameEdit->FileName());
+}
+
+void TMainForm::PreviewBtnClick() {
+    PreviewPanel->setVisible(PreviewBtn->isChecked());
+}
+
+void TMainForm::CompareBtnClick() {
+    RightPanel->setVisible(CompareBtn->isChecked());
+    RightPreviewPanel->setVisible(CompareBtn->isChecked());
+    if (!CompareBtn->isChecked())
+        LeftList->setFocus();
+}
+
+void TMainForm::RevertBtnClick() {
+    const QTreeWidgetItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    const QString current = FilenameEdit->FileName();
+    const QString question =
+        QStringLiteral("Do you really want to revert \"%1\" back to revision %2?\n"
+                       "It will replace existing working copy.")
+            .arg(Decoded(FileNameOf(Encoded(current))), item->text(0));
+    if (TMessageBox::Show(this, QMessageBox::Warning, QStringLiteral("Confirm Revert"), question,
+                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const std::string target = Encoded(current);
+    try {
+        TFileCopier().CopyReplace(EntryPath(*item), target);
+        // The revert's own time, to the even second as stamps count it.
+        const std::time_t now = std::time(nullptr);
+        try {
+            SetLastWriteTime(target, timespec{now - now % 2, 0});
+        } catch (const EInOutError&) {
+        }
+    } catch (const EInOutError&) {
+        TMessageBox::Show(this, QMessageBox::Critical, QStringLiteral("Failed to revert"),
+                          QStringLiteral("Failed to revert.File may be locked by application.\n"
+                                         "Try closing it before reverting."),
+                          QMessageBox::Ok);
+    }
+    LoadHistory(FilenameEdit->FileName());
+}
+
+void TMainForm::SaveAsBtnClick() {
+    const QTreeWidgetItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    const std::string path = EntryPath(*item);
+    const QString suggestion =
+        State(*item) == 0 ? Decoded(path) : Decoded(SplitRevisionName(FileNameOf(path)).first);
+    const std::optional<QString> chosen =
+        TFileDialog::SaveFile(this, QStringLiteral("Save As"), suggestion);
+    if (!chosen)
+        return;
+    try {
+        TFileCopier().CopyReplace(path, Encoded(*chosen));
+    } catch (const EInOutError&) {
+        // Not reported: the user sees the file is not there.
+    }
+}
+
+void TMainForm::OpenBtnClick() {
+    const QTreeWidgetItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    const std::string path = EntryPath(*item);
+    if (State(*item) == 0) {
+        ShellOpen(Decoded(path));
+        return;
+    }
+    std::string temporary;
+    try {
+        temporary = JoinPath(PrivateTempFolder(), SplitRevisionName(FileNameOf(path)).first);
+    } catch (const EInOutError&) {
+        return;
+    }
+    // Each step may fail without a word; the open then shows what is there.
+    try {
+        if (FileExists(temporary)) {
+            ClearAttributes(temporary);
+            ::unlink(temporary.c_str());
+        }
+        TFileCopier().CopyReplace(path, temporary);
+        AddReadOnly(temporary);
+    } catch (const EInOutError&) {
+    }
+    ShellOpen(Decoded(temporary));
+    FTempFiles << Decoded(temporary);
+}
+
+void TMainForm::ShellOpen(const QString& path) {
+    if (TShell::Open(path) == TShell::TOpenResult::NoAssociation)
+        TMessageBox::Show(this, QMessageBox::Critical, QStringLiteral("Error opening file"),
+                          QStringLiteral("No application associated with files of this type."),
+                          QMessageBox::Ok);
+}
+
+void TMainForm::ShowPreview(const QString& path, int state, int side) {
+    // The preview frames come with the picture and text readers.
+    Q_UNUSED(path);
+    Q_UNUSED(state);
+    Q_UNUSED(side);
+}
+
+void TMainForm::HidePreview(int side) {
+    Q_UNUSED(side);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!FRestored) {
+        FRestored = true;
+        RestoreSettings();
+    }
+}
+
+void TMainForm::RestoreSettings() {
+    TApplication::Guarded([this] { FFormStorage->Restore(); });
+    const auto restore = [this](QToolButton* button, const QString& name) {
+        try {
+            if (const std::optional<bool> down =
+                    ParseDown(FSettings.ReadString(TSettingsRoot::User, KSettingsKey, name)))
+                button->setChecked(*down);
+        } catch (const ESettingsError&) {
+        }
+    };
+    restore(CompareBtn, QStringLiteral("CompareBtn_Down"));
+    restore(PreviewBtn, QStringLiteral("PreviewBtn_Down"));
+    CompareBtnClick();
+    PreviewBtnClick();
+}
+
+void TMainForm::SaveSettings() {
+    FSettingsSaved = true;
+    TApplication::Guarded([this] {
+        FFormStorage->Save();
+        const auto text = [](bool down) {
+            return down ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        };
+        FSettings.WriteString(TSettingsRoot::User, KSettingsKey, QStringLiteral("CompareBtn_Down"),
+                              text(CompareBtn->isChecked()));
+        FSettings.WriteString(TSettingsRoot::User, KSettingsKey, QStringLiteral("PreviewBtn_Down"),
+                              text(PreviewBtn->isChecked()));
+    });
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    SaveSettings();
+    DeleteTempFiles();
+    event->accept();
+}
+
+void TMainForm::DeleteTempFiles() {
+    for (const QString& file : std::as_const(FTempFiles)) {
+        const std::string path = Encoded(file);
+        if (!FileExists(path))
+            continue;
+        try {
+            ClearAttributes(path);
+        } catch (const EInOutError&) {
+        }
+        ::unlink(path.c_str());
+    }
+    FTempFiles.clear();
+}
+
+} // namespace tarnel::view

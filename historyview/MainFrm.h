@@ -1,0 +1,127 @@
+#pragma once
+
+#include "HistoryLoad.h"
+
+#include <QItemSelection>
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace tarnel {
+
+class TCaptionPanel;
+class TFileNameEdit;
+class TFormStorage;
+class TSettingsStore;
+
+namespace view {
+
+// Tests the first argument; shows the reason and returns false when the window may
+// not open (no such file, or a file without history).
+bool CheckCommandLine(const QString& argument);
+
+// The History View's window: one file's working copy and revisions in two lists,
+// the actions on the selected entry, and the preview under each list.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    TMainForm(TSettingsStore& settings, const QStringList& arguments, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Fills both lists with the history of the file at path.
+    void LoadHistory(const QString& path);
+    // The entry the actions work on: LeftList's while it has the focus, else RightList's.
+    QTreeWidgetItem* SelectedItem() const;
+    const std::vector<std::string>& RevisionPaths() const { return FHistory.RevisionPaths; }
+    const QStringList& TempFiles() const { return FTempFiles; }
+    static int DataNumber(const QTreeWidgetItem& item);
+    static int State(const QTreeWidgetItem& item);
+
+    // The previews of the two sides (0 under LeftList, 1 under RightList).
+    void ShowPreview(const QString& path, int state, int side);
+    void HidePreview(int side);
+
+    void RevertBtnClick();
+    void SaveAsBtnClick();
+    void OpenBtnClick();
+    void ReloadBtnClick();
+    void PreviewBtnClick();
+    void CompareBtnClick();
+
+    QWidget* ListsPanel = nullptr;
+    QWidget* TopPanel = nullptr;
+    TFileNameEdit* FilenameEdit = nullptr;
+    QToolButton* ReloadBtn = nullptr;
+    QToolButton* RevertBtn = nullptr;
+    QToolButton* SaveAsBtn = nullptr;
+    QToolButton* OpenBtn = nullptr;
+    QToolButton* PreviewBtn = nullptr;
+    QToolButton* CompareBtn = nullptr;
+    QWidget* LeftPanel = nullptr;
+    QWidget* RightPanel = nullptr;
+    TCaptionPanel* LeftCaptionPanel = nullptr;
+    TCaptionPanel* RightCaptionPanel = nullptr;
+    QTreeWidget* LeftList = nullptr;
+    QTreeWidget* RightList = nullptr;
+    QSplitter* PreviewSplitterBar = nullptr;
+    QWidget* PreviewPanel = nullptr;
+    QWidget* LeftPreviewPanel = nullptr;
+    QWidget* RightPreviewPanel = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // An entry as the selection handling remembers it: which item, of which load.
+    struct TEntryRef {
+        const QTreeWidgetItem* Item = nullptr;
+        quint64 Load = 0;
+        bool operator==(const TEntryRef&) const = default;
+    };
+
+    void CreateTopPanel(QWidget* parent);
+    QWidget* CreateToolbars(QWidget* parent);
+    QWidget* CreateListPanel(QWidget* parent, bool left);
+    QWidget* CreatePreviewPanel(QWidget* parent, bool left);
+    QTreeWidget* CreateList(QWidget* parent, const QString& name, const QString& accessibleName);
+    void FillList(QTreeWidget* list);
+    void ClearLists();
+    void LeftListSelectItem(QTreeWidget* sender, QTreeWidgetItem* item, bool selected);
+    void ListSelectionChanged(QTreeWidget* list, const QItemSelection& selected,
+                              const QItemSelection& deselected);
+    void LeftListEnter();
+    void RightListEnter();
+    void ListEnter(QTreeWidget* list, TCaptionPanel* active, TCaptionPanel* inactive);
+    void FilenameEditChange();
+    void FormResize();
+    void ShellOpen(const QString& path);
+    std::string EntryPath(const QTreeWidgetItem& item) const;
+    void RestoreSettings();
+    void SaveSettings();
+    void DeleteTempFiles();
+
+    TSettingsStore& FSettings;
+    std::unique_ptr<TFormStorage> FFormStorage;
+    TDateTimeText FTexts;
+    THistory FHistory;
+    QStringList FTempFiles;
+    std::array<TEntryRef, 2> FLastSelected{};
+    quint64 FLoad = 0;
+    bool FFilling = false;
+    bool FRestored = false;
+    bool FSettingsSaved = false;
+};
+
+} // namespace view
+} // namespace tarnel
