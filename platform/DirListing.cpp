@@ -74,7 +74,7 @@ TDirEntry TDirListing::operator[](std::size_t index) const noexcept {
     return {std::string_view(FNames.data() + slot.Offset, slot.Length), slot.Kind};
 }
 
-bool TDirListing::Read(int dirFd) {
+bool TDirListing::Read(int dirFd, const TNameFilter& keep) {
     FNames.clear();
     FEntries.clear();
     bool hasHiddenFile = false;
@@ -94,7 +94,7 @@ bool TDirListing::Read(int dirFd) {
                 continue;
             }
             TEntryKind kind;
-            if (KindOf(dirFd, ent->d_name, ent->d_type, kind))
+            if ((!keep || keep(name)) && KindOf(dirFd, ent->d_name, ent->d_type, kind))
                 Add(name, kind);
         }
     }
@@ -104,14 +104,14 @@ bool TDirListing::Read(int dirFd) {
     return true;
 }
 
-bool TDirListing::ReadPath(const std::string& path) {
+bool TDirListing::ReadPath(const std::string& path, const TNameFilter& keep) {
     const TFileHandle fd = OpenFolder(path);
     if (!fd) {
         FNames.clear();
         FEntries.clear();
         return false;
     }
-    return Read(fd.Get());
+    return Read(fd.Get(), keep);
 }
 
 void TDirListing::DropHiddenListed(int dirFd) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,13 @@ struct TDirEntry {
 // not per file.
 class TDirListing {
 public:
+    // Decides which visible names a listing keeps; an empty filter keeps all.
+    using TNameFilter = std::function<bool(std::string_view name)>;
+
     // Lists the folder open at dirFd; false when it cannot be read.
-    bool Read(int dirFd);
+    bool Read(int dirFd, const TNameFilter& keep = {});
     // Lists the folder at path; false when it cannot be opened or read.
-    bool ReadPath(const std::string& path);
+    bool ReadPath(const std::string& path, const TNameFilter& keep = {});
 
     std::size_t Count() const noexcept { return FEntries.size(); }
     TDirEntry operator[](std::size_t index) const noexcept;

@@ -59,17 +59,19 @@ std::string HistoryFolderOf(std::string_view filePath) {
 
 std::vector<TRevisionEntry> FindRevisions(std::string_view filePath) {
     std::vector<TRevisionEntry> revisions;
-    TDirListing listing;
-    if (!listing.ReadPath(HistoryFolderOf(filePath)))
-        return revisions;
     const TNameMatcher fileName(FileNameOf(filePath));
+    // A shared history folder holds many files' revisions; only ours are kept.
+    TDirListing listing;
+    if (!listing.ReadPath(HistoryFolderOf(filePath), [&fileName](std::string_view name) {
+            return fileName.Matches(SplitRevisionName(name).first);
+        }))
+        return revisions;
+    revisions.reserve(listing.Count());
     for (std::size_t i = 0; i < listing.Count(); ++i) {
         const TDirEntry entry = listing[i];
-        if (entry.Kind != TEntryKind::File)
-            continue;
-        const auto [plain, stamp] = SplitRevisionName(entry.Name);
-        if (fileName.Matches(plain))
-            revisions.push_back({std::string(entry.Name), std::string(stamp)});
+        if (entry.Kind == TEntryKind::File)
+            revisions.push_back(
+                {std::string(entry.Name), std::string(SplitRevisionName(entry.Name).second)});
     }
     return revisions;
 }

@@ -24,9 +24,10 @@ std::optional<QString> Answer(const QString& start) {
     seam.LastSuggestion = start;
     if (seam.Answers.empty())
         return std::nullopt;
-    std::optional<QString> answer = seam.Answers.front();
+    const bool cancel = !seam.Answers.front().has_value();
+    const QString path = seam.Answers.front().value_or(QString());
     seam.Answers.pop_front();
-    return answer;
+    return cancel ? std::nullopt : std::optional<QString>(path);
 }
 
 std::optional<QString> Run(QFileDialog& dialog) {

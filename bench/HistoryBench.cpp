@@ -1,0 +1,118 @@
+// Loading one file's history from a crowded history folder, against the bare
+// listing of that folder.
+#include "BenchSupport.h"
+#include "DirListing.h"
+#include "MainFrm.h"
+#include "Settings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <dirent.h>
+#include <fstream>
+
+namespace {
+
+using namespace tarnel;
+namespace fs = std::filesystem;
+
+constexpr int KEntries = 100'000;
+constexpr int KRevisions = 10'000;
+
+// The history folder: 10,000 revisions of report.txt among 100,000 entries.
+const fs::path& HistoryTree() {
+    static const fs::path root = [] {
+        const fs::path dir = bench::BenchRoot("tarnel-history-bench");
+        const fs::path history = dir / "__history";
+        if (!fs::exists(dir / "ready")) {
+            fs::remove_all(dir);
+            fs::create_directories(history);
+            std::ofstream(dir / "report.txt") << "working";
+            for (int i = 0; i < KEntries; ++i) {
+                // Stamps of 2010..2040, two seconds apart within a day, all valid.
+                const unsigned date = ((30u + static_cast<unsigned>(i % 30)) << 9) | (1u << 5) | 1u;
+                const unsigned time = static_cast<unsigned>(i / 30 % 43200);
+                const unsigned stamp =
+                    (date << 16) | ((time / 1800) << 11) | ((time / 30 % 60) << 5) | (time % 30);
+                char name[64];
+                if (i % (KEntries / KRevisions) == 0)
+                    std::snprintf(name, sizeof name, "report.txt.%08X", stamp);
+                else
+                    std::snprintf(name, sizeof name, "other%d.txt.%08X", i, stamp);
+                std::ofstream(history / name) << 'x';
+            }
+            std::ofstream(dir / "ready") << "";
+        }
+        return dir;
+    }();
+    return root;
+}
+
+long ResidentKilobytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void BM_BareListing(benchmark::State& state) {
+    const std::string history = (HistoryTree() / "__history").string();
+    for (auto _ : state) {
+        DIR* dir = ::opendir(history.c_str());
+        long count = 0;
+        while (const dirent* entry = ::readdir(dir))
+            count += entry->d_name[0] != '.';
+        ::closedir(dir);
+        benchmark::DoNotOptimize(count);
+    }
+}
+BENCHMARK(BM_BareListing)->Unit(benchmark::kMillisecond);
+
+void BM_ReadHistory(benchmark::State& state) {
+    const std::string file = (HistoryTree() / "report.txt").string();
+    const TDateTimeText texts;
+    for (auto _ : state) {
+        THistory history;
+        ReadHistory(file, texts, history);
+        benchmark::DoNotOptimize(history.Entries.data());
+    }
+}
+BENCHMARK(BM_ReadHistory)->Unit(benchmark::kMillisecond);
+
+void BM_LoadHistory(benchmark::State& state) {
+    const QString file = QString::fromStdString((HistoryTree() / "report.txt").string());
+    const fs::path settingsDir = bench::BenchRoot("tarnel-history-bench-settings");
+    TSettingsStore settings(QString::fromStdString((settingsDir / "u.ini").string()),
+                            QString::fromStdString((settingsDir / "m.ini").string()));
+    view::TMainForm form(settings, {});
+    long grown = 0;
+    for (auto _ : state) {
+        const long before = ResidentKilobytes();
+        form.LoadHistory(file);
+        state.PauseTiming();
+        grown = std::max(grown, ResidentKilobytes() - before);
+        if (form.LeftList->topLevelItemCount() != KRevisions + 1 ||
+            form.RightList->topLevelItemCount() != KRevisions + 1)
+            state.SkipWithError("the lists do not hold every revision");
+        state.ResumeTiming();
+    }
+    state.counters["list_MB"] = static_cast<double>(grown) / 1024.0;
+}
+BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,112 @@
+#include "HistoryLoad.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+namespace tarnel {
+namespace {
+
+using test::TTempTree;
+using test::TTimeZone;
+using test::Utc;
+
+// Stamps of known local times: date in the high word, time in the low word.
+constexpr const char* KApril15At1325 = "5A8F6B21";   // 2025-04-15 13:25:02
+constexpr const char* KApril15At1400 = "5A8F7010";   // 2025-04-15 14:00:32
+constexpr const char* KApril30Midnight = "5A9E0000"; // 2025-04-30 00:00:00
+
+QStringList Captions(const THistory& history) {
+    QStringList captions;
+    for (const THistoryEntry& entry : history.Entries)
+        captions << entry.Caption;
+    return captions;
+}
+
+class HistoryLoadTest : public ::testing::Test {
+protected:
+    std::string Revision(const std::string& name) {
+        return FTree.Write("w/__history/" + name, name);
+    }
+
+    TTempTree FTree;
+    TDateTimeText FTexts{QLocale::c()};
+};
+
+TEST_F(HistoryLoadTest, ListsOnlyThisFilesRevisionsNewestFirst) {
+    const std::string file = FTree.Write("w/report.txt", "now", Utc(2030, 1, 2, 3, 4, 6));
+    Revision(std::string("report.txt.") + KApril15At1325);
+    Revision(std::string("REPORT.TXT.") + KApril30Midnight);
+    Revision(std::string("report.txt.") + KApril15At1400);
+    // Not this file's, not a file, hidden, or a stamp that is no date.
+    Revision(std::string("report.txt.bak.") + KApril15At1400);
+    Revision(std::string("report.") + KApril15At1400);
+    Revision(std::string(".report.txt.") + KApril15At1400);
+    FTree.Folder(std::string("w/__history/report.txt.") + KApril15At1400 + "0");
+    Revision("report.txt.5AB48C3F"); // 62 seconds
+    Revision("report.txt.ZZ");
+
+    TTimeZone utc("UTC");
+    const TDateTimeText texts{QLocale::c()};
+    THistory history;
+    ASSERT_EQ(ReadHistory(file, texts, history), THistoryStatus::Loaded);
+    const QString april15 = QLocale::c().toString(QDate(2025, 4, 15), QLocale::ShortFormat);
+    const QString april30 = QLocale::c().toString(QDate(2025, 4, 30), QLocale::ShortFormat);
+    EXPECT_EQ(Captions(history),
+              (QStringList{QStringLiteral("Working copy (") + texts.Text({2030, 1, 2, 3, 4, 6}) +
+                               QLatin1Char(')'),
+                           april30, april15 + QStringLiteral(" 14:00:32"),
+                           april15 + QStringLiteral(" 13:25:02")}));
+    // Paths follow the listing; data numbers lead to them.
+    ASSERT_EQ(history.RevisionPaths.size(), 4u);
+    EXPECT_EQ(history.RevisionPaths[0], file);
+    for (const THistoryEntry& entry : history.Entries) {
+        const std::string& path =
+            history.RevisionPaths.at(static_cast<std::size_t>(entry.DataNumber));
+        EXPECT_EQ(entry.State == 0, path == file);
+        if (entry.State == 1) {
+            EXPECT_EQ(path.rfind(FTree.Path("w/__history/"), 0), 0u) << path;
+        }
+    }
+}
+
+TEST_F(HistoryLoadTest, StatusForMissingFileAndMissingHistory) {
+    THistory history;
+    EXPECT_EQ(ReadHistory("", FTexts, history), THistoryStatus::NoFile);
+    EXPECT_EQ(ReadHistory(FTree.Path("none.txt"), FTexts, history), THistoryStatus::NoFile);
+    EXPECT_EQ(ReadHistory(FTree.Folder("w"), FTexts, history), THistoryStatus::NoFile);
+    EXPECT_EQ(ReadHistory(FTree.Write("w/lonely.txt", "x"), FTexts, history),
+              THistoryStatus::NoHistory);
+    FTree.Folder("w/__history");
+    EXPECT_EQ(ReadHistory(FTree.Path("w/lonely.txt"), FTexts, history), THistoryStatus::Loaded);
+    EXPECT_EQ(history.Entries.size(), 1u);
+}
+
+TEST_F(HistoryLoadTest, WorkingCopyWithoutAStampShowsItsRealTime) {
+    TTimeZone utc("UTC");
+    const std::string file = FTree.Write("w/old.txt", "x", Utc(1975, 6, 7, 8, 9, 11));
+    FTree.Folder("w/__history");
+    THistory history;
+    ASSERT_EQ(ReadHistory(file, FTexts, history), THistoryStatus::Loaded);
+    EXPECT_EQ(history.Entries[0].Caption, QStringLiteral("Working copy (") +
+                                              FTexts.Text({1975, 6, 7, 8, 9, 11}) +
+                                              QLatin1Char(')'));
+    EXPECT_TRUE(history.Entries[0].Caption.endsWith(QStringLiteral("08:09:11)")));
+}
+
+TEST_F(HistoryLoadTest, OrderComparesAtTheShownPrecision) {
+    const THistoryEntry working{{}, 0, 0, {2020, 1, 1, 0, 0, 0}};
+    const THistoryEntry older{{}, 1, 1, {2024, 5, 6, 7, 8, 10}};
+    const THistoryEntry newer{{}, 2, 1, {2024, 5, 6, 7, 8, 12}};
+    EXPECT_EQ(CompareEntries(working, newer, FTexts), -1);
+    EXPECT_EQ(CompareEntries(newer, working, FTexts), 1);
+    EXPECT_EQ(CompareEntries(newer, older, FTexts), -1);
+    EXPECT_EQ(CompareEntries(older, newer, FTexts), 1);
+    EXPECT_EQ(CompareEntries(older, older, FTexts), 0);
+    EXPECT_EQ(FTexts.Text({2025, 4, 30, 0, 0, 0}),
+              QLocale::c().toString(QDate(2025, 4, 30), QLocale::ShortFormat));
+}
+
+} // namespace
+} // namespace tarnel

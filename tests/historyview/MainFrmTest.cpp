@@ -1,0 +1,364 @@
+#include "MainFrm.h"
+#include "Application.h"
+#include "CaptionPanel.h"
+#include "FileDialog.h"
+#include "FileNameEdit.h"
+#include "FileOps.h"
+#include "MessageBox.h"
+#include "Settings.h"
+#include "Shell.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+namespace tarnel::view {
+namespace {
+
+using test::TTempTree;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+class HistoryViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TApplication::SetTitle(QStringLiteral("Tarnel History View"));
+        TMessageBox::Intercept(true);
+        TMessageBox::ClearShown();
+        TFileDialog::Intercept(true);
+        TShell::Intercept(true);
+        TShell::ClearRequests();
+        TShell::SetOpenResult(TShell::TOpenResult::Opened);
+    }
+    void TearDown() override {
+        TMessageBox::Intercept(false);
+        TFileDialog::Intercept(false);
+    }
+
+    // report.txt with `revisions` revisions, the newest last.
+    std::string MakeFile(int revisions) { return MakeFile(FTree, revisions); }
+    static std::string MakeFile(TTempTree& tree, int revisions) {
+        const std::string file = tree.Write("w/report.txt", "working");
+        tree.Folder("w/__history");
+        const char* stamps[] = {"5A8F6B21", "5A8F7010", "5A9E0000", "5AA10000"};
+        for (int i = 0; i < revisions; ++i)
+            tree.Write(std::string("w/__history/report.txt.") + stamps[i],
+                       "revision " + std::to_string(i));
+        return file;
+    }
+    std::unique_ptr<TMainForm> Open(const std::string& file) {
+        return std::make_unique<TMainForm>(FSettings, QStringList{Q(file)});
+    }
+    static void Activate(TMainForm& form) {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    static int Selected(const QTreeWidget* list) {
+        const auto items = list->selectedItems();
+        return items.isEmpty() ? -1 : list->indexOfTopLevelItem(items.front());
+    }
+    static std::vector<bool> Buttons(const TMainForm& form) {
+        return {form.RevertBtn->isEnabled(), form.SaveAsBtn->isEnabled(),
+                form.OpenBtn->isEnabled()};
+    }
+
+    TTempTree FTree;
+    TSettingsStore FSettings{Q(FTree.Path("user.ini")), Q(FTree.Path("machine.ini"))};
+};
+
+TEST_F(HistoryViewTest, DefaultSelectionsFollowTheNumberOfRevisions) {
+    struct TCase {
+        int Revisions;
+        int RightSelected;
+        bool Revert;
+    };
+    for (const TCase c : {TCase{0, 0, false}, TCase{1, 1, true}, TCase{3, 2, true}}) {
+        TTempTree tree;
+        auto form = Open(MakeFile(tree, c.Revisions));
+        EXPECT_EQ(form->LeftList->topLevelItemCount(), c.Revisions + 1);
+        EXPECT_EQ(form->RightList->topLevelItemCount(), c.Revisions + 1);
+        EXPECT_EQ(Selected(form->LeftList), 0);
+        EXPECT_EQ(Selected(form->RightList), c.RightSelected);
+        EXPECT_EQ(Buttons(*form), (std::vector<bool>{c.Revert, true, true})) << c.Revisions;
+        EXPECT_TRUE(
+            form->LeftList->topLevelItem(0)->text(0).startsWith(QStringLiteral("Working copy (")));
+    }
+}
+
+TEST_F(HistoryViewTest, CommandLineIsChecked) {
+    const std::string file = MakeFile(1);
+    const std::string lonely = FTree.Write("other/lonely file.txt", "x");
+    struct TCase {
+        QString Argument;
+        bool Opens;
+        QString Message;
+    };
+    const TCase cases[] = {
+        {Q(file), true, {}},
+        {QLatin1Char('"') + Q(file) + QLatin1Char('"'), true, {}},
+        {Q(FTree.Path("w/missing.txt")), false,
+         QStringLiteral("File \"%1\" not found.").arg(Q(FTree.Path("w/missing.txt")))},
+        {Q(FTree.Path("w")), false,
+         QStringLiteral("File \"%1\" not found.").arg(Q(FTree.Path("w")))},
+        {QLatin1Char('"') + Q(lonely) + QLatin1Char('"'), false,
+         QStringLiteral(
+             "File \"lonely file.txt\" is not version controlled.\nIt does not have history.")},
+    };
+    for (const TCase& c : cases) {
+        TMessageBox::ClearShown();
+        EXPECT_EQ(CheckCommandLine(c.Argument), c.Opens) << c.Argument.toStdString();
+        if (c.Opens) {
+            EXPECT_TRUE(TMessageBox::Shown().empty());
+            continue;
+        }
+        ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+        EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Error"));
+        EXPECT_EQ(TMessageBox::Shown()[0].Icon, QMessageBox::Critical);
+        EXPECT_EQ(TMessageBox::Shown()[0].Text, c.Message);
+    }
+    // Only the first argument counts; the edit shows a blank path quoted.
+    TMainForm form(FSettings, {Q(file), Q(lonely)});
+    EXPECT_EQ(form.FilenameEdit->FileName(), Q(file));
+    TMainForm quoted(FSettings, {QLatin1Char('"') + Q(lonely) + QLatin1Char('"')});
+    EXPECT_TRUE(quoted.FilenameEdit->FileName().isEmpty());
+}
+
+TEST_F(HistoryViewTest, ReloadWithoutFileKeepsAndWithoutHistoryEmpties) {
+    const std::string file = MakeFile(2);
+    auto form = Open(file);
+    std::remove(file.c_str());
+    form->ReloadBtnClick();
+    EXPECT_EQ(form->LeftList->topLevelItemCount(), 3);
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+
+    FTree.Write("w/report.txt", "back");
+    std::filesystem::remove_all(FTree.Path("w/__history"));
+    const std::vector<bool> before = Buttons(*form);
+    form->ReloadBtnClick();
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Text,
+              QStringLiteral(
+                  "File \"report.txt\" is not version controlled.\nIt does not have history."));
+    EXPECT_EQ(form->LeftList->topLevelItemCount(), 0);
+    EXPECT_EQ(form->RightList->topLevelItemCount(), 0);
+    EXPECT_TRUE(form->FilenameEdit->FileName().isEmpty());
+    EXPECT_EQ(Buttons(*form), before);
+    EXPECT_EQ(form->SelectedItem(), nullptr);
+    form->OpenBtnClick(); // finds nothing to work on
+    EXPECT_TRUE(TShell::Requests().isEmpty());
+}
+
+TEST_F(HistoryViewTest, SelectionAndFocusDriveTheButtons) {
+    auto form = Open(MakeFile(3));
+    Activate(*form);
+    form->CompareBtn->click();
+    // The right list, with its default selection at 2.
+    form->RightList->setFocus();
+    EXPECT_TRUE(form->RightCaptionPanel->Active());
+    EXPECT_FALSE(form->LeftCaptionPanel->Active());
+    EXPECT_EQ(form->SelectedItem(), form->RightList->topLevelItem(2));
+    // Clicking empty space clears the selection and the buttons.
+    QTest::mouseClick(form->RightList->viewport(), Qt::LeftButton, {},
+                      QPoint(5, form->RightList->viewport()->height() - 3));
+    EXPECT_EQ(Selected(form->RightList), -1);
+    EXPECT_EQ(Buttons(*form), (std::vector<bool>{false, false, false}));
+    // The left caption's click moves the focus; the working copy leaves Revert off.
+    QTest::mouseClick(form->LeftCaptionPanel, Qt::LeftButton);
+    EXPECT_TRUE(form->LeftList->hasFocus());
+    EXPECT_TRUE(form->LeftCaptionPanel->Active());
+    EXPECT_EQ(Buttons(*form), (std::vector<bool>{false, true, true}));
+    // Compare off while the right list has the focus gives it to the left list.
+    form->RightList->setFocus();
+    form->CompareBtn->click();
+    EXPECT_TRUE(form->LeftList->hasFocus());
+    EXPECT_TRUE(form->LeftCaptionPanel->Active());
+    EXPECT_FALSE(form->RightPanel->isVisible());
+}
+
+TEST_F(HistoryViewTest, RevertAsksCopiesAndStampsNow) {
+    const std::string file = MakeFile(2);
+    auto form = Open(file);
+    const QString caption = form->RightList->topLevelItem(2)->text(0);
+    TMessageBox::SetNextAnswer(QMessageBox::No);
+    form->RevertBtnClick();
+    EXPECT_EQ(TTempTree::Read(file), "working");
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Confirm Revert"));
+    EXPECT_EQ(TMessageBox::Shown()[0].Text,
+              QStringLiteral("Do you really want to revert \"report.txt\" back to revision %1?\n"
+                             "It will replace existing working copy.")
+                  .arg(caption));
+
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    const std::time_t before = std::time(nullptr);
+    form->RevertBtnClick();
+    EXPECT_EQ(TTempTree::Read(file), "revision 0");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime % 2, 0);
+    EXPECT_GE(st.st_mtime, before - 2);
+    // Reloaded: still three entries, the revision keeps its own.
+    EXPECT_EQ(form->LeftList->topLevelItemCount(), 3);
+    EXPECT_EQ(TMessageBox::Shown().size(), 2u);
+}
+
+TEST_F(HistoryViewTest, RevertFailsOnReadOnlyOrOntoItself) {
+    const std::string file = MakeFile(1);
+    auto form = Open(file);
+    ::chmod(file.c_str(), 0444);
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    form->RevertBtnClick();
+    ASSERT_EQ(TMessageBox::Shown().size(), 2u);
+    EXPECT_EQ(TMessageBox::Shown()[1].Title, QStringLiteral("Failed to revert"));
+    EXPECT_EQ(TMessageBox::Shown()[1].Text,
+              QStringLiteral("Failed to revert.File may be locked by "
+                             "application.\nTry closing it before reverting."));
+    EXPECT_EQ(TTempTree::Read(file), "working");
+    ::chmod(file.c_str(), 0644);
+
+    // The working copy itself, selected in the focused left list.
+    Activate(*form);
+    form->LeftList->setFocus();
+    TMessageBox::ClearShown();
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    form->RevertBtnClick();
+    ASSERT_EQ(TMessageBox::Shown().size(), 2u);
+    EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(QStringLiteral("Working copy (")));
+    EXPECT_EQ(TMessageBox::Shown()[1].Title, QStringLiteral("Failed to revert"));
+    EXPECT_EQ(TTempTree::Read(file), "working");
+}
+
+TEST_F(HistoryViewTest, SaveAsSuggestsAndReplaces) {
+    const std::string file = MakeFile(1);
+    auto form = Open(file);
+    Activate(*form);
+    const std::string target = FTree.Write("out/copy.txt", "old");
+    TFileDialog::SetNextAnswer(Q(target));
+    form->FilenameEdit->setFocus(); // away from the lists: the right list's revision counts
+    form->SaveAsBtnClick();
+    EXPECT_EQ(TFileDialog::LastSuggestion(), QStringLiteral("report.txt"));
+    EXPECT_EQ(TTempTree::Read(target), "revision 0");
+
+    form->LeftList->setFocus();
+    TFileDialog::SetNextAnswer(std::nullopt);
+    form->SaveAsBtnClick();
+    EXPECT_EQ(TFileDialog::LastSuggestion(), Q(file));
+    TFileDialog::SetNextAnswer(Q(file)); // onto itself: nothing changes, nothing is said
+    form->SaveAsBtnClick();
+    EXPECT_EQ(TTempTree::Read(file), "working");
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+}
+
+TEST_F(HistoryViewTest, OpenCopiesRevisionsToOneReadOnlyTemporaryFile) {
+    const std::string file = MakeFile(3);
+    auto form = Open(file);
+    Activate(*form);
+    form->RightList->setFocus();
+    QTest::keyClick(form->RightList, Qt::Key_Return); // the revision at position 2
+    form->RightList->setCurrentItem(form->RightList->topLevelItem(1));
+    form->OpenBtnClick();
+    const std::string temporary = PrivateTempFolder() + "/report.txt";
+    EXPECT_EQ(form->TempFiles(), (QStringList{Q(temporary), Q(temporary)}));
+    EXPECT_EQ(TShell::Requests(), (QStringList{QStringLiteral("open ") + Q(temporary),
+                                               QStringLiteral("open ") + Q(temporary)}));
+    EXPECT_EQ(TTempTree::Read(temporary), "revision 2");
+    EXPECT_TRUE(IsReadOnly(temporary));
+
+    // The working copy opens in place; a type without application is reported.
+    form->LeftList->setFocus();
+    TShell::SetOpenResult(TShell::TOpenResult::NoAssociation);
+    form->OpenBtnClick();
+    EXPECT_EQ(TShell::Requests().last(), QStringLiteral("open ") + Q(file));
+    EXPECT_EQ(form->TempFiles().size(), 2);
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Error opening file"));
+    EXPECT_EQ(TMessageBox::Shown()[0].Text,
+              QStringLiteral("No application associated with files of this type."));
+
+    form->close();
+    EXPECT_FALSE(QFile::exists(Q(temporary)));
+}
+
+TEST_F(HistoryViewTest, SwitchesAndPlacementAreStored) {
+    const std::string file = MakeFile(1);
+    {
+        auto form = Open(file);
+        Activate(*form);
+        // First run: preview on, compare off, the focus in the left list.
+        EXPECT_TRUE(form->PreviewPanel->isVisible());
+        EXPECT_FALSE(form->RightPanel->isVisible());
+        EXPECT_TRUE(form->LeftList->hasFocus());
+        form->PreviewBtn->click();
+        form->CompareBtn->click();
+        EXPECT_FALSE(form->PreviewPanel->isVisible());
+        EXPECT_TRUE(form->RightPanel->isVisible());
+        form->close();
+    }
+    const QString key = QStringLiteral("History View/MainForm");
+    EXPECT_EQ(FSettings.ReadString(TSettingsRoot::User, key, QStringLiteral("CompareBtn_Down")),
+              QStringLiteral("TRUE"));
+    EXPECT_EQ(FSettings.ReadString(TSettingsRoot::User, key, QStringLiteral("PreviewBtn_Down")),
+              QStringLiteral("FALSE"));
+    EXPECT_EQ(FSettings.ReadString(TSettingsRoot::User, key, QStringLiteral("ShowCmd")),
+              QStringLiteral("1"));
+
+    struct TCase {
+        const char* Compare;
+        const char* Preview;
+        bool CompareOn;
+        bool PreviewOn;
+    };
+    for (const TCase c : {TCase{"yes", "n", true, false}, TCase{"Y", "No", true, false},
+                          TCase{"false", "TRUE", false, true}, TCase{"maybe", "0", false, false}}) {
+        FSettings.WriteString(TSettingsRoot::User, key, QStringLiteral("CompareBtn_Down"),
+                              QLatin1String(c.Compare));
+        FSettings.WriteString(TSettingsRoot::User, key, QStringLiteral("PreviewBtn_Down"),
+                              QLatin1String(c.Preview));
+        auto form = Open(file);
+        form->show();
+        EXPECT_EQ(form->CompareBtn->isChecked(), c.CompareOn) << c.Compare;
+        EXPECT_EQ(form->RightPanel->isVisible(), c.CompareOn) << c.Compare;
+        EXPECT_EQ(form->PreviewPanel->isVisible(), c.PreviewOn) << c.Preview;
+    }
+}
+
+TEST_F(HistoryViewTest, RightSidesTakeTheSmallerHalf) {
+    auto form = Open(MakeFile(1));
+    form->show();
+    for (const int width : {1000, 999, 671}) {
+        form->resize(width, 526);
+        QCoreApplication::processEvents();
+        const int inner = form->ListsPanel->contentsRect().width();
+        EXPECT_EQ(form->RightPanel->width(), inner / 2) << width;
+        EXPECT_EQ(form->RightPreviewPanel->width(), inner / 2) << width;
+    }
+    EXPECT_EQ(form->ListsPanel->contentsRect().width(), 671);
+    EXPECT_EQ(form->RightPanel->width(), 335);
+}
+
+TEST_F(HistoryViewTest, BrowseLoadsTheChosenFileAndFocusesTheEdit) {
+    const std::string file = MakeFile(1);
+    TMainForm form(FSettings, {});
+    EXPECT_EQ(form.LeftList->topLevelItemCount(), 0);
+    TFileDialog::SetNextAnswer(Q(file));
+    form.FilenameEdit->Browse();
+    EXPECT_EQ(form.LeftList->topLevelItemCount(), 2);
+    EXPECT_EQ(form.FilenameEdit->Edit->text(), Q(file));
+    TFileDialog::SetNextAnswer(std::nullopt);
+    form.FilenameEdit->Browse();
+    EXPECT_EQ(TFileDialog::LastSuggestion(), Q(file));
+    EXPECT_EQ(form.FilenameEdit->FileName(), Q(file));
+}
+
+} // namespace
+} // namespace tarnel::view
