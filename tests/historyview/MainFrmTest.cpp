@@ -362,3 +362,26 @@ TEST_F(HistoryViewTest, BrowseLoadsTheChosenFileAndFocusesTheEdit) {
 
 } // namespace
 } // namespace tarnel::view
+
+namespace tarnel {
+namespace {
+
+// The desktop's answer for a type without application: xdg-mime prints nothing.
+TEST(ShellTest, TypeWithoutApplicationIsToldApart) {
+    test::TTempTree tree;
+    const std::string bin = tree.Folder("bin");
+    const std::string log = tree.Path("asked");
+    tree.Write("bin/xdg-mime", "#!/bin/sh\necho \"$@\" >> '" + log + "'\n");
+    std::filesystem::permissions(bin + "/xdg-mime", std::filesystem::perms::owner_all);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin) + ':' + oldPath);
+    TShell::Intercept(false);
+    const std::string file = tree.Write("notes.tarnel-unknown-type", "x");
+    const TShell::TOpenResult result = TShell::Open(QString::fromStdString(file));
+    qputenv("PATH", oldPath);
+    EXPECT_EQ(result, TShell::TOpenResult::NoAssociation);
+    EXPECT_EQ(test::TTempTree::Read(log).rfind("query default ", 0), 0u);
+}
+
+} // namespace
+} // namespace tarnel
