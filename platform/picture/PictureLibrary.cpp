@@ -1,0 +1,86 @@
+#include "PictureLibrary.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace tarnel {
+
+namespace {
+
+std::span<const std::uint8_t> Bytes(const QByteArray& data) {
+    return {reinterpret_cast<const std::uint8_t*>(data.constData()),
+            static_cast<std::size_t>(data.size())};
+}
+
+bool WithinLimits(QSize size, const TPictureLimits& limits) {
+    return size.width() <= limits.MaxSide && size.height() <= limits.MaxSide &&
+           std::int64_t{size.width()} * size.height() * 4 <= limits.MaxBytes;
+}
+
+} // namespace
+
+QByteArray RecogniseByContent(const QByteArray& data) {
+    static const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+    if (data.size() > 8 && data.startsWith(pngSignature))
+        return QByteArrayLiteral("png");
+    if (IsPsdHead(Bytes(data.left(6)), data.size()))
+        return QByteArrayLiteral("psd");
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    if (data.startsWith(QByteArray("II*\0", 4)) || data.startsWith(QByteArray("MM\0*", 4)))
+        return QByteArrayLiteral("tiff");
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    // JPEG and BMP go by their extension only.
+    if (format == "jpeg" || format == "jpg" || format == "bmp")
+        return {};
+    return format;
+}
+
+QByteArray FormatForExtension(const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("psd") || suffix == QLatin1String("psb"))
+        return QByteArrayLiteral("psd");
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return QByteArrayLiteral("jpeg");
+    const QByteArray format = suffix.toLatin1();
+    return QImageReader::supportedImageFormats().contains(format) ? format : QByteArray();
+}
+
+QImage DecodePicture(const QByteArray& data, const QByteArray& format,
+                     const TPictureLimits& limits) {
+    if (format.isEmpty())
+        return {};
+    if (format == "psd")
+        return DecodePsd(Bytes(data), limits);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(true);
+    QImageReader::setAllocationLimit(static_cast<int>(limits.MaxBytes >> 20));
+    const QSize size = reader.size();
+    if (size.isValid() && !WithinLimits(size, limits))
+        return {};
+    QImage image = reader.read();
+    if (image.isNull() || !WithinLimits(image.size(), limits))
+        return {};
+    return image;
+}
+
+QImage LoadPicture(const QString& path, const TPictureLimits& limits) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    file.close();
+    const QByteArray recognised = RecogniseByContent(data);
+    return DecodePicture(data, recognised.isEmpty() ? FormatForExtension(path) : recognised,
+                         limits);
+}
+
+} // namespace tarnel

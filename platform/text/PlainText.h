@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tarnel {
+
+// The text of a plain file: a byte-order mark decides when there is one, valid UTF-8
+// reads as UTF-8, anything else as Windows-1252. CR LF, LF and CR all end a line.
+QString DecodePlainText(const QByteArray& bytes);
+
+} // namespace tarnel

@@ -1,0 +1,620 @@
+#include "RtfReader.h"
+
+#include "CodePage.h"
+
+#include <QColor>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace tarnel {
+
+namespace {
+
+enum class TDestination : std::uint8_t { Text, Skip, FontTable, FontName, ColourTable };
+
+// What a group carries: the character and paragraph properties and where text goes.
+struct TGroupState {
+    TDestination Destination = TDestination::Text;
+    int Font = -1;
+    int HalfPoints = 24;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool Strike = false;
+    int Foreground = 0;
+    int Background = 0;
+    int UnicodeSkip = 1;
+    Qt::Alignment Alignment = Qt::AlignLeft;
+    int LeftIndent = 0; // twips
+    int RightIndent = 0;
+    int FirstIndent = 0;
+};
+
+struct TFont {
+    QString Family;
+    int CodePage = 0;
+};
+
+constexpr int KMaxDepth = 4096;
+
+// The destinations whose content is never shown.
+bool IsSkippedDestination(std::string_view word) {
+    static const std::unordered_set<std::string_view> skipped = {"stylesheet",
+                                                                 "info",
+                                                                 "pict",
+                                                                 "header",
+                                                                 "headerl",
+                                                                 "headerr",
+                                                                 "headerf",
+                                                                 "footer",
+                                                                 "footerl",
+                                                                 "footerr",
+                                                                 "footerf",
+                                                                 "fldinst",
+                                                                 "object",
+                                                                 "objdata",
+                                                                 "themedata",
+                                                                 "colorschememapping",
+                                                                 "latentstyles",
+                                                                 "datastore",
+                                                                 "xmlnstbl",
+                                                                 "listtable",
+                                                                 "listoverridetable",
+                                                                 "rsidtbl",
+                                                                 "generator",
+                                                                 "filetbl",
+                                                                 "revtbl",
+                                                                 "pgdsctbl",
+                                                                 "footnote",
+                                                                 "annotation",
+                                                                 "atnid",
+                                                                 "atnauthor",
+                                                                 "xe",
+                                                                 "tc",
+                                                                 "txe",
+                                                                 "bkmkstart",
+                                                                 "bkmkend",
+                                                                 "nonshppict",
+                                                                 "shppict",
+                                                                 "shpinst",
+                                                                 "template",
+                                                                 "operator",
+                                                                 "author",
+                                                                 "title",
+                                                                 "subject",
+                                                                 "keywords",
+                                                                 "comment",
+                                                                 "doccomm",
+                                                                 "company",
+                                                                 "mmathPr",
+                                                                 "userprops",
+                                                                 "docvar",
+                                                                 "private",
+                                                                 "pn",
+                                                                 "pntext",
+                                                                 "nonesttables",
+                                                                 "protusertbl",
+                                                                 "passwordhash",
+                                                                 "wgrffmtfilter",
+                                                                 "falt",
+                                                                 "panose"};
+    return skipped.count(word) != 0;
+}
+
+// The character properties that decide a run's format.
+struct TCharKey {
+    int Font, HalfPoints, Foreground, Background;
+    bool Bold, Italic, Underline, Strike;
+    bool operator==(const TCharKey&) const = default;
+};
+
+class TRtfParser {
+public:
+    TRtfParser(const QByteArray& data, QTextDocument& document, std::int64_t maxCharacters)
+        : FData(data), FCursor(&document), FMaxCharacters(maxCharacters) {
+        FStates.reserve(64);
+        FStates.emplace_back();
+    }
+
+    TRtfReader::TResult Run();
+
+private:
+    TGroupState& State() { return FStates.back(); }
+    const TGroupState& State() const { return FStates.back(); }
+    bool Full() const { return FCharacters >= FMaxCharacters; }
+
+    void OpenGroup();
+    void CloseGroup();
+    void ControlWord();
+    void ControlSymbol(char symbol);
+    void Word(const char* word, bool hasParameter, int parameter);
+    void TextByte(char byte);
+    void HexByte(std::uint8_t byte);
+    void Unicode(int value);
+    void Character(QChar c);
+    void FlushBytes();
+    void FlushText();
+    void EndParagraph();
+    QTextCharFormat CharFormat() const;
+    QTextBlockFormat BlockFormat() const;
+    int CurrentCodePage() const;
+    bool SkippingAlternate();
+
+    const QByteArray& FData;
+    qsizetype FPos = 0;
+    QTextCursor FCursor;
+    std::int64_t FMaxCharacters;
+    std::int64_t FCharacters = 0;
+    std::vector<TGroupState> FStates;
+    int FSkippedDepth = 0; // groups opened beyond the depth limit
+    bool FIgnorableNext = false;
+    int FAlternateLeft = 0;
+    int FDocumentCodePage = 1252;
+    int FDefaultFont = 0;
+    std::map<int, TFont> FFonts;
+    int FFontBeingRead = -1;
+    QByteArray FFontName;
+    std::vector<QColor> FColours;
+    QColor FColourBeingRead;
+    bool FColourTouched = false;
+    QByteArray FPendingBytes;
+    int FPendingCodePage = 0;
+    QString FPendingText;
+    QTextCharFormat FPendingFormat;
+    TCharKey FPendingKey{};
+    bool FHaveFormat = false;
+    bool FParagraphOpen = false;
+    TCodePages FCodePages;
+};
+
+TRtfReader::TResult TRtfParser::Run() {
+    while (FPos < FData.size() && !Full()) {
+        const char c = FData[FPos++];
+        switch (c) {
+        case '{':
+            OpenGroup();
+            break;
+        case '}':
+            CloseGroup();
+            break;
+        case '\\':
+            ControlWord();
+            break;
+        case '\r':
+        case '\n':
+            break;
+        default:
+            TextByte(c);
+        }
+    }
+    FlushText();
+    // The last paragraph keeps its properties without a closing \par.
+    FCursor.setBlockFormat(BlockFormat());
+    return {true, FCharacters, Full()};
+}
+
+void TRtfParser::OpenGroup() {
+    FlushBytes();
+    if (FStates.size() >= KMaxDepth) {
+        ++FSkippedDepth;
+        return;
+    }
+    FStates.push_back(FStates.back());
+    FAlternateLeft = 0;
+}
+
+void TRtfParser::CloseGroup() {
+    FlushBytes();
+    if (FSkippedDepth > 0) {
+        --FSkippedDepth;
+        return;
+    }
+    const TDestination leaving = State().Destination;
+    if (leaving == TDestination::FontName || leaving == TDestination::FontTable) {
+        if (FFontBeingRead >= 0 && !FFontName.isEmpty()) {
+            FFonts[FFontBeingRead].Family = QString::fromLatin1(FFontName).trimmed();
+            FFontName.clear();
+        }
+    }
+    if (FStates.size() > 1)
+        FStates.pop_back();
+    FAlternateLeft = 0;
+}
+
+void TRtfParser::ControlWord() {
+    if (FPos >= FData.size())
+        return;
+    const char first = FData[FPos];
+    if (!std::isalpha(static_cast<unsigned char>(first))) {
+        ++FPos;
+        ControlSymbol(first);
+        return;
+    }
+    char word[33];
+    int length = 0;
+    while (FPos < FData.size() && std::isalpha(static_cast<unsigned char>(FData[FPos]))) {
+        if (length < 32)
+            word[length++] = FData[FPos];
+        ++FPos;
+    }
+    word[length] = '\0';
+    bool negative = false, hasParameter = false;
+    long long parameter = 0;
+    if (FPos < FData.size() && FData[FPos] == '-') {
+        negative = true;
+        ++FPos;
+    }
+    int digits = 0;
+    while (FPos < FData.size() && std::isdigit(static_cast<unsigned char>(FData[FPos]))) {
+        if (digits++ < 10)
+            parameter = parameter * 10 + (FData[FPos] - '0');
+        hasParameter = true;
+        ++FPos;
+    }
+    if (FPos < FData.size() && FData[FPos] == ' ')
+        ++FPos;
+    parameter = std::clamp(negative ? -parameter : parameter, -2147483647LL, 2147483647LL);
+    Word(word, hasParameter, static_cast<int>(parameter));
+}
+
+// While an \uN's stand-in characters are due, text and \'hh are dropped.
+bool TRtfParser::SkippingAlternate() {
+    if (FAlternateLeft <= 0)
+        return false;
+    --FAlternateLeft;
+    return true;
+}
+
+void TRtfParser::ControlSymbol(char symbol) {
+    switch (symbol) {
+    case '\'': {
+        if (FPos + 2 > FData.size())
+            return;
+        bool ok = false;
+        const int value = FData.mid(FPos, 2).toInt(&ok, 16);
+        FPos += 2;
+        if (ok && !SkippingAlternate())
+            HexByte(static_cast<std::uint8_t>(value));
+        return;
+    }
+    case '*':
+        FIgnorableNext = true;
+        return;
+    case '~':
+        Character(QChar(0x00A0));
+        return;
+    case '_':
+        Character(QChar(0x2011));
+        return;
+    case '-':
+        return; // an optional hyphen shows nothing here
+    case '\r':
+    case '\n':
+        EndParagraph();
+        return;
+    default:
+        TextByte(symbol); // \\, \{, \} and the like stand for themselves
+    }
+}
+
+void TRtfParser::Word(const char* word, bool hasParameter, int parameter) {
+    FlushBytes(); // bytes before a property change keep the old properties
+    TGroupState& s = State();
+    const bool starIgnorable = std::exchange(FIgnorableNext, false);
+    const bool on = !hasParameter || parameter != 0;
+    if (std::strcmp(word, "bin") == 0) {
+        FlushBytes();
+        if (hasParameter && parameter > 0)
+            FPos = std::min<qsizetype>(FData.size(), FPos + parameter);
+        return;
+    }
+    if (s.Destination == TDestination::Skip)
+        return;
+    if (starIgnorable || IsSkippedDestination(word)) {
+        FlushText();
+        s.Destination = TDestination::Skip;
+        return;
+    }
+    // Control words in the tables of fonts and colours.
+    if (s.Destination == TDestination::FontTable || s.Destination == TDestination::FontName) {
+        if (std::strcmp(word, "f") == 0) {
+            FFontBeingRead = parameter;
+            FFontName.clear();
+            FFonts[parameter];
+            s.Destination = TDestination::FontName;
+        } else if (std::strcmp(word, "fcharset") == 0 && FFontBeingRead >= 0) {
+            FFonts[FFontBeingRead].CodePage = TCodePages::CodePageOfCharset(parameter);
+        } else if (std::strcmp(word, "cpg") == 0 && FFontBeingRead >= 0) {
+            FFonts[FFontBeingRead].CodePage = parameter;
+        }
+        return;
+    }
+    if (s.Destination == TDestination::ColourTable) {
+        const int value = std::clamp(parameter, 0, 255);
+        if (std::strcmp(word, "red") == 0)
+            FColourBeingRead.setRed(value), FColourTouched = true;
+        else if (std::strcmp(word, "green") == 0)
+            FColourBeingRead.setGreen(value), FColourTouched = true;
+        else if (std::strcmp(word, "blue") == 0)
+            FColourBeingRead.setBlue(value), FColourTouched = true;
+        return;
+    }
+
+    using TApply = void (*)(TRtfParser&, TGroupState&, bool on, int parameter, bool hasParameter);
+    static const std::unordered_map<std::string_view, TApply> entries = {
+        {"fonttbl",
+         [](TRtfParser& p, TGroupState& st, bool, int, bool) {
+             p.FlushText();
+             p.FHaveFormat = false;
+             st.Destination = TDestination::FontTable;
+         }},
+        {"colortbl",
+         [](TRtfParser& p, TGroupState& st, bool, int, bool) {
+             p.FlushText();
+             st.Destination = TDestination::ColourTable;
+             p.FColours.clear();
+             p.FHaveFormat = false;
+             p.FColourBeingRead = QColor(0, 0, 0);
+             p.FColourTouched = false;
+         }},
+        {"ansicpg", [](TRtfParser& p, TGroupState&, bool, int v,
+                       bool) { p.FDocumentCodePage = v > 0 ? v : 1252; }},
+        {"mac", [](TRtfParser& p, TGroupState&, bool, int, bool) { p.FDocumentCodePage = 10000; }},
+        {"pc", [](TRtfParser& p, TGroupState&, bool, int, bool) { p.FDocumentCodePage = 437; }},
+        {"pca", [](TRtfParser& p, TGroupState&, bool, int, bool) { p.FDocumentCodePage = 850; }},
+        {"deff", [](TRtfParser& p, TGroupState&, bool, int v, bool) { p.FDefaultFont = v; }},
+        {"f",
+         [](TRtfParser& p, TGroupState& st, bool, int v, bool) {
+             p.FlushBytes();
+             st.Font = v;
+         }},
+        {"fs", [](TRtfParser&, TGroupState& st, bool, int v,
+                  bool h) { st.HalfPoints = h && v > 0 ? std::min(v, 3276) : 24; }},
+        {"b", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Bold = on; }},
+        {"i", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Italic = on; }},
+        {"ul", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Underline = on; }},
+        {"uld", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Underline = on; }},
+        {"uldb", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Underline = on; }},
+        {"ulw", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Underline = on; }},
+        {"ulth", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Underline = on; }},
+        {"ulwave", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Underline = on; }},
+        {"ulnone", [](TRtfParser&, TGroupState& st, bool, int, bool) { st.Underline = false; }},
+        {"strike", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Strike = on; }},
+        {"striked", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Strike = on; }},
+        {"cf", [](TRtfParser&, TGroupState& st, bool, int v, bool) { st.Foreground = v; }},
+        {"cb", [](TRtfParser&, TGroupState& st, bool, int v, bool) { st.Background = v; }},
+        {"highlight", [](TRtfParser&, TGroupState& st, bool, int v, bool) { st.Background = v; }},
+        {"chcbpat", [](TRtfParser&, TGroupState& st, bool, int v, bool) { st.Background = v; }},
+        {"plain",
+         [](TRtfParser& p, TGroupState& st, bool, int, bool) {
+             const TGroupState fresh;
+             st.Font = p.FDefaultFont;
+             st.HalfPoints = fresh.HalfPoints;
+             st.Bold = st.Italic = st.Underline = st.Strike = false;
+             st.Foreground = st.Background = 0;
+         }},
+        {"pard",
+         [](TRtfParser&, TGroupState& st, bool, int, bool) {
+             st.Alignment = Qt::AlignLeft;
+             st.LeftIndent = st.RightIndent = st.FirstIndent = 0;
+         }},
+        {"ql", [](TRtfParser&, TGroupState& st, bool, int, bool) { st.Alignment = Qt::AlignLeft; }},
+        {"qr",
+         [](TRtfParser&, TGroupState& st, bool, int, bool) { st.Alignment = Qt::AlignRight; }},
+        {"qc",
+         [](TRtfParser&, TGroupState& st, bool, int, bool) { st.Alignment = Qt::AlignHCenter; }},
+        {"qj",
+         [](TRtfParser&, TGroupState& st, bool, int, bool) { st.Alignment = Qt::AlignJustify; }},
+        {"li", [](TRtfParser&, TGroupState& st, bool, int v, bool) { st.LeftIndent = v; }},
+        {"lin", [](TRtfParser&, TGroupState& st, bool, int v, bool) { st.LeftIndent = v; }},
+        {"ri", [](TRtfParser&, TGroupState& st, bool, int v, bool) { st.RightIndent = v; }},
+        {"rin", [](TRtfParser&, TGroupState& st, bool, int v, bool) { st.RightIndent = v; }},
+        {"fi", [](TRtfParser&, TGroupState& st, bool, int v, bool) { st.FirstIndent = v; }},
+        {"uc", [](TRtfParser&, TGroupState& st, bool, int v,
+                  bool) { st.UnicodeSkip = std::clamp(v, 0, 16); }},
+        {"u", [](TRtfParser& p, TGroupState&, bool, int v, bool) { p.Unicode(v); }},
+        {"par", [](TRtfParser& p, TGroupState&, bool, int, bool) { p.EndParagraph(); }},
+        {"sect", [](TRtfParser& p, TGroupState&, bool, int, bool) { p.EndParagraph(); }},
+        {"page", [](TRtfParser& p, TGroupState&, bool, int, bool) { p.EndParagraph(); }},
+        {"row", [](TRtfParser& p, TGroupState&, bool, int, bool) { p.EndParagraph(); }},
+        {"line",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QChar::LineSeparator); }},
+        {"tab",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QLatin1Char('\t')); }},
+        {"cell",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QLatin1Char('\t')); }},
+        {"nestcell",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QLatin1Char('\t')); }},
+        {"nestrow", [](TRtfParser& p, TGroupState&, bool, int, bool) { p.EndParagraph(); }},
+        {"emdash",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QChar(0x2014)); }},
+        {"endash",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QChar(0x2013)); }},
+        {"bullet",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QChar(0x2022)); }},
+        {"lquote",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QChar(0x2018)); }},
+        {"rquote",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QChar(0x2019)); }},
+        {"ldblquote",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QChar(0x201C)); }},
+        {"rdblquote",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QChar(0x201D)); }},
+        {"emspace",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QChar(0x2003)); }},
+        {"enspace",
+         [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QChar(0x2002)); }},
+    };
+    if (const auto entry = entries.find(word); entry != entries.end())
+        entry->second(*this, s, on, parameter, hasParameter);
+}
+
+void TRtfParser::TextByte(char byte) {
+    TGroupState& s = State();
+    if (s.Destination == TDestination::Skip || FSkippedDepth > 0)
+        return;
+    if (s.Destination == TDestination::ColourTable) {
+        if (byte == ';') {
+            FColours.push_back(FColourTouched ? FColourBeingRead : QColor());
+            FColourBeingRead = QColor(0, 0, 0);
+            FColourTouched = false;
+        }
+        return;
+    }
+    if (s.Destination == TDestination::FontName || s.Destination == TDestination::FontTable) {
+        if (byte == ';') {
+            if (FFontBeingRead >= 0)
+                FFonts[FFontBeingRead].Family = QString::fromLatin1(FFontName).trimmed();
+            FFontName.clear();
+        } else {
+            FFontName += byte;
+        }
+        return;
+    }
+    if (SkippingAlternate())
+        return;
+    HexByte(static_cast<std::uint8_t>(byte));
+}
+
+// Bytes of the current code page wait until a whole run can be decoded, so that
+// double-byte pages get both halves of a character together.
+void TRtfParser::HexByte(std::uint8_t byte) {
+    const TGroupState& s = State();
+    if (s.Destination != TDestination::Text || FSkippedDepth > 0)
+        return;
+    const int codePage = CurrentCodePage();
+    if (!FPendingBytes.isEmpty() && codePage != FPendingCodePage)
+        FlushBytes();
+    FPendingCodePage = codePage;
+    FPendingBytes += static_cast<char>(byte);
+}
+
+void TRtfParser::FlushBytes() {
+    if (FPendingBytes.isEmpty())
+        return;
+    const QByteArray bytes = std::exchange(FPendingBytes, QByteArray());
+    bool ascii = true;
+    for (const char b : bytes)
+        ascii &= static_cast<unsigned char>(b) < 0x80;
+    const QString text =
+        ascii ? QString::fromLatin1(bytes) : FCodePages.Decode(bytes, FPendingCodePage);
+    for (const QChar c : text)
+        Character(c);
+}
+
+void TRtfParser::Unicode(int value) {
+    FlushBytes();
+    Character(QChar(static_cast<char16_t>(value < 0 ? value + 65536 : value)));
+    FAlternateLeft = State().UnicodeSkip;
+}
+
+void TRtfParser::Character(QChar c) {
+    const TGroupState& s = State();
+    if (s.Destination != TDestination::Text || FSkippedDepth > 0 || Full())
+        return;
+    FlushBytes(); // text bytes that came before this character go first
+    const TCharKey key{s.Font, s.HalfPoints, s.Foreground, s.Background,
+                       s.Bold, s.Italic,     s.Underline,  s.Strike};
+    if (!FPendingText.isEmpty() && !(key == FPendingKey))
+        FlushText();
+    if (FPendingText.isEmpty() && !(FHaveFormat && key == FPendingKey)) {
+        FPendingFormat = CharFormat();
+        FHaveFormat = true;
+    }
+    FPendingKey = key;
+    FPendingText += c;
+    ++FCharacters;
+    FParagraphOpen = true;
+}
+
+void TRtfParser::FlushText() {
+    FlushBytes();
+    if (FPendingText.isEmpty())
+        return;
+    FCursor.insertText(FPendingText, FPendingFormat);
+    FPendingText.clear();
+}
+
+void TRtfParser::EndParagraph() {
+    if (State().Destination != TDestination::Text || FSkippedDepth > 0 || Full())
+        return;
+    FlushText();
+    FCursor.setBlockFormat(BlockFormat());
+    FCursor.insertBlock(BlockFormat(), CharFormat());
+    ++FCharacters;
+}
+
+int TRtfParser::CurrentCodePage() const {
+    const auto font = FFonts.find(State().Font >= 0 ? State().Font : FDefaultFont);
+    if (font != FFonts.end() && font->second.CodePage > 0)
+        return font->second.CodePage;
+    return FDocumentCodePage;
+}
+
+QTextCharFormat TRtfParser::CharFormat() const {
+    const TGroupState& s = State();
+    QTextCharFormat format;
+    const auto font = FFonts.find(s.Font >= 0 ? s.Font : FDefaultFont);
+    if (font != FFonts.end() && !font->second.Family.isEmpty())
+        format.setFontFamilies({font->second.Family});
+    format.setFontPointSize(s.HalfPoints / 2.0);
+    if (s.Bold)
+        format.setFontWeight(QFont::Bold);
+    format.setFontItalic(s.Italic);
+    format.setFontUnderline(s.Underline);
+    format.setFontStrikeOut(s.Strike);
+    const auto colour = [this](int index) -> QColor {
+        return index > 0 && index < static_cast<int>(FColours.size())
+                   ? FColours[static_cast<std::size_t>(index)]
+                   : QColor();
+    };
+    if (const QColor fg = colour(s.Foreground); fg.isValid())
+        format.setForeground(fg);
+    if (const QColor bg = colour(s.Background); bg.isValid())
+        format.setBackground(bg);
+    return format;
+}
+
+QTextBlockFormat TRtfParser::BlockFormat() const {
+    const TGroupState& s = State();
+    QTextBlockFormat format;
+    format.setAlignment(s.Alignment);
+    // Twips to pixels at 96 per inch.
+    format.setLeftMargin(std::max(0, s.LeftIndent) / 15.0);
+    format.setRightMargin(std::max(0, s.RightIndent) / 15.0);
+    format.setTextIndent(s.FirstIndent / 15.0);
+    return format;
+}
+
+} // namespace
+
+bool TRtfReader::LooksLikeRtf(const QByteArray& data) {
+    qsizetype start = 0;
+    while (start < data.size() && (data[start] == ' ' || data[start] == '\r' ||
+                                   data[start] == '\n' || data[start] == '\t'))
+        ++start;
+    return data.mid(start, 5) == "{\\rtf";
+}
+
+TRtfReader::TResult TRtfReader::Read(const QByteArray& data, QTextDocument& document,
+                                     std::int64_t maxCharacters) {
+    if (!LooksLikeRtf(data))
+        return {};
+    document.clear();
+    TRtfParser parser(data, document, maxCharacters);
+    return parser.Run();
+}
+
+} // namespace tarnel

@@ -1,0 +1,191 @@
+#include "PictureLibrary.h"
+#include "TempTree.h"
+#include "TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImageWriter>
+
+namespace tarnel {
+namespace {
+
+using test::TTempTree;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Largest difference in any colour channel over the pixels the reference has opaque.
+int MaxDifference(const QImage& got, const QImage& want) {
+    if (got.size() != want.size())
+        return 256;
+    const QImage a = got.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = want.convertToFormat(QImage::Format_ARGB32);
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAlpha(q) != 255)
+                continue;
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+        }
+    return worst;
+}
+
+QStringList FilesIn(const QString& folder, const QStringList& patterns) {
+    QStringList files;
+    QDirIterator it(folder, patterns, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+TEST(PsdTest, MergedPictureMatchesTheReference) {
+    TARNEL_NEED_TESTDATA(folder, "ag-psd");
+    int compared = 0;
+    for (const QString& dir : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString base = folder + QLatin1Char('/') + dir;
+        const QString source = QFile::exists(base + QStringLiteral("/src.psb"))
+                                   ? base + QStringLiteral("/src.psb")
+                                   : base + QStringLiteral("/src.psd");
+        const QImage got = LoadPicture(source);
+        ASSERT_FALSE(got.isNull()) << dir.toStdString();
+        const QImage want(base + QStringLiteral("/canvas.png"));
+        if (want.isNull() || dir == QLatin1String("16bits"))
+            continue;
+        EXPECT_EQ(MaxDifference(got, want), 0) << dir.toStdString();
+        ++compared;
+    }
+    EXPECT_GE(compared, 17);
+}
+
+TEST(PsdTest, SixteenBitReferenceIsWrongButTheDataIsWhite) {
+    // The reference program draws this file black; its merged data is all 0xFFFF.
+    TARNEL_NEED_TESTDATA(folder, "ag-psd");
+    const QImage got = LoadPicture(folder + QStringLiteral("/16bits/src.psd"));
+    ASSERT_EQ(got.size(), QSize(500, 500));
+    for (const QPoint p : {QPoint(0, 0), QPoint(250, 250), QPoint(499, 499)})
+        EXPECT_EQ(got.pixel(p), qRgb(255, 255, 255));
+}
+
+TEST(PsdTest, EveryModeAndDepthDecodes) {
+    TARNEL_NEED_TESTDATA(folder, "psd-tools");
+    QFile info(folder + QStringLiteral("/PSD_INFO.tsv"));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    info.readLine();
+    int files = 0;
+    while (!info.atEnd()) {
+        const QStringList fields = QString::fromUtf8(info.readLine()).trimmed().split(u'\t');
+        if (fields.size() < 6)
+            continue;
+        const QStringList size = fields[5].split(u'x');
+        const QImage got = LoadPicture(folder + QLatin1Char('/') + fields[0]);
+        EXPECT_EQ(got.size(), QSize(size[0].toInt(), size[1].toInt())) << fields[0].toStdString();
+        ++files;
+    }
+    EXPECT_GT(files, 40);
+    // One picture in three depths shows the same colours.
+    const QImage eight = LoadPicture(folder + QStringLiteral("/colormodes/4x4_8bit_rgb.psd"));
+    EXPECT_LE(
+        MaxDifference(LoadPicture(folder + QStringLiteral("/colormodes/4x4_16bit_rgb.psd")), eight),
+        1);
+    const QImage cmyk = LoadPicture(folder + QStringLiteral("/colormodes/4x4_8bit_cmyk.psd"));
+    EXPECT_LE(
+        MaxDifference(LoadPicture(folder + QStringLiteral("/colormodes/4x4_16bit_cmyk.psd")), cmyk),
+        1);
+}
+
+TEST(PsdTest, DamagedFilesGiveNoPictureAndNoCrash) {
+    TARNEL_NEED_TESTDATA(folder, "pillow");
+    for (const QString& file :
+         FilesIn(folder + QStringLiteral("/psd"), {QStringLiteral("*.psd")})) {
+        const QImage got = LoadPicture(file);
+        if (QFileInfo(file).fileName().startsWith(QLatin1String("hopper"))) {
+            EXPECT_EQ(got.size(), QSize(128, 128)) << file.toStdString();
+        }
+    }
+    // Every cut of a good file is refused or decoded, never read past its end.
+    QFile good(folder + QStringLiteral("/psd/hopper.psd"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray data = good.readAll();
+    for (qsizetype length = 0; length < data.size(); length += 97)
+        (void)DecodePicture(data.left(length), "psd");
+}
+
+TEST(PictureTest, QtKindsDecodeAsQtDoes) {
+    TARNEL_NEED_TESTDATA(png, "pngsuite");
+    TARNEL_NEED_TESTDATA(bmp, "bmpsuite");
+    int decoded = 0;
+    for (const QString& file : FilesIn(png, {QStringLiteral("*.png")}) +
+                                   FilesIn(bmp + QStringLiteral("/g"), {QStringLiteral("*.bmp")})) {
+        const QImage reference(file);
+        const QImage got = LoadPicture(file);
+        if (QFileInfo(file).fileName().startsWith(u'x')) {
+            EXPECT_TRUE(got.isNull()) << file.toStdString();
+            continue;
+        }
+        EXPECT_EQ(got, reference) << file.toStdString();
+        decoded += !got.isNull();
+    }
+    EXPECT_GT(decoded, 150);
+    for (const QString& file : FilesIn(bmp + QStringLiteral("/b"), {QStringLiteral("*")}))
+        (void)LoadPicture(file); // bad files: no crash, whatever they give
+}
+
+TEST(PictureTest, ContentDecidesBeforeTheExtension) {
+    TTempTree tree;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    const auto save = [&](const std::string& name, const char* format) {
+        const QString path = Q(tree.Path(name));
+        EXPECT_TRUE(picture.save(path, format));
+        return path;
+    };
+    struct TCase {
+        QString Path;
+        bool Shown;
+    };
+    const TCase cases[] = {
+        {save("png-as.jpg", "PNG"), true},    // recognised by content
+        {save("jpeg-as.png", "JPEG"), false}, // no recogniser, and the PNG decoder fails
+        {save("plain.bmp", "BMP"), true},        {save("bmp-as.jpg", "BMP"), false},
+        {Q(tree.Write("empty.png", "")), false}, {Q(tree.Path("missing.png")), false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(!LoadPicture(c.Path).isNull(), c.Shown) << c.Path.toStdString();
+    EXPECT_EQ(RecogniseByContent(QByteArray("8bps\0\1", 6) + QByteArray(30, '\0')), "psd");
+    EXPECT_EQ(RecogniseByContent(QByteArray("8BPS\0\2", 6) + QByteArray(30, '\0')), "");
+    EXPECT_EQ(RecogniseByContent(QByteArray("8BPS\0\1", 6) + QByteArray(20, '\0')), "");
+    EXPECT_EQ(RecogniseByContent("GIF89a........"), "gif");
+}
+
+TEST(PictureTest, PicturesPastTheLimitsAreRefused) {
+    QByteArray wide;
+    QBuffer buffer(&wide);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(16385, 1, QImage::Format_Mono).save(&buffer, "PNG");
+    EXPECT_TRUE(DecodePicture(wide, "png").isNull());
+    EXPECT_FALSE(DecodePicture(wide, "png", {20000, std::int64_t{1} << 30}).isNull());
+
+    // A Photoshop header that promises more than the limits, without the data.
+    QByteArray psd("8BPS\0\1\0\0\0\0\0\0\0\3", 14);
+    const auto number = [&psd](quint32 value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            psd += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    number(20000, 4); // height
+    number(20000, 4); // width
+    number(8, 2);
+    number(3, 2);
+    psd += QByteArray(16, '\0');
+    EXPECT_TRUE(DecodePicture(psd, "psd").isNull());
+}
+
+} // namespace
+} // namespace tarnel

@@ -1,0 +1,139 @@
+#include "PlainText.h"
+#include "RtfReader.h"
+#include "TestData.h"
+
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace tarnel {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList Words(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[^\\p{L}\\p{N}]+"));
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+TEST(PlainTextTest, EncodingsAndLineEnds) {
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+        QString Text;
+    };
+    const QString euro = QStringLiteral("\u20AC");
+    const TCase cases[] = {
+        {"UTF-8 with mark", "\xEF\xBB\xBFgr\xC3\xBC\xC3\x9F", QStringLiteral("gr\u00FC\u00DF")},
+        {"UTF-8 without mark", "gr\xC3\xBC\xC3\x9F", QStringLiteral("gr\u00FC\u00DF")},
+        {"UTF-16LE", QByteArray("\xFF\xFEh\0i\0", 6), QStringLiteral("hi")},
+        {"UTF-16BE", QByteArray("\xFE\xFF\0h\0i", 6), QStringLiteral("hi")},
+        {"UTF-32LE", QByteArray("\xFF\xFE\0\0h\0\0\0", 8), QStringLiteral("h")},
+        {"Windows-1252", "\x80 caf\xE9", euro + QStringLiteral(" caf\u00E9")},
+        {"line ends", "a\r\nb\rc\nd", QStringLiteral("a\nb\nc\nd")},
+        {"empty", "", QString()},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(DecodePlainText(c.Bytes), c.Text) << c.Name;
+}
+
+TEST(RtfTest, FormattingReachesTheDocument) {
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fcharset0 Courier "
+        "New;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;}"
+        "\\pard\\qc\\li720 {\\b Bold} {\\i it} {\\ul un} {\\strike st} {\\cf1 red} {\\f1\\fs32 "
+        "big}\\par"
+        "\\pard \\'cf\\'f0\\'e8 \\u8364\\'3f\\tab x\\line y {\\*\\unknown hidden}{\\info{\\title "
+        "no}}"
+        "{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}\\bin3 {}}z\\par}";
+    QTextDocument document;
+    const TRtfReader::TResult result = TRtfReader::Read(rtf, document);
+    ASSERT_TRUE(result.Ok);
+    EXPECT_EQ(document.toPlainText().toStdString(),
+              QStringLiteral("Bold it un st red big\n\u041F\u0440\u0438 \u20AC\tx\ny linkz\n")
+                  .toStdString());
+
+    const auto formatAt = [&document](const QString& word) {
+        QTextCursor cursor = document.find(word);
+        return cursor.charFormat();
+    };
+    EXPECT_EQ(formatAt(QStringLiteral("Bold")).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatAt(QStringLiteral("it")).fontItalic());
+    EXPECT_TRUE(formatAt(QStringLiteral("un")).fontUnderline());
+    EXPECT_TRUE(formatAt(QStringLiteral("st")).fontStrikeOut());
+    EXPECT_EQ(formatAt(QStringLiteral("red")).foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(formatAt(QStringLiteral("big")).fontPointSize(), 16.0);
+    EXPECT_EQ(formatAt(QStringLiteral("big")).fontFamilies().toStringList(),
+              QStringList{QStringLiteral("Courier New")});
+    const QTextBlock first = document.begin();
+    EXPECT_EQ(first.blockFormat().alignment(), Qt::AlignHCenter);
+    EXPECT_EQ(first.blockFormat().leftMargin(), 48.0);
+    EXPECT_EQ(first.next().blockFormat().alignment(), Qt::AlignLeft);
+}
+
+TEST(RtfTest, NoRtfAndTheBudget) {
+    QTextDocument document;
+    EXPECT_FALSE(TRtfReader::Read("plain words", document).Ok);
+    EXPECT_TRUE(TRtfReader::Read("  \r\n{\\rtf1 x}", document).Ok);
+    const TRtfReader::TResult cut = TRtfReader::Read("{\\rtf1 abcdefghij}", document, 4);
+    EXPECT_TRUE(cut.Ok);
+    EXPECT_TRUE(cut.Truncated);
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("abcd"));
+    // Unbalanced and deep nesting end without trouble.
+    EXPECT_TRUE(TRtfReader::Read("{\\rtf1 a}}}}b", document).Ok);
+    EXPECT_TRUE(TRtfReader::Read("{\\rtf1 " + QByteArray(100000, '{') + "deep", document).Ok);
+}
+
+TEST(RtfTest, RealDocumentsKeepTheirWords) {
+    TARNEL_NEED_TESTDATA(folder, "rtf-striprtf");
+    // The reference shows links' addresses too; fields' instructions are not drawn here.
+    static const QRegularExpression address(
+        QStringLiteral("\\(\"[^\"]*\"\\)|(https?://|www\\.|mailto:)\\S+"));
+    int documents = 0;
+    QDirIterator it(folder + QStringLiteral("/rtf"), {QStringLiteral("*.rtf")}, QDir::Files);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QTextDocument document;
+        ASSERT_TRUE(TRtfReader::Read(ReadAll(file), document).Ok) << file.toStdString();
+        ++documents;
+        const QByteArray expected =
+            ReadAll(folder + QStringLiteral("/expected-text/") +
+                    QFileInfo(file).completeBaseName() + QStringLiteral(".txt"));
+        if (expected.isEmpty())
+            continue;
+        const QStringList got = Words(document.toPlainText());
+        const QSet<QString> shown(got.begin(), got.end());
+        QStringList missing;
+        for (const QString& word : Words(QString::fromUtf8(expected).remove(address)))
+            if (!shown.contains(word))
+                missing << word;
+        EXPECT_TRUE(missing.isEmpty())
+            << file.toStdString() << ": " << missing.mid(0, 10).join(u' ').toStdString();
+    }
+    EXPECT_GE(documents, 30);
+}
+
+TEST(RtfTest, OddDocumentsLoad) {
+    TARNEL_NEED_TESTDATA(folder, "rtf-libreoffice");
+    QDirIterator it(folder, {QStringLiteral("*.rtf")}, QDir::Files, QDirIterator::Subdirectories);
+    int documents = 0;
+    while (it.hasNext()) {
+        QTextDocument document;
+        EXPECT_TRUE(TRtfReader::Read(ReadAll(it.next()), document).Ok);
+        ++documents;
+    }
+    EXPECT_GE(documents, 10);
+}
+
+} // namespace
+} // namespace tarnel
