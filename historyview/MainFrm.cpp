@@ -8,9 +8,11 @@
 #include "FormStorage.h"
 #include "History.h"
 #include "IOError.h"
+#include "ImagePreviewFrm.h"
 #include "MessageBox.h"
 #include "Path.h"
 #include "Pictures.h"
+#include "RichEditFrm.h"
 #include "Settings.h"
 #include "Shell.h"
 
@@ -44,6 +46,17 @@ std::string Encoded(const QString& path) {
 }
 QString Decoded(std::string_view path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+// The extension of a name, point included and upper-cased (a to z only).
+std::string ExtensionOf(std::string_view name) {
+    const std::size_t point = name.rfind('.');
+    std::string extension(point == std::string_view::npos ? std::string_view()
+                                                          : name.substr(point));
+    for (char& c : extension)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return extension;
 }
 
 QString Unquoted(QString argument) {
@@ -305,6 +318,7 @@ QWidget* TMainForm::CreatePreviewPanel(QWidget* parent, bool left) {
     none->setPalette(grey);
     pages->addWidget(none);
     outer->addLayout(pages);
+    FPreviewPages[left ? 0 : 1] = pages;
     return panel;
 }
 
@@ -375,10 +389,13 @@ void TMainForm::ListSelectionChanged(QTreeWidget* list, const QItemSelection& se
                                      const QItemSelection& deselected) {
     if (FFilling)
         return;
+    // A preview's error is shown and the next change is handled all the same.
     for (const QModelIndex& index : deselected.indexes())
-        LeftListSelectItem(list, list->topLevelItem(index.row()), false);
+        TApplication::Guarded(
+            [&] { LeftListSelectItem(list, list->topLevelItem(index.row()), false); });
     for (const QModelIndex& index : selected.indexes())
-        LeftListSelectItem(list, list->topLevelItem(index.row()), true);
+        TApplication::Guarded(
+            [&] { LeftListSelectItem(list, list->topLevelItem(index.row()), true); });
 }
 
 void TMainForm::LeftListSelectItem(QTreeWidget* sender, QTreeWidgetItem* item, bool selected) {
@@ -409,7 +426,8 @@ void TMainForm::ListEnter(QTreeWidget* list, TCaptionPanel* active, TCaptionPane
     active->SetActive(true);
     inactive->SetActive(false);
     const QList<QTreeWidgetItem*> selected = list->selectedItems();
-    LeftListSelectItem(list, selected.isEmpty() ? nullptr : selected.front(), true);
+    TApplication::Guarded(
+        [&] { LeftListSelectItem(list, selected.isEmpty() ? nullptr : selected.front(), true); });
 }
 
 QTreeWidgetItem* TMainForm::SelectedItem() const {
@@ -452,6 +470,9 @@ void TMainForm::ReloadBtnClick() {
 
 void TMainForm::PreviewBtnClick() {
     PreviewPanel->setVisible(PreviewBtn->isChecked());
+    // Switched on again, the previews show what is selected now.
+    if (PreviewBtn->isChecked())
+        CatchUpPreviews();
 }
 
 void TMainForm::CompareBtnClick() {
@@ -546,14 +567,81 @@ void TMainForm::ShellOpen(const QString& path) {
 }
 
 void TMainForm::ShowPreview(const QString& path, int state, int side) {
-    // The preview frames come with the picture and text readers.
-    Q_UNUSED(path);
-    Q_UNUSED(state);
-    Q_UNUSED(side);
+    const auto index = static_cast<std::size_t>(side);
+    if (PreviewPanel->isHidden()) {
+        FPreviewBehind[index] = true;
+        return;
+    }
+    if (path.isEmpty())
+        return;
+    FPreviewBehind[index] = false;
+    delete PreviewFrames[index];
+    QWidget* panel = side == 0 ? LeftPreviewPanel : RightPreviewPanel;
+    const std::string file = Encoded(path);
+    // A revision's kind is its working file's: the name without the stamp.
+    const std::string_view name =
+        state == 1 ? SplitRevisionName(FileNameOf(file)).first : FileNameOf(file);
+    const std::string extension = ExtensionOf(name);
+    if (extension == ".TXT") {
+        auto* frame = new TRichEditFrame(panel);
+        frame->hide();
+        PreviewFrames[index] = frame;
+        frame->LoadFile(path); // its error leaves the frame unplaced
+        PlacePreview(frame, side);
+        return;
+    }
+    if (extension != ".JPG" && extension != ".PNG" && extension != ".BMP" && extension != ".PSD")
+        return;
+    auto* frame = new TImagePreviewFrame(panel);
+    frame->hide();
+    PreviewFrames[index] = frame;
+    QString picture = path;
+    if (state == 1) {
+        try {
+            const std::string temporary = JoinPath(PrivateTempFolder(), name);
+            picture = Decoded(temporary);
+            if (FileExists(temporary)) {
+                ClearAttributes(temporary);
+                ::unlink(temporary.c_str());
+            }
+            TFileCopier().CopyReplace(file, temporary);
+        } catch (const EInOutError&) {
+            // The frame shows what the temporary path holds, or nothing.
+        }
+        if (picture != path)
+            FTempFiles << picture;
+    }
+    frame->LoadFile(picture);
+    PlacePreview(frame, side);
+}
+
+void TMainForm::PlacePreview(QWidget* frame, int side) {
+    frame->setObjectName(QStringLiteral("preview%1").arg(side));
+    QStackedLayout* pages = FPreviewPages[static_cast<std::size_t>(side)];
+    pages->addWidget(frame);
+    pages->setCurrentWidget(frame);
+    frame->show();
 }
 
 void TMainForm::HidePreview(int side) {
-    Q_UNUSED(side);
+    const auto index = static_cast<std::size_t>(side);
+    if (PreviewFrames[index])
+        FPreviewPages[index]->setCurrentIndex(0);
+}
+
+void TMainForm::CatchUpPreviews() {
+    for (int side = 0; side < 2; ++side) {
+        if (!std::exchange(FPreviewBehind[static_cast<std::size_t>(side)], false))
+            continue;
+        const QList<QTreeWidgetItem*> selected =
+            (side == 0 ? LeftList : RightList)->selectedItems();
+        if (selected.isEmpty())
+            HidePreview(side);
+        else
+            TApplication::Guarded([&] {
+                ShowPreview(Decoded(EntryPath(*selected.front())), State(*selected.front()), side);
+            });
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <QItemSelection>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class QSplitter;
+class QStackedLayout;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -46,9 +48,12 @@ public:
     static int DataNumber(const QTreeWidgetItem& item);
     static int State(const QTreeWidgetItem& item);
 
-    // The previews of the two sides (0 under LeftList, 1 under RightList).
+    // The previews of the two sides (0 under LeftList, 1 under RightList): a text
+    // frame for ".txt", a picture frame for ".jpg", ".png", ".bmp" and ".psd" (a
+    // revision through a temporary copy), none for anything else.
     void ShowPreview(const QString& path, int state, int side);
     void HidePreview(int side);
+    QWidget* PreviewFrame(int side) const { return PreviewFrames[static_cast<std::size_t>(side)]; }
 
     void RevertBtnClick();
     void SaveAsBtnClick();
@@ -107,6 +112,8 @@ private:
     void FormResize();
     void ShellOpen(const QString& path);
     std::string EntryPath(const QTreeWidgetItem& item) const;
+    void PlacePreview(QWidget* frame, int side);
+    void CatchUpPreviews();
     void RestoreSettings();
     void SaveSettings();
     void DeleteTempFiles();
@@ -117,6 +124,10 @@ private:
     THistory FHistory;
     QStringList FTempFiles;
     std::array<TEntryRef, 2> FLastSelected{};
+    std::array<QPointer<QWidget>, 2> PreviewFrames;
+    std::array<QStackedLayout*, 2> FPreviewPages{};
+    // A side whose selection changed while the preview was off.
+    std::array<bool, 2> FPreviewBehind{};
     quint64 FLoad = 0;
     bool FFilling = false;
     bool FRestored = false;

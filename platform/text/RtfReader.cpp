@@ -48,6 +48,9 @@ struct TFont {
 };
 
 constexpr int KMaxDepth = 4096;
+// Text layout slows down badly on enormous paragraphs; past this length a paragraph
+// is broken at its next blank.
+constexpr int KLongestParagraph = 8192;
 
 // The destinations whose content is never shown.
 bool IsSkippedDestination(std::string_view word) {
@@ -175,7 +178,7 @@ private:
     QTextCharFormat FPendingFormat;
     TCharKey FPendingKey{};
     bool FHaveFormat = false;
-    bool FParagraphOpen = false;
+    int FParagraphLength = 0;
     TCodePages FCodePages;
 };
 
@@ -536,7 +539,9 @@ void TRtfParser::Character(QChar c) {
     FPendingKey = key;
     FPendingText += c;
     ++FCharacters;
-    FParagraphOpen = true;
+    if (++FParagraphLength >= KLongestParagraph &&
+        (c.isSpace() || FParagraphLength >= 2 * KLongestParagraph))
+        EndParagraph();
 }
 
 void TRtfParser::FlushText() {
@@ -554,6 +559,7 @@ void TRtfParser::EndParagraph() {
     FCursor.setBlockFormat(BlockFormat());
     FCursor.insertBlock(BlockFormat(), CharFormat());
     ++FCharacters;
+    FParagraphLength = 0;
 }
 
 int TRtfParser::CurrentCodePage() const {

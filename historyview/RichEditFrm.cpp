@@ -1,0 +1,107 @@
+#include "RichEditFrm.h"
+
+#include "PlainText.h"
+#include "RtfReader.h"
+
+#include <QFile>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace tarnel {
+
+namespace {
+
+// Cuts the bytes so that no UTF-8 sequence is split at the end.
+QByteArray CutAtCharacter(QByteArray bytes) {
+    qsizetype end = bytes.size();
+    qsizetype back = 0;
+    while (back < 4 && end - back > 0 &&
+           (static_cast<unsigned char>(bytes[end - back - 1]) & 0xC0) == 0x80)
+        ++back;
+    if (end - back > 0 && static_cast<unsigned char>(bytes[end - back - 1]) >= 0xC0)
+        bytes.truncate(end - back - 1);
+    return bytes;
+}
+
+// Text layout slows down badly on enormous paragraphs; a line longer than this is
+// shown as several, broken at a blank where there is one.
+constexpr qsizetype KLongestLine = 8192;
+
+QString BreakLongLines(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / KLongestLine);
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        out += c;
+        if (c == QLatin1Char('\n')) {
+            lineStart = out.size();
+        } else if (out.size() - lineStart >= KLongestLine &&
+                   (c.isSpace() || out.size() - lineStart >= 2 * KLongestLine)) {
+            out += QLatin1Char('\n');
+            lineStart = out.size();
+        }
+    }
+    return out;
+}
+
+void AppendNotShown(QTextDocument& document, std::int64_t bytes) {
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("(The rest of the file, %1 bytes, is not shown.)").arg(bytes));
+}
+
+} // namespace
+
+TRichEditFrame::TRichEditFrame(QWidget* parent) : QFrame(parent) {
+    resize(320, 240);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    RichEdit = new QTextEdit(this);
+    RichEdit->setReadOnly(true);
+    RichEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+    RichEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    RichEdit->setAccessibleName(QStringLiteral("Text preview"));
+    setFocusProxy(RichEdit);
+    layout->addWidget(RichEdit);
+}
+
+void TRichEditFrame::LoadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
+    const QByteArray data = file.read(KMaxBytes);
+    const std::int64_t size = file.size();
+    if (data.isNull() && size > 0)
+        throw std::runtime_error("Failed to Load Stream");
+    file.close();
+    const bool cut = size > data.size();
+
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(RichEdit->font());
+    std::int64_t shown = data.size();
+    if (!TRtfReader::Read(data, *document).Ok) {
+        const QByteArray text = cut ? CutAtCharacter(data) : data;
+        shown = text.size();
+        document->setPlainText(BreakLongLines(DecodePlainText(text)));
+    }
+    const std::int64_t left = size - shown;
+    if (cut)
+        AppendNotShown(*document, left);
+    // The edit lets go of its own document; this one is the edit's child.
+    document->setParent(RichEdit);
+    RichEdit->setDocument(document.release());
+}
+
+} // namespace tarnel
