@@ -99,9 +99,12 @@ void TRichEditFrame::LoadFile(const QString& path) {
     const std::int64_t left = size - shown;
     if (cut)
         AppendNotShown(*document, left);
-    // The edit lets go of its own document; this one is the edit's child.
-    document->setParent(RichEdit);
-    RichEdit->setDocument(document.release());
+    // The edit frees its own first document; the ones we give it are our children,
+    // freed when replaced or after the edit when the frame goes.
+    document->setParent(this);
+    RichEdit->setDocument(document.get());
+    delete FDocument;
+    FDocument = document.release();
 }
 
 } // namespace tarnel

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
+#include <QTextDocument>
 
 #include <cstdint>
 
@@ -24,6 +26,9 @@ public:
     void LoadFile(const QString& path);
 
     QTextEdit* RichEdit = nullptr;
+
+private:
+    QPointer<QTextDocument> FDocument;
 };
 
 } // namespace tarnel

@@ -3,6 +3,7 @@
 #include "CodePage.h"
 
 #include <QColor>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -123,6 +124,17 @@ struct TCharKey {
     bool operator==(const TCharKey&) const = default;
 };
 
+struct TCharKeyHash {
+    std::size_t operator()(const TCharKey& k) const noexcept {
+        std::size_t h = static_cast<std::size_t>(k.Font) * 1000003u;
+        h = (h ^ static_cast<std::size_t>(k.HalfPoints)) * 1000003u;
+        h = (h ^ static_cast<std::size_t>(k.Foreground)) * 1000003u;
+        h = (h ^ static_cast<std::size_t>(k.Background)) * 1000003u;
+        return h ^ (std::size_t{k.Bold} | std::size_t{k.Italic} << 1 |
+                    std::size_t{k.Underline} << 2 | std::size_t{k.Strike} << 3);
+    }
+};
+
 class TRtfParser {
 public:
     TRtfParser(const QByteArray& data, QTextDocument& document, std::int64_t maxCharacters)
@@ -147,10 +159,17 @@ private:
     void HexByte(std::uint8_t byte);
     void Unicode(int value);
     void Character(QChar c);
+    void PutChar(QChar c);
+    void AppendText(const QString& text);
+    void UseCurrentFormat();
+    bool TextRun();
     void FlushBytes();
     void FlushText();
     void EndParagraph();
-    QTextCharFormat CharFormat() const;
+    QTextCharFormat CharFormatFor(const TCharKey& key) const;
+    const QTextCharFormat& FormatOf(const TCharKey& key);
+    void KeepBlockFormat();
+    void Build();
     QTextBlockFormat BlockFormat() const;
     int CurrentCodePage() const;
     bool SkippingAlternate();
@@ -175,14 +194,23 @@ private:
     QByteArray FPendingBytes;
     int FPendingCodePage = 0;
     QString FPendingText;
-    QTextCharFormat FPendingFormat;
     TCharKey FPendingKey{};
-    bool FHaveFormat = false;
+    struct TRun {
+        qsizetype Start;
+        qsizetype Length;
+        TCharKey Key;
+    };
+    QString FText;
+    std::vector<TRun> FRuns;
+    std::vector<std::pair<int, QTextBlockFormat>> FBlockFormats;
+    int FParagraph = 0;
+    std::unordered_map<TCharKey, QTextCharFormat, TCharKeyHash> FFormats;
     int FParagraphLength = 0;
     TCodePages FCodePages;
 };
 
 TRtfReader::TResult TRtfParser::Run() {
+    FCursor.beginEditBlock();
     while (FPos < FData.size() && !Full()) {
         const char c = FData[FPos++];
         switch (c) {
@@ -199,13 +227,85 @@ TRtfReader::TResult TRtfParser::Run() {
         case '\n':
             break;
         default:
-            TextByte(c);
+            if (!TextRun())
+                TextByte(c);
         }
     }
     FlushText();
     // The last paragraph keeps its properties without a closing \par.
-    FCursor.setBlockFormat(BlockFormat());
+    KeepBlockFormat();
+    Build();
+    FCursor.endEditBlock();
     return {true, FCharacters, Full()};
+}
+
+void TRtfParser::KeepBlockFormat() {
+    const QTextBlockFormat format = BlockFormat();
+    if (format != QTextBlockFormat())
+        FBlockFormats.emplace_back(FParagraph, format);
+}
+
+// The document is made in one insertion of all the text in its most common format,
+// then the other formats are laid over their ranges: far fewer operations on the
+// document than one insertion for each run.
+void TRtfParser::Build() {
+    std::unordered_map<TCharKey, qsizetype, TCharKeyHash> lengths;
+    for (const TRun& run : FRuns)
+        lengths[run.Key] += run.Length;
+    TCharKey common = FPendingKey;
+    qsizetype longest = -1;
+    for (const auto& [key, length] : lengths)
+        if (length > longest)
+            common = key, longest = length;
+    FCursor.insertText(FText, FormatOf(common));
+    for (const TRun& run : FRuns) {
+        if (run.Key == common)
+            continue;
+        FCursor.setPosition(static_cast<int>(run.Start));
+        FCursor.setPosition(static_cast<int>(run.Start + run.Length), QTextCursor::KeepAnchor);
+        FCursor.setCharFormat(FormatOf(run.Key));
+    }
+    QTextBlock block = FCursor.document()->begin();
+    int index = 0;
+    for (const auto& [paragraph, format] : FBlockFormats) {
+        while (index < paragraph && block.isValid()) {
+            block = block.next();
+            ++index;
+        }
+        if (!block.isValid())
+            break;
+        QTextCursor(block).setBlockFormat(format);
+    }
+}
+
+const QTextCharFormat& TRtfParser::FormatOf(const TCharKey& key) {
+    auto known = FFormats.find(key);
+    if (known == FFormats.end())
+        known = FFormats.emplace(key, CharFormatFor(key)).first;
+    return known->second;
+}
+
+// Plain text bytes up to the next special character, taken in one piece; false when
+// the byte at hand needs the careful path.
+bool TRtfParser::TextRun() {
+    const TGroupState& s = State();
+    if (s.Destination != TDestination::Text || FSkippedDepth > 0 || FAlternateLeft > 0)
+        return false;
+    const qsizetype start = FPos - 1;
+    qsizetype end = start;
+    while (end < FData.size()) {
+        const char c = FData[end];
+        if (c == '{' || c == '}' || c == '\\' || c == '\r' || c == '\n')
+            break;
+        ++end;
+    }
+    const int codePage = CurrentCodePage();
+    if (!FPendingBytes.isEmpty() && codePage != FPendingCodePage)
+        FlushBytes();
+    FPendingCodePage = codePage;
+    FPendingBytes.append(FData.constData() + start, end - start);
+    FPos = end;
+    return true;
 }
 
 void TRtfParser::OpenGroup() {
@@ -360,7 +460,7 @@ void TRtfParser::Word(const char* word, bool hasParameter, int parameter) {
         {"fonttbl",
          [](TRtfParser& p, TGroupState& st, bool, int, bool) {
              p.FlushText();
-             p.FHaveFormat = false;
+             p.FFormats.clear();
              st.Destination = TDestination::FontTable;
          }},
         {"colortbl",
@@ -368,7 +468,7 @@ void TRtfParser::Word(const char* word, bool hasParameter, int parameter) {
              p.FlushText();
              st.Destination = TDestination::ColourTable;
              p.FColours.clear();
-             p.FHaveFormat = false;
+             p.FFormats.clear();
              p.FColourBeingRead = QColor(0, 0, 0);
              p.FColourTouched = false;
          }},
@@ -511,10 +611,34 @@ void TRtfParser::FlushBytes() {
     bool ascii = true;
     for (const char b : bytes)
         ascii &= static_cast<unsigned char>(b) < 0x80;
-    const QString text =
-        ascii ? QString::fromLatin1(bytes) : FCodePages.Decode(bytes, FPendingCodePage);
-    for (const QChar c : text)
-        Character(c);
+    AppendText(ascii ? QString::fromLatin1(bytes) : FCodePages.Decode(bytes, FPendingCodePage));
+}
+
+// A run of text with the current properties; one character at a time only near the
+// limits of a paragraph or of the budget.
+void TRtfParser::AppendText(const QString& text) {
+    const TGroupState& s = State();
+    if (s.Destination != TDestination::Text || FSkippedDepth > 0 || Full())
+        return;
+    if (FParagraphLength + text.size() >= KLongestParagraph ||
+        FCharacters + text.size() > FMaxCharacters) {
+        for (const QChar c : text)
+            PutChar(c);
+        return;
+    }
+    UseCurrentFormat();
+    FPendingText += text;
+    FCharacters += text.size();
+    FParagraphLength += static_cast<int>(text.size());
+}
+
+void TRtfParser::UseCurrentFormat() {
+    const TGroupState& s = State();
+    const TCharKey key{s.Font, s.HalfPoints, s.Foreground, s.Background,
+                       s.Bold, s.Italic,     s.Underline,  s.Strike};
+    if (!FPendingText.isEmpty() && !(key == FPendingKey))
+        FlushText();
+    FPendingKey = key;
 }
 
 void TRtfParser::Unicode(int value) {
@@ -524,19 +648,15 @@ void TRtfParser::Unicode(int value) {
 }
 
 void TRtfParser::Character(QChar c) {
+    FlushBytes(); // text bytes that came before this character go first
+    PutChar(c);
+}
+
+void TRtfParser::PutChar(QChar c) {
     const TGroupState& s = State();
     if (s.Destination != TDestination::Text || FSkippedDepth > 0 || Full())
         return;
-    FlushBytes(); // text bytes that came before this character go first
-    const TCharKey key{s.Font, s.HalfPoints, s.Foreground, s.Background,
-                       s.Bold, s.Italic,     s.Underline,  s.Strike};
-    if (!FPendingText.isEmpty() && !(key == FPendingKey))
-        FlushText();
-    if (FPendingText.isEmpty() && !(FHaveFormat && key == FPendingKey)) {
-        FPendingFormat = CharFormat();
-        FHaveFormat = true;
-    }
-    FPendingKey = key;
+    UseCurrentFormat();
     FPendingText += c;
     ++FCharacters;
     if (++FParagraphLength >= KLongestParagraph &&
@@ -548,7 +668,8 @@ void TRtfParser::FlushText() {
     FlushBytes();
     if (FPendingText.isEmpty())
         return;
-    FCursor.insertText(FPendingText, FPendingFormat);
+    FRuns.push_back({FText.size(), FPendingText.size(), FPendingKey});
+    FText += FPendingText;
     FPendingText.clear();
 }
 
@@ -556,8 +677,9 @@ void TRtfParser::EndParagraph() {
     if (State().Destination != TDestination::Text || FSkippedDepth > 0 || Full())
         return;
     FlushText();
-    FCursor.setBlockFormat(BlockFormat());
-    FCursor.insertBlock(BlockFormat(), CharFormat());
+    KeepBlockFormat();
+    FText += QChar::ParagraphSeparator;
+    ++FParagraph;
     ++FCharacters;
     FParagraphLength = 0;
 }
@@ -569,8 +691,7 @@ int TRtfParser::CurrentCodePage() const {
     return FDocumentCodePage;
 }
 
-QTextCharFormat TRtfParser::CharFormat() const {
-    const TGroupState& s = State();
+QTextCharFormat TRtfParser::CharFormatFor(const TCharKey& s) const {
     QTextCharFormat format;
     const auto font = FFonts.find(s.Font >= 0 ? s.Font : FDefaultFont);
     if (font != FFonts.end() && !font->second.Family.isEmpty())
@@ -619,8 +740,13 @@ TRtfReader::TResult TRtfReader::Read(const QByteArray& data, QTextDocument& docu
     if (!LooksLikeRtf(data))
         return {};
     document.clear();
+    // One change for the whole document: no layout and no undo step for each run.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
     TRtfParser parser(data, document, maxCharacters);
-    return parser.Run();
+    const TResult result = parser.Run();
+    document.setUndoRedoEnabled(undo);
+    return result;
 }
 
 } // namespace tarnel
