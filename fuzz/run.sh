@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer and runs each for a while.
+# Usage: fuzz/run.sh [seconds per target, default 300]. New crashers land in
+# fuzz/findings/; keep the small ones in fuzz/corpus/<kind>/ as test cases.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-300}
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARNEL_FUZZ=ON -DTARNEL_TESTS=OFF -DTARNEL_BENCH=OFF
+cmake --build "$build" -j2 --target psd_fuzz rtf_fuzz
+testdata=../shared/testdata
+mkdir -p fuzz/findings
+run() {
+    local target=$1; shift
+    local work="$build/corpus-$target"
+    mkdir -p "$work"
+    QT_QPA_PLATFORM=offscreen "$build/fuzz/$target" "$work" "$@" \
+        -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
+        -artifact_prefix=fuzz/findings/"$target"- -print_final_stats=1
+}
+run psd_fuzz fuzz/corpus/psd "$testdata/pillow/psd" "$testdata/psd-tools/colormodes"
+run rtf_fuzz fuzz/corpus/rtf "$testdata/rtf-libreoffice" "$testdata/rtf-striprtf/rtf"
