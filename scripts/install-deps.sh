@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+    qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins
     libgtest-dev libgmock-dev libbenchmark-dev
     tzdata xdg-utils
 )

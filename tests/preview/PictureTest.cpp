@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QImageWriter>
 
+#include <filesystem>
+
 namespace tarnel {
 namespace {
 
@@ -163,6 +165,17 @@ TEST(PictureTest, ContentDecidesBeforeTheExtension) {
     EXPECT_EQ(RecogniseByContent(QByteArray("8BPS\0\2", 6) + QByteArray(30, '\0')), "");
     EXPECT_EQ(RecogniseByContent(QByteArray("8BPS\0\1", 6) + QByteArray(20, '\0')), "");
     EXPECT_EQ(RecogniseByContent("GIF89a........"), "gif");
+}
+
+TEST(PictureTest, OtherKindsAreRecognisedByContent) {
+    TARNEL_NEED_TESTDATA(folder, "pillow");
+    TTempTree tree;
+    for (const char* source : {"tiff/hopper.tif", "gif/hopper.gif"}) {
+        const std::string target = tree.Path("looks-like.png");
+        std::filesystem::copy_file((folder + QLatin1Char('/') + QLatin1String(source)).toStdString(),
+                                   target, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(LoadPicture(Q(target)).size(), QSize(128, 128)) << source;
+    }
 }
 
 TEST(PictureTest, PicturesPastTheLimitsAreRefused) {
