@@ -7,4 +7,9 @@ cd "$(dirname "$0")"
 build=build-release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNEL_TESTS=OFF
 cmake --build "$build" -j2
+if [ "${1:-}" = package ]; then
+    (cd "$build" && cpack)
+    ls "$build"/tarnel_*.deb
+    exit 0
+fi
 exec "$build/controlcenter/tarnel" -show

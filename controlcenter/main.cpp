@@ -5,9 +5,18 @@
 #include "Settings.h"
 #include "SingleInstance.h"
 
+#include <cstdio>
+#include <cstring>
+
 using namespace tarnel;
 
 int main(int argc, char** argv) {
+    // Answered before any window or display is needed.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s %s\n", "tarnel", TARNEL_VERSION);
+            return 0;
+        }
     TApplication app(argc, argv);
     TApplication::SetTitle(QStringLiteral("Tarnel"));
     QApplication::setApplicationName(QStringLiteral("tarnel"));

@@ -3,9 +3,18 @@
 #include "MainFrm.h"
 #include "Settings.h"
 
+#include <cstdio>
+#include <cstring>
+
 using namespace tarnel;
 
 int main(int argc, char** argv) {
+    // Answered before any window or display is needed.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s %s\n", "tarnelview", TARNEL_VERSION);
+            return 0;
+        }
     TApplication app(argc, argv);
     TApplication::SetTitle(QStringLiteral("Tarnel History View"));
     QApplication::setApplicationName(QStringLiteral("tarnelview"));

@@ -6,6 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins
     libgtest-dev libgmock-dev libbenchmark-dev
     tzdata xdg-utils
+    desktop-file-utils appstream man-db dpkg-dev file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch root, checks what a desktop reads from it, and
+# builds the Debian package and checks its contents and dependencies.
+# Usage: check-install.sh <build folder>
+set -euo pipefail
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr >/dev/null
+share="$scratch/root/usr/share"
+
+for entry in "$share"/applications/tarnel.desktop "$share"/applications/tarnelview.desktop; do
+    desktop-file-validate "$entry" || fail "$entry does not validate"
+done
+grep -qx 'Exec=tarnelview %f' "$share/applications/tarnelview.desktop" || fail "tarnelview Exec line"
+grep -qx 'Categories=Utility;' "$share/applications/tarnel.desktop" || fail "tarnel category"
+
+# Dolphin's service menus are of KDE's own type "Service", which the validator does
+# not know; every other complaint counts.
+for menu in "$share"/kio/servicemenus/tarnelview.desktop "$share"/kservices5/ServiceMenus/tarnelview.desktop; do
+    other=$(desktop-file-validate "$menu" 2>&1 | grep -v 'the type is "Service"' || true)
+    [ -z "$other" ] || fail "$menu: $other"
+    grep -qx 'Exec=tarnelview %f' "$menu" || fail "$menu Exec line"
+done
+action="$share/nemo/actions/tarnelview.nemo_action"
+grep -qx '\[Nemo Action\]' "$action" && grep -qx 'Exec=tarnelview %F' "$action" &&
+    grep -qx 'Selection=s' "$action" || fail "Nemo action"
+
+appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml >/dev/null ||
+    fail "metainfo does not validate"
+for icon in tarnel tarnelview; do
+    [ -s "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "icon $icon"
+done
+for page in tarnel tarnelview; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/man1/$page.1" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man page $page: $warnings"
+done
+"$scratch/root/usr/bin/tarnel" --version | grep -qx "tarnel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ||
+    fail "tarnel --version"
+
+(cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
+deb=$(ls "$scratch"/package/tarnel_*.deb)
+contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for file in ./usr/bin/tarnel ./usr/bin/tarnelview ./usr/share/applications/tarnel.desktop \
+    ./usr/share/applications/tarnelview.desktop ./usr/share/man/man1/tarnel.1 \
+    ./usr/share/man/man1/tarnelview.1 ./usr/share/icons/hicolor/scalable/apps/tarnel.svg \
+    ./usr/share/nemo/actions/tarnelview.nemo_action; do
+    grep -qx "$file" <<<"$contents" || fail "package lacks $file"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 qt6-qpa-plugins \
+    qt6-image-formats-plugins xdg-utils; do
+    grep -q "$package" <<<"$depends" || fail "package does not depend on $package"
+done
+echo "install and package checked"
