@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace tarnel::bench {
 
@@ -19,6 +21,17 @@ inline std::string Numbered(const char* prefix, long number, const char* suffix 
     name += std::to_string(number);
     name += suffix;
     return name;
+}
+
+// The resident memory of this process now, in KiB.
+inline long ResidentKilobytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 } // namespace tarnel::bench

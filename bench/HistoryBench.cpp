@@ -51,16 +51,6 @@ const fs::path& HistoryTree() {
     return root;
 }
 
-long ResidentKilobytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
-
 void BM_BareListing(benchmark::State& state) {
     const std::string history = (HistoryTree() / "__history").string();
     for (auto _ : state) {
@@ -93,10 +83,10 @@ void BM_LoadHistory(benchmark::State& state) {
     view::TMainForm form(settings, {});
     long grown = 0;
     for (auto _ : state) {
-        const long before = ResidentKilobytes();
+        const long before = bench::ResidentKilobytes();
         form.LoadHistory(file);
         state.PauseTiming();
-        grown = std::max(grown, ResidentKilobytes() - before);
+        grown = std::max(grown, bench::ResidentKilobytes() - before);
         if (form.LeftList->topLevelItemCount() != KRevisions + 1 ||
             form.RightList->topLevelItemCount() != KRevisions + 1)
             state.SkipWithError("the lists do not hold every revision");

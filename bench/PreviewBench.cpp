@@ -125,16 +125,6 @@ long PeakResidentKilobytes() {
     return peak;
 }
 
-long CurrentResidentKilobytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * 4;
-}
-
 void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
@@ -145,7 +135,7 @@ void BM_DecodePsd4000x3000(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ResetPeak();
-        const long before = CurrentResidentKilobytes();
+        const long before = bench::ResidentKilobytes();
         state.ResumeTiming();
         QImage image = DecodePicture(psd, "psd");
         state.PauseTiming();

@@ -1,16 +1,15 @@
 #include "FileDialog.h"
 
-#include <QFileDialog>
+#include "AnswerSeam.h"
 
-#include <deque>
+#include <QFileDialog>
 
 namespace tarnel {
 
 namespace {
 
 struct TSeam {
-    bool Intercepting = false;
-    std::deque<std::optional<QString>> Answers;
+    TAnswerSeam<std::optional<QString>> Answers;
     QString LastSuggestion;
 };
 
@@ -20,14 +19,8 @@ TSeam& Seam() {
 }
 
 std::optional<QString> Answer(const QString& start) {
-    TSeam& seam = Seam();
-    seam.LastSuggestion = start;
-    if (seam.Answers.empty())
-        return std::nullopt;
-    const bool cancel = !seam.Answers.front().has_value();
-    const QString path = seam.Answers.front().value_or(QString());
-    seam.Answers.pop_front();
-    return cancel ? std::nullopt : std::optional<QString>(path);
+    Seam().LastSuggestion = start;
+    return Seam().Answers.Take().value_or(std::nullopt);
 }
 
 std::optional<QString> Run(QFileDialog& dialog) {
@@ -42,7 +35,7 @@ std::optional<QString> Run(QFileDialog& dialog) {
 
 std::optional<QString> TFileDialog::OpenFile(QWidget* parent, const QString& title,
                                              const QString& start) {
-    if (Seam().Intercepting)
+    if (Seam().Answers.Intercepting())
         return Answer(start);
     QFileDialog dialog(parent, title, start);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -52,7 +45,7 @@ std::optional<QString> TFileDialog::OpenFile(QWidget* parent, const QString& tit
 
 std::optional<QString> TFileDialog::SaveFile(QWidget* parent, const QString& title,
                                              const QString& start) {
-    if (Seam().Intercepting)
+    if (Seam().Answers.Intercepting())
         return Answer(start);
     QFileDialog dialog(parent, title, start);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -62,14 +55,11 @@ std::optional<QString> TFileDialog::SaveFile(QWidget* parent, const QString& tit
 }
 
 void TFileDialog::SetNextAnswer(std::optional<QString> path) {
-    Seam().Intercepting = true;
-    Seam().Answers.push_back(std::move(path));
+    Seam().Answers.Push(std::move(path));
 }
 
 void TFileDialog::Intercept(bool on) {
-    Seam().Intercepting = on;
-    if (!on)
-        Seam().Answers.clear();
+    Seam().Answers.Intercept(on);
 }
 
 QString TFileDialog::LastSuggestion() {

@@ -1,16 +1,15 @@
 #include "FolderDialog.h"
 
-#include <QFileDialog>
+#include "AnswerSeam.h"
 
-#include <deque>
+#include <QFileDialog>
 
 namespace tarnel {
 
 namespace {
 
 struct TSeam {
-    bool Intercepting = false;
-    std::deque<std::optional<QString>> Answers;
+    TAnswerSeam<std::optional<QString>> Answers;
     QString LastStart;
 };
 
@@ -23,12 +22,9 @@ TSeam& Seam() {
 
 bool TFolderDialog::Execute(QWidget* parent) {
     QString chosen;
-    if (TSeam& seam = Seam(); seam.Intercepting) {
+    if (TSeam& seam = Seam(); seam.Answers.Intercepting()) {
         seam.LastStart = Directory;
-        if (!seam.Answers.empty()) {
-            chosen = seam.Answers.front().value_or(QString());
-            seam.Answers.pop_front();
-        }
+        chosen = seam.Answers.Take().value_or(std::nullopt).value_or(QString());
     } else {
         chosen =
             QFileDialog::getExistingDirectory(parent, Title, Directory, QFileDialog::ShowDirsOnly);
@@ -40,14 +36,11 @@ bool TFolderDialog::Execute(QWidget* parent) {
 }
 
 void TFolderDialog::SetNextAnswer(std::optional<QString> folder) {
-    Seam().Intercepting = true;
-    Seam().Answers.push_back(std::move(folder));
+    Seam().Answers.Push(std::move(folder));
 }
 
 void TFolderDialog::Intercept(bool on) {
-    Seam().Intercepting = on;
-    if (!on)
-        Seam().Answers.clear();
+    Seam().Answers.Intercept(on);
 }
 
 QString TFolderDialog::LastStartFolder() {
@@ -55,7 +48,7 @@ QString TFolderDialog::LastStartFolder() {
 }
 
 int TFolderDialog::PendingAnswers() {
-    return static_cast<int>(Seam().Answers.size());
+    return static_cast<int>(Seam().Answers.Pending());
 }
 
 } // namespace tarnel

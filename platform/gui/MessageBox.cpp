@@ -1,12 +1,13 @@
 #include "MessageBox.h"
 
+#include "AnswerSeam.h"
+
 namespace tarnel {
 
 namespace {
 
 struct TSeam {
-    bool Intercepting = false;
-    std::deque<QMessageBox::StandardButton> Answers;
+    TAnswerSeam<QMessageBox::StandardButton> Answers;
     std::deque<TMessageBox::TShown> Shown;
 };
 
@@ -22,13 +23,10 @@ QMessageBox::StandardButton TMessageBox::Show(QWidget* parent, QMessageBox::Icon
                                               QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton) {
     TSeam& seam = Seam();
-    if (seam.Intercepting) {
+    if (seam.Answers.Intercepting()) {
         seam.Shown.push_back({icon, title, text});
-        if (seam.Answers.empty())
-            return defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok;
-        const QMessageBox::StandardButton answer = seam.Answers.front();
-        seam.Answers.pop_front();
-        return answer;
+        return seam.Answers.Take().value_or(
+            defaultButton != QMessageBox::NoButton ? defaultButton : QMessageBox::Ok);
     }
     QMessageBox box(icon, title, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
@@ -37,14 +35,11 @@ QMessageBox::StandardButton TMessageBox::Show(QWidget* parent, QMessageBox::Icon
 }
 
 void TMessageBox::SetNextAnswer(QMessageBox::StandardButton answer) {
-    Seam().Intercepting = true;
-    Seam().Answers.push_back(answer);
+    Seam().Answers.Push(answer);
 }
 
 void TMessageBox::Intercept(bool on) {
-    Seam().Intercepting = on;
-    if (!on)
-        Seam().Answers.clear();
+    Seam().Answers.Intercept(on);
 }
 
 const std::deque<TMessageBox::TShown>& TMessageBox::Shown() {
