@@ -248,12 +248,3 @@ BENCHMARK(BM_FrameRtf5MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FramePlainSameWords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
