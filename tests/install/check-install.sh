@@ -34,7 +34,7 @@ for icon in tarnel tarnelview; do
     [ -s "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "icon $icon"
 done
 for page in tarnel tarnelview; do
-    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/man1/$page.1" 2>&1 >/dev/null)
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
 "$scratch/root/usr/bin/tarnel" --version | grep -qx "tarnel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ||
@@ -44,8 +44,8 @@ done
 deb=$(ls "$scratch"/package/tarnel_*.deb)
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/tarnel ./usr/bin/tarnelview ./usr/share/applications/tarnel.desktop \
-    ./usr/share/applications/tarnelview.desktop ./usr/share/man/man1/tarnel.1 \
-    ./usr/share/man/man1/tarnelview.1 ./usr/share/icons/hicolor/scalable/apps/tarnel.svg \
+    ./usr/share/applications/tarnelview.desktop ./usr/share/man/man1/tarnel.1.gz \
+    ./usr/share/man/man1/tarnelview.1.gz ./usr/share/icons/hicolor/scalable/apps/tarnel.svg \
     ./usr/share/nemo/actions/tarnelview.nemo_action; do
     grep -qx "$file" <<<"$contents" || fail "package lacks $file"
 done

@@ -172,8 +172,9 @@ TEST(PictureTest, OtherKindsAreRecognisedByContent) {
     TTempTree tree;
     for (const char* source : {"tiff/hopper.tif", "gif/hopper.gif"}) {
         const std::string target = tree.Path("looks-like.png");
-        std::filesystem::copy_file((folder + QLatin1Char('/') + QLatin1String(source)).toStdString(),
-                                   target, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            (folder + QLatin1Char('/') + QLatin1String(source)).toStdString(), target,
+            std::filesystem::copy_options::overwrite_existing);
         EXPECT_EQ(LoadPicture(Q(target)).size(), QSize(128, 128)) << source;
     }
 }
