@@ -27,28 +27,6 @@ QByteArray CutAtCharacter(QByteArray bytes) {
     return bytes;
 }
 
-// Text layout slows down badly on enormous paragraphs; a line longer than this is
-// shown as several, broken at a blank where there is one.
-constexpr qsizetype KLongestLine = 8192;
-
-QString BreakLongLines(const QString& text) {
-    QString out;
-    out.reserve(text.size() + text.size() / KLongestLine);
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        out += c;
-        if (c == QLatin1Char('\n')) {
-            lineStart = out.size();
-        } else if (out.size() - lineStart >= KLongestLine &&
-                   (c.isSpace() || out.size() - lineStart >= 2 * KLongestLine)) {
-            out += QLatin1Char('\n');
-            lineStart = out.size();
-        }
-    }
-    return out;
-}
-
 void AppendNotShown(QTextDocument& document, std::int64_t bytes) {
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
@@ -83,7 +61,7 @@ void TRichEditFrame::LoadFile(const QString& path) {
                                      .toStdString());
     const QByteArray data = file.read(KMaxBytes);
     const std::int64_t size = file.size();
-    if (data.isNull() && size > 0)
+    if (data.size() < std::min(size, KMaxBytes))
         throw std::runtime_error("Failed to Load Stream");
     file.close();
     const bool cut = size > data.size();

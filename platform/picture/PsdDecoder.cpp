@@ -298,7 +298,7 @@ private:
 };
 
 bool ReadRaw(TReader& in, const THeader& h, std::size_t rowBytes, TPsdImage& image) {
-    const int channels = std::min(h.Channels, ColourChannels(h.Mode, h.Channels));
+    const int channels = ColourChannels(h.Mode, h.Channels);
     for (int c = 0; c < channels; ++c)
         for (int y = 0; y < h.Height; ++y) {
             const auto row = in.Bytes(rowBytes);

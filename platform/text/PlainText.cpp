@@ -43,4 +43,21 @@ QString DecodePlainText(const QByteArray& bytes) {
     return text;
 }
 
+QString BreakLongLines(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / KLongestLine);
+    qsizetype lineStart = 0;
+    for (const QChar c : text) {
+        out += c;
+        if (c == QLatin1Char('\n')) {
+            lineStart = out.size();
+        } else if (out.size() - lineStart >= KLongestLine &&
+                   (c.isSpace() || out.size() - lineStart >= 2 * KLongestLine)) {
+            out += QLatin1Char('\n');
+            lineStart = out.size();
+        }
+    }
+    return out;
+}
+
 } // namespace tarnel

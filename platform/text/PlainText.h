@@ -9,4 +9,9 @@ namespace tarnel {
 // reads as UTF-8, anything else as Windows-1252. CR LF, LF and CR all end a line.
 QString DecodePlainText(const QByteArray& bytes);
 
+// Text layout slows down badly on enormous paragraphs: past this length a line is
+// shown as several, broken at its next blank (and at twice the length in any case).
+inline constexpr qsizetype KLongestLine = 8192;
+QString BreakLongLines(const QString& text);
+
 } // namespace tarnel

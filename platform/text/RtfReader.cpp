@@ -1,6 +1,7 @@
 #include "RtfReader.h"
 
 #include "CodePage.h"
+#include "PlainText.h"
 
 #include <QColor>
 #include <QTextBlock>
@@ -23,7 +24,7 @@ namespace tarnel {
 
 namespace {
 
-enum class TDestination : std::uint8_t { Text, Skip, FontTable, FontName, ColourTable };
+enum class TDestination : std::uint8_t { Text, Skip, FontTable, ColourTable };
 
 // What a group carries: the character and paragraph properties and where text goes.
 struct TGroupState {
@@ -49,9 +50,6 @@ struct TFont {
 };
 
 constexpr int KMaxDepth = 4096;
-// Text layout slows down badly on enormous paragraphs; past this length a paragraph
-// is broken at its next blank.
-constexpr int KLongestParagraph = 8192;
 
 // The destinations whose content is never shown.
 bool IsSkippedDestination(std::string_view word) {
@@ -325,7 +323,7 @@ void TRtfParser::CloseGroup() {
         return;
     }
     const TDestination leaving = State().Destination;
-    if (leaving == TDestination::FontName || leaving == TDestination::FontTable) {
+    if (leaving == TDestination::FontTable) {
         if (FFontBeingRead >= 0 && !FFontName.isEmpty()) {
             FFonts[FFontBeingRead].Family = QString::fromLatin1(FFontName).trimmed();
             FFontName.clear();
@@ -431,12 +429,11 @@ void TRtfParser::Word(const char* word, bool hasParameter, int parameter) {
         return;
     }
     // Control words in the tables of fonts and colours.
-    if (s.Destination == TDestination::FontTable || s.Destination == TDestination::FontName) {
+    if (s.Destination == TDestination::FontTable) {
         if (std::strcmp(word, "f") == 0) {
             FFontBeingRead = parameter;
             FFontName.clear();
             FFonts[parameter];
-            s.Destination = TDestination::FontName;
         } else if (std::strcmp(word, "fcharset") == 0 && FFontBeingRead >= 0) {
             FFonts[FFontBeingRead].CodePage = TCodePages::CodePageOfCharset(parameter);
         } else if (std::strcmp(word, "cpg") == 0 && FFontBeingRead >= 0) {
@@ -576,7 +573,7 @@ void TRtfParser::TextByte(char byte) {
         }
         return;
     }
-    if (s.Destination == TDestination::FontName || s.Destination == TDestination::FontTable) {
+    if (s.Destination == TDestination::FontTable) {
         if (byte == ';') {
             if (FFontBeingRead >= 0)
                 FFonts[FFontBeingRead].Family = QString::fromLatin1(FFontName).trimmed();
@@ -620,7 +617,7 @@ void TRtfParser::AppendText(const QString& text) {
     const TGroupState& s = State();
     if (s.Destination != TDestination::Text || FSkippedDepth > 0 || Full())
         return;
-    if (FParagraphLength + text.size() >= KLongestParagraph ||
+    if (FParagraphLength + text.size() >= KLongestLine ||
         FCharacters + text.size() > FMaxCharacters) {
         for (const QChar c : text)
             PutChar(c);
@@ -659,8 +656,7 @@ void TRtfParser::PutChar(QChar c) {
     UseCurrentFormat();
     FPendingText += c;
     ++FCharacters;
-    if (++FParagraphLength >= KLongestParagraph &&
-        (c.isSpace() || FParagraphLength >= 2 * KLongestParagraph))
+    if (++FParagraphLength >= KLongestLine && (c.isSpace() || FParagraphLength >= 2 * KLongestLine))
         EndParagraph();
 }
 

@@ -46,6 +46,20 @@ TEST(PlainTextTest, EncodingsAndLineEnds) {
         EXPECT_EQ(DecodePlainText(c.Bytes), c.Text) << c.Name;
 }
 
+TEST(PlainTextTest, LongLinesAreBrokenForLayout) {
+    const QString words = QStringLiteral("word ").repeated(4000); // 20,000 characters
+    const QStringList broken = BreakLongLines(words).split(u'\n');
+    ASSERT_EQ(broken.size(), 3);
+    // Broken at the first blank from the limit on, the blank kept on the line.
+    EXPECT_GE(broken[0].size(), KLongestLine);
+    EXPECT_LT(broken[0].size(), KLongestLine + 5);
+    EXPECT_TRUE(broken[0].endsWith(u' '));
+    EXPECT_EQ(broken.join(QString()), words);
+    const QStringList solid = BreakLongLines(QString(20000, u'x')).split(u'\n');
+    EXPECT_EQ(solid[0].size(), 2 * KLongestLine);
+    EXPECT_EQ(BreakLongLines(QStringLiteral("short\nlines")), QStringLiteral("short\nlines"));
+}
+
 TEST(RtfTest, FormattingReachesTheDocument) {
     const QByteArray rtf =
         "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fcharset0 Courier "
