@@ -189,7 +189,7 @@ void BM_IdleWakeups(benchmark::State& state) {
 
 BENCHMARK(BM_ArmBareInotify)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArmBareInotifyAndStat)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArmChangeNotifier)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArmChangeNotifier)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureWalk100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteToRevision100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleWakeups)->Iterations(2)->Unit(benchmark::kMillisecond);

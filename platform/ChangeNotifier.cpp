@@ -13,13 +13,19 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace tarnel {
@@ -29,6 +35,11 @@ namespace {
 constexpr std::uint32_t KWatchMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE |
                                      IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                      IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+// Threads that arm a folder's tree. The kernel serialises part of each new watch on
+// the instance's lock, so a second thread pays (it lists and looks up beside the first)
+// and more do not.
+constexpr int KArmThreads = 2;
 
 std::string Joined(const std::string& message, const std::string& path) {
     return message + ":\n" + path;
@@ -84,29 +95,28 @@ public:
     std::size_t Count() const { return FNodes.size(); }
 
     // Watches the tree at path for the watched folders in roots, each directory before
-    // it is listed. Throws for the top folder itself, and when the kernel runs out of
-    // watches; a directory below that vanishes meanwhile is passed over.
-    void AddTree(const std::string& path, std::uint64_t roots, bool top) {
-        if (!Watch(path, roots, top))
+    // it is listed, with up to `threads` threads. Throws for the top folder itself, and
+    // when the kernel runs out of watches; a directory below that vanishes meanwhile is
+    // passed over.
+    void AddTree(const std::string& path, std::uint64_t roots, bool top, int threads = 1) {
+        TFound found{Watch(path, top), path, {}};
+        if (found.Wd < 0)
             return;
-        const std::optional<dev_t> countedDevice = LinkCountedDevice(path);
-        std::vector<std::string> stack{path};
-        TDirListing listing;
-        while (!stack.empty()) {
-            const std::string folder = std::move(stack.back());
-            stack.pop_back();
-            const TFileHandle dir = OpenFolder(folder);
-            if (!dir || !listing.Read(dir.Get()))
-                continue;
-            for (std::size_t i = 0; i < listing.Count(); ++i) {
-                const TDirEntry entry = listing[i];
-                if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryFolderName)
-                    continue;
-                const std::string* child = Watch(JoinPath(folder, entry.Name), roots, false);
-                if (child && !IsLeaf(dir.Get(), entry.Name, countedDevice))
-                    stack.push_back(*child);
+        Claim(std::span(&found, 1), roots);
+        if (!found.Claimed)
+            return;
+        TWalk walk(*this, roots, *found.Claimed);
+        {
+            std::vector<std::jthread> helpers;
+            try {
+                for (int i = 1; i < threads; ++i)
+                    helpers.emplace_back([&walk] { walk.Run(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the ones there are do the whole walk.
             }
+            walk.Run();
         }
+        walk.Finish();
     }
 
     // Drops the watches of a directory and everything below it.
@@ -153,25 +163,129 @@ private:
     };
     using TNodes = std::unordered_map<int, TNode>;
 
-    // Adds the kernel watch of one directory and gives the path its node keeps; none
-    // when it needs no listing (gone, or reached again through a bind mount or another
-    // watched folder).
-    const std::string* Watch(std::string folder, std::uint64_t roots, bool top) {
+    // Adds the kernel watch of one directory; -1 when it vanished meanwhile.
+    int Watch(const std::string& folder, bool top) {
         const int wd = ::inotify_add_watch(FFd.Get(), folder.c_str(), KWatchMask);
         if (wd < 0) {
             const int error = errno;
             if (error == ENOSPC || top || !Vanished(error))
                 ThrowWatchError(error, folder);
-            return nullptr;
         }
-        TNode& node = FNodes[wd];
-        if ((node.Roots & roots) == roots)
-            return nullptr;
-        if (node.Path.empty())
-            node.Path = std::move(folder);
-        node.Roots |= roots;
-        return &node.Path;
+        return wd;
     }
+
+    // A subdirectory just watched: its descriptor, path and name in its parent's listing.
+    struct TFound {
+        int Wd;
+        std::string Path;
+        std::string_view Name;
+        // The path as its node keeps it, when the directory needs listing for these
+        // roots: not when reached again through a bind mount or another watched folder
+        // (the kernel gives one descriptor per directory).
+        const std::string* Claimed = nullptr;
+    };
+
+    // Records the watched directories in the nodes of roots.
+    void Claim(std::span<TFound> found, std::uint64_t roots) {
+        for (TFound& f : found) {
+            TNode& node = FNodes[f.Wd];
+            if ((node.Roots & roots) == roots)
+                continue;
+            if (node.Path.empty())
+                node.Path = std::move(f.Path);
+            node.Roots |= roots;
+            f.Claimed = &node.Path;
+        }
+    }
+
+    // One arming walk, shared by its threads through a stack of directories still to
+    // list. A thread lists one directory, watches its subdirectories, records them under
+    // the lock, then learns which of them have subdirectories of their own. Nodes stay
+    // where they are in the table as it grows, so a claimed path can be read unlocked.
+    class TWalk {
+    public:
+        TWalk(TKernelTree& tree, std::uint64_t roots, const std::string& top)
+            : FTree(tree), FRoots(roots), FCountedDevice(LinkCountedDevice(top)), FStack{top} {}
+
+        void Run() noexcept {
+            TDirListing listing;
+            std::vector<TFound> found;
+            std::vector<std::string> deeper;
+            std::string folder;
+            while (Take(folder)) {
+                try {
+                    List(folder, listing, found, deeper);
+                } catch (...) {
+                    const std::lock_guard lock(FLock);
+                    if (!FError)
+                        FError = std::current_exception();
+                }
+                Put(deeper);
+            }
+        }
+
+        // Raises the first error any thread met.
+        void Finish() const {
+            if (FError)
+                std::rethrow_exception(FError);
+        }
+
+    private:
+        bool Take(std::string& folder) {
+            std::unique_lock lock(FLock);
+            FWake.wait(lock, [this] { return !FStack.empty() || FBusy == 0 || FError; });
+            if (FStack.empty() || FError)
+                return false;
+            folder = std::move(FStack.back());
+            FStack.pop_back();
+            ++FBusy;
+            return true;
+        }
+
+        void Put(std::vector<std::string>& deeper) {
+            {
+                const std::lock_guard lock(FLock);
+                for (std::string& path : deeper)
+                    FStack.push_back(std::move(path));
+                --FBusy;
+            }
+            deeper.clear();
+            FWake.notify_all();
+        }
+
+        void List(const std::string& folder, TDirListing& listing, std::vector<TFound>& found,
+                  std::vector<std::string>& deeper) {
+            const TFileHandle dir = OpenFolder(folder);
+            if (!dir || !listing.Read(dir.Get()))
+                return;
+            found.clear();
+            for (std::size_t i = 0; i < listing.Count(); ++i) {
+                const TDirEntry entry = listing[i];
+                if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryFolderName)
+                    continue;
+                std::string path = JoinPath(folder, entry.Name);
+                const int wd = FTree.Watch(path, false);
+                if (wd >= 0)
+                    found.push_back({wd, std::move(path), entry.Name});
+            }
+            {
+                const std::lock_guard lock(FLock);
+                FTree.Claim(found, FRoots);
+            }
+            for (const TFound& f : found)
+                if (f.Claimed && !IsLeaf(dir.Get(), f.Name, FCountedDevice))
+                    deeper.push_back(*f.Claimed);
+        }
+
+        TKernelTree& FTree;
+        const std::uint64_t FRoots;
+        const std::optional<dev_t> FCountedDevice;
+        std::mutex FLock;
+        std::condition_variable FWake;
+        std::vector<std::string> FStack;
+        int FBusy = 0;
+        std::exception_ptr FError;
+    };
 
     // The device of path when its file system counts a directory's subdirectories in
     // its link count (2 then means none), so that leaves need not be listed.
@@ -304,7 +418,7 @@ void TChangeNotifier::Arm(int index) {
         QObject::connect(FReadNotifier.get(), &QSocketNotifier::activated, FContext.get(),
                          [this] { ReadEvents(); });
     }
-    FTree->AddTree(watch.Path, std::uint64_t{1} << index, true);
+    FTree->AddTree(watch.Path, std::uint64_t{1} << index, true, KArmThreads);
     watch.Armed = true;
 }
 

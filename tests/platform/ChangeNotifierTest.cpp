@@ -4,8 +4,12 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tarnel {
 namespace {
@@ -33,6 +37,25 @@ protected:
     bool NoReports() {
         QTest::qWait(300);
         return std::exchange(FReported, {}).empty();
+    }
+    // A tree with three subdirectories in each directory down to the given depth, each
+    // also holding a history folder and a hidden one; gives its visible directories.
+    std::vector<std::string> Branching(const std::string& top, int depth) {
+        std::vector<std::string> dirs{FTree.Folder(top)};
+        std::vector<std::pair<std::string, int>> open{{top, 0}};
+        while (!open.empty()) {
+            const auto [dir, level] = open.back();
+            open.pop_back();
+            FTree.Folder(dir + "/__history");
+            FTree.Folder(dir + "/.cache");
+            if (level == depth)
+                continue;
+            for (const char* name : {"/x", "/y", "/z"}) {
+                dirs.push_back(FTree.Folder(dir + name));
+                open.emplace_back(dir + name, level + 1);
+            }
+        }
+        return dirs;
     }
 
     TTempTree FTree;
@@ -87,6 +110,43 @@ TEST_F(ChangeNotifierTest, NewAndMovedDirectoriesFollowTheTree) {
     EXPECT_EQ(FNotifier.KernelWatchCount(), base + 3);
     FTree.Write("outside/x/y/g.txt", "x");
     EXPECT_TRUE(NoReports());
+}
+
+// Arming shares the walk among threads: every visible directory gets its watch.
+TEST_F(ChangeNotifierTest, EveryDirectoryOfABranchingTreeIsWatched) {
+    const std::vector<std::string> dirs = Branching("a", 5);
+    ASSERT_EQ(dirs.size(), 364u);
+    Watch({FTree.Path("a")});
+    EXPECT_EQ(FNotifier.KernelWatchCount(), dirs.size());
+    FTree.Write("a/z/z/z/z/z/f.txt", "x");
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+}
+
+// The kernel running out of watches midway fails the switch-on whole, whichever
+// thread met it. The limit is lowered in a user namespace of a child process.
+TEST_F(ChangeNotifierTest, RunningOutOfWatchesFailsTheSwitchOn) {
+    Branching("a", 5);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWUSER) != 0)
+            ::_exit(77);
+        std::ofstream("/proc/sys/user/max_inotify_watches") << 100;
+        try {
+            Watch({FTree.Path("a")});
+            ::_exit(1);
+        } catch (const ENotifierError& error) {
+            const bool named = std::string(error.what())
+                                   .starts_with("No more folders can be watched; raise the limit "
+                                                "fs.inotify.max_user_watches");
+            ::_exit(named && !FNotifier.Active() && FNotifier.KernelWatchCount() == 0 ? 0 : 2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no user namespaces here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: armed past the limit; 2: wrong error or state";
 }
 
 // Switched off, changes are gathered, and switching on reports each folder once.
