@@ -57,8 +57,11 @@ std::string Joined(const std::string& message, const std::string& path) {
     throw ENotifierError(Joined(std::strerror(error), path));
 }
 
-bool Vanished(int error) {
-    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EACCES;
+// A directory below a watched folder that is passed over: gone or replaced meanwhile,
+// closed to us, or too deep to be named by a path (the capture still reaches it).
+bool PassedOver(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EACCES ||
+           error == ENAMETOOLONG;
 }
 
 std::vector<std::string> ReadHiddenLines(const std::string& folder) {
@@ -96,8 +99,7 @@ public:
 
     // Watches the tree at path for the watched folders in roots, each directory before
     // it is listed, with up to `threads` threads. Throws for the top folder itself, and
-    // when the kernel runs out of watches; a directory below that vanishes meanwhile is
-    // passed over.
+    // when the kernel runs out of watches; some directories below are passed over.
     void AddTree(const std::string& path, std::uint64_t roots, bool top, int threads = 1) {
         TFound found{Watch(path, top), path, {}};
         if (found.Wd < 0)
@@ -163,12 +165,12 @@ private:
     };
     using TNodes = std::unordered_map<int, TNode>;
 
-    // Adds the kernel watch of one directory; -1 when it vanished meanwhile.
+    // Adds the kernel watch of one directory; -1 when it is passed over.
     int Watch(const std::string& folder, bool top) {
         const int wd = ::inotify_add_watch(FFd.Get(), folder.c_str(), KWatchMask);
         if (wd < 0) {
             const int error = errno;
-            if (error == ENOSPC || top || !Vanished(error))
+            if (error == ENOSPC || top || !PassedOver(error))
                 ThrowWatchError(error, folder);
         }
         return wd;

@@ -1,9 +1,12 @@
 #include "Processor.h"
+#include "FileHandle.h"
+#include "FileOps.h"
 #include "IOError.h"
 #include "Stamp.h"
 #include "TempTree.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -170,6 +173,25 @@ TEST_F(ProcessorTest, DaylightSavingDoesNotChangeNames) {
     const auto before = Snapshot();
     FProcessor.ProcessFolder(FTree.Path());
     EXPECT_EQ(Snapshot(), before);
+}
+
+// A file too deep to be named by a path is reached through its folders all the same.
+TEST_F(ProcessorTest, FileBeyondThePathLimitIsSaved) {
+    const std::string name(250, 'n');
+    TFileHandle dir = OpenFolder(FTree.Folder("top"));
+    for (int depth = 0; depth < 20; ++depth) {
+        ASSERT_EQ(::mkdirat(dir.Get(), name.c_str(), 0755), 0);
+        dir = OpenFolderAt(dir.Get(), name.c_str());
+    }
+    {
+        const TFileHandle file(::openat(dir.Get(), "deep.txt", O_WRONLY | O_CREAT, 0644));
+        ASSERT_EQ(::write(file.Get(), "x", 1), 1);
+        const timespec times[2] = {{KMay2006, 0}, {KMay2006, 0}};
+        ASSERT_EQ(::futimens(file.Get(), times), 0);
+    }
+    FProcessor.ProcessFolder(FTree.Path("top"));
+    struct stat st {};
+    EXPECT_EQ(::fstatat(dir.Get(), "__history/deep.txt.34B173CB", &st, 0), 0);
 }
 
 // A bind mount of the tree inside itself: a walk that re-entered the tree through it

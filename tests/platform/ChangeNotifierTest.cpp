@@ -1,4 +1,6 @@
 #include "ChangeNotifier.h"
+#include "FileHandle.h"
+#include "FileOps.h"
 #include "TempTree.h"
 
 #include <QTest>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +150,22 @@ TEST_F(ChangeNotifierTest, RunningOutOfWatchesFailsTheSwitchOn) {
     if (WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "no user namespaces here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: armed past the limit; 2: wrong error or state";
+}
+
+// A directory too deep to be named by a path cannot be watched; it is passed over and
+// the rest of the tree is watched.
+TEST_F(ChangeNotifierTest, DirectoryBeyondThePathLimitIsPassedOver) {
+    FTree.Folder("a/b");
+    const std::string name(250, 'n');
+    TFileHandle dir = OpenFolder(FTree.Path("a/b"));
+    for (int depth = 0; depth < 20; ++depth) {
+        ASSERT_EQ(::mkdirat(dir.Get(), name.c_str(), 0755), 0);
+        dir = OpenFolderAt(dir.Get(), name.c_str());
+    }
+    Watch({FTree.Path("a")});
+    EXPECT_TRUE(FNotifier.Active());
+    FTree.Write("a/f.txt", "x");
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
 }
 
 // Switched off, changes are gathered, and switching on reports each folder once.
