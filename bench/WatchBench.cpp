@@ -1,6 +1,6 @@
 // The watcher against bare references:
-// - arming watches over 10,000 directories against a plain loop of inotify_add_watch
-//   over the same directories;
+// - arming watches over 10,000 directories (a wide and a narrow tree) against a plain
+//   loop of inotify_add_watch over the same directories;
 // - the time from a write to its revision on disk in a tree of 100,000 files, beside
 //   the capture's own walk of that tree;
 // - wake-ups while idle (context switches of the process over one second).
@@ -33,22 +33,25 @@ namespace {
 using tarnel::bench::BenchRoot;
 using tarnel::bench::Numbered;
 
-// 10,000 directories, 100 under each of 100 (with a file in each, as real trees have).
-const std::vector<std::string>& DirectoryTree() {
-    static std::vector<std::string> dirs;
+// 10,000 directories (with a file in each, as real trees have) in one of two shapes:
+// wide (0), 100 under each of 100, where most are leaves; or narrow (1), two under
+// each, where half of them must be listed.
+const std::vector<std::string>& DirectoryTree(int shape) {
+    static std::vector<std::string> trees[2];
+    std::vector<std::string>& dirs = trees[shape];
     if (!dirs.empty())
         return dirs;
-    const fs::path root = BenchRoot("tarnel-watch-bench") / "dirs";
+    const fs::path root = BenchRoot("tarnel-watch-bench") / Numbered("dirs", shape);
     fs::remove_all(root);
+    fs::create_directories(root);
     dirs.push_back(root.string());
-    for (int i = 0; i < 100; ++i) {
-        const fs::path top = root / Numbered("d", i);
-        dirs.push_back(top.string());
-        for (int j = 0; j < 99; ++j) {
-            const fs::path leaf = top / Numbered("e", j);
-            fs::create_directories(leaf);
-            std::ofstream(leaf / "f.txt") << "x";
-            dirs.push_back(leaf.string());
+    for (std::size_t i = 0; dirs.size() < 10'001; ++i) {
+        const int children = shape == 0 ? (i == 0 ? 100 : 99) : 2;
+        for (int j = 0; j < children && dirs.size() < 10'001; ++j) {
+            const fs::path child = fs::path(dirs[i]) / Numbered("d", j);
+            fs::create_directory(child);
+            std::ofstream(child / "f.txt") << "x";
+            dirs.push_back(child.string());
         }
     }
     return dirs;
@@ -75,49 +78,69 @@ constexpr std::uint32_t KMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREA
                                 IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
                                 IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
-void BM_ArmBareInotify(benchmark::State& state) {
-    const auto& dirs = DirectoryTree();
-    for (auto _ : state) {
-        const int fd = ::inotify_init1(IN_CLOEXEC);
-        for (const auto& dir : dirs)
-            benchmark::DoNotOptimize(::inotify_add_watch(fd, dir.c_str(), KMask));
-        state.PauseTiming();
-        ::close(fd);
-        state.ResumeTiming();
+// One arming of the tree by a bare loop of inotify_add_watch, optionally with one stat
+// of each directory; its time in seconds.
+double ArmBare(const std::vector<std::string>& dirs, bool withStat) {
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::inotify_init1(IN_CLOEXEC);
+    struct stat st {};
+    for (const auto& dir : dirs) {
+        benchmark::DoNotOptimize(::inotify_add_watch(fd, dir.c_str(), KMask));
+        if (withStat)
+            benchmark::DoNotOptimize(::stat(dir.c_str(), &st));
     }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ::close(fd);
+    return took.count();
+}
+
+// One arming of the tree by the change notifier; its time in seconds.
+double ArmNotifier(const std::vector<std::string>& dirs, std::size_t& watches) {
+    const auto start = std::chrono::steady_clock::now();
+    tarnel::TChangeNotifier notifier;
+    notifier.AddWatch(dirs.front());
+    notifier.SetActive(true);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    watches = notifier.KernelWatchCount();
+    return took.count();
+}
+
+void BM_ArmBareInotify(benchmark::State& state) {
+    const auto& dirs = DirectoryTree(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        state.SetIterationTime(ArmBare(dirs, false));
     state.counters["dirs"] = static_cast<double>(dirs.size());
 }
 
-// The bare loop plus one stat of each directory: the floor of any arming that must
-// learn whether a directory has subdirectories.
+// The bare loop plus one stat of each directory: the floor of a single-threaded arming
+// that must learn whether a directory has subdirectories.
 void BM_ArmBareInotifyAndStat(benchmark::State& state) {
-    const auto& dirs = DirectoryTree();
-    for (auto _ : state) {
-        const int fd = ::inotify_init1(IN_CLOEXEC);
-        struct stat st {};
-        for (const auto& dir : dirs) {
-            benchmark::DoNotOptimize(::inotify_add_watch(fd, dir.c_str(), KMask));
-            benchmark::DoNotOptimize(::stat(dir.c_str(), &st));
-        }
-        state.PauseTiming();
-        ::close(fd);
-        state.ResumeTiming();
-    }
+    const auto& dirs = DirectoryTree(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        state.SetIterationTime(ArmBare(dirs, true));
 }
 
 void BM_ArmChangeNotifier(benchmark::State& state) {
-    const auto& dirs = DirectoryTree();
+    const auto& dirs = DirectoryTree(static_cast<int>(state.range(0)));
     std::size_t watches = 0;
-    for (auto _ : state) {
-        auto notifier = std::make_unique<tarnel::TChangeNotifier>();
-        notifier->AddWatch(dirs.front());
-        notifier->SetActive(true);
-        watches = notifier->KernelWatchCount();
-        state.PauseTiming();
-        notifier.reset();
-        state.ResumeTiming();
-    }
+    for (auto _ : state)
+        state.SetIterationTime(ArmNotifier(dirs, watches));
     state.counters["dirs"] = static_cast<double>(watches);
+}
+
+// The notifier and the bare loop taking turns, so that both see the same load on the
+// machine; "ratio" is the notifier's total time over the bare loop's.
+void BM_ArmRatio(benchmark::State& state) {
+    const auto& dirs = DirectoryTree(static_cast<int>(state.range(0)));
+    std::size_t watches = 0;
+    double bare = 0, ours = 0;
+    for (auto _ : state) {
+        bare += ArmBare(dirs, false);
+        const double took = ArmNotifier(dirs, watches);
+        ours += took;
+        state.SetIterationTime(took);
+    }
+    state.counters["ratio"] = ours / bare;
 }
 
 void BM_CaptureWalk100k(benchmark::State& state) {
@@ -171,7 +194,7 @@ long ContextSwitches() {
 }
 
 void BM_IdleWakeups(benchmark::State& state) {
-    const auto& dirs = DirectoryTree();
+    const auto& dirs = DirectoryTree(0);
     tarnel::TNotificator notificator;
     notificator.SetFolders({dirs.front()});
     long switches = 0;
@@ -187,9 +210,10 @@ void BM_IdleWakeups(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ArmBareInotify)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArmBareInotifyAndStat)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArmChangeNotifier)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArmBareInotify)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArmBareInotifyAndStat)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArmChangeNotifier)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArmRatio)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureWalk100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteToRevision100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleWakeups)->Iterations(2)->Unit(benchmark::kMillisecond);
