@@ -12,6 +12,8 @@ class QSocketNotifier;
 
 namespace tarnel {
 
+class TKernelTree;
+
 // An error of the change notifier; its text is shown to the user as it stands.
 class ENotifierError : public std::runtime_error {
 public:
@@ -60,8 +62,6 @@ private:
         std::string Path;
         bool Armed = false;
     };
-    class TKernelTree;
-
     void Arm(int index);
     void DisarmAll();
     void ReadEvents();

@@ -1,0 +1,318 @@
+#include "KernelTree.h"
+
+#include "ChangeNotifier.h"
+#include "DirListing.h"
+#include "FileOps.h"
+#include "HistoryName.h"
+#include "Path.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace tarnel {
+
+namespace {
+
+constexpr std::uint32_t KWatchMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CREATE |
+                                     IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                     IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+std::string Joined(const std::string& message, const std::string& path) {
+    return message + ":\n" + path;
+}
+
+[[noreturn]] void ThrowWatchError(int error, const std::string& path) {
+    if (error == ENOSPC)
+        throw ENotifierError(Joined("No more folders can be watched; raise the limit "
+                                    "fs.inotify.max_user_watches with sysctl",
+                                    path));
+    if (error == EMFILE)
+        throw ENotifierError(Joined("No more change notifiers can be made; raise the limit "
+                                    "fs.inotify.max_user_instances with sysctl",
+                                    path));
+    throw ENotifierError(Joined(std::strerror(error), path));
+}
+
+// A directory below a watched folder that is passed over: gone or replaced meanwhile,
+// closed to us, or too deep to be named by a path (the capture still reaches it).
+bool PassedOver(int error) {
+    return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EACCES ||
+           error == ENAMETOOLONG;
+}
+
+std::vector<std::string> ReadHiddenLines(const std::string& folder) {
+    const TFileHandle dir = OpenFolder(folder);
+    const std::string text = dir ? ReadHiddenFile(dir.Get()) : std::string();
+    std::vector<std::string> lines;
+    for (const std::string_view line : HiddenLines(text))
+        lines.emplace_back(line);
+    return lines;
+}
+
+// The device of path when its file system counts a directory's subdirectories in
+// its link count (2 then means none), so that leaves need not be listed.
+std::optional<dev_t> LinkCountedDevice(const std::string& path) {
+    struct statfs fs {};
+    struct stat st {};
+    if (::statfs(path.c_str(), &fs) != 0 || ::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return st.st_dev;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Asked after the directory's watch exists, so a subdirectory made later is reported.
+bool IsLeaf(int parentFd, std::string_view name, std::optional<dev_t> countedDevice) {
+    struct stat st {};
+    return countedDevice && ::fstatat(parentFd, name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode) && st.st_dev == *countedDevice && st.st_nlink == 2;
+}
+
+} // namespace
+
+// One arming walk, shared by its threads through a stack of directories still to
+// list. A thread lists one directory, watches its subdirectories, records them under
+// the lock, then learns which of them have subdirectories of their own. Nodes stay
+// where they are in the table as it grows, so a claimed path can be read unlocked.
+class TKernelTree::TWalk {
+public:
+    TWalk(TKernelTree& tree, std::uint64_t roots, const std::string& top)
+        : FTree(tree), FRoots(roots), FCountedDevice(LinkCountedDevice(top)), FStack{top} {}
+
+    void Run() noexcept {
+        TDirListing listing;
+        std::vector<TFound> found;
+        std::vector<std::string> deeper;
+        std::string folder;
+        while (Take(folder)) {
+            try {
+                List(folder, listing, found, deeper);
+            } catch (...) {
+                const std::lock_guard lock(FLock);
+                if (!FError)
+                    FError = std::current_exception();
+            }
+            Put(deeper);
+        }
+    }
+
+    // Raises the first error any thread met.
+    void Finish() const {
+        if (FError)
+            std::rethrow_exception(FError);
+    }
+
+private:
+    bool Take(std::string& folder) {
+        std::unique_lock lock(FLock);
+        FWake.wait(lock, [this] { return !FStack.empty() || FBusy == 0 || FError; });
+        if (FStack.empty() || FError)
+            return false;
+        folder = std::move(FStack.back());
+        FStack.pop_back();
+        ++FBusy;
+        return true;
+    }
+
+    void Put(std::vector<std::string>& deeper) {
+        {
+            const std::lock_guard lock(FLock);
+            for (std::string& path : deeper)
+                FStack.push_back(std::move(path));
+            --FBusy;
+        }
+        deeper.clear();
+        FWake.notify_all();
+    }
+
+    void List(const std::string& folder, TDirListing& listing, std::vector<TFound>& found,
+              std::vector<std::string>& deeper) {
+        const TFileHandle dir = OpenFolder(folder);
+        if (!dir || !listing.Read(dir.Get()))
+            return;
+        found.clear();
+        for (std::size_t i = 0; i < listing.Count(); ++i) {
+            const TDirEntry entry = listing[i];
+            if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryFolderName)
+                continue;
+            std::string path = JoinPath(folder, entry.Name);
+            const int wd = FTree.Watch(path, false);
+            if (wd >= 0)
+                found.push_back({wd, std::move(path), entry.Name});
+        }
+        {
+            const std::lock_guard lock(FLock);
+            FTree.Claim(found, FRoots);
+        }
+        for (const TFound& f : found)
+            if (f.Claimed && !IsLeaf(dir.Get(), f.Name, FCountedDevice))
+                deeper.push_back(*f.Claimed);
+    }
+
+    TKernelTree& FTree;
+    const std::uint64_t FRoots;
+    const std::optional<dev_t> FCountedDevice;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::vector<std::string> FStack;
+    int FBusy = 0;
+    std::exception_ptr FError;
+};
+
+TKernelTree::TKernelTree(const std::string& firstFolder)
+    : FFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (!FFd)
+        ThrowWatchError(errno, firstFolder);
+    FNodes.reserve(4096);
+}
+
+TKernelTree::~TKernelTree() = default;
+
+void TKernelTree::AddTree(const std::string& path, std::uint64_t roots, bool top, int threads) {
+    TFound found{Watch(path, top), path, {}};
+    if (found.Wd < 0)
+        return;
+    Claim(std::span(&found, 1), roots);
+    if (!found.Claimed)
+        return;
+    TWalk walk(*this, roots, *found.Claimed);
+    {
+        std::vector<std::jthread> helpers;
+        try {
+            for (int i = 1; i < threads; ++i)
+                helpers.emplace_back([&walk] { walk.Run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the ones there are do the whole walk.
+        }
+        walk.Run();
+    }
+    walk.Finish();
+}
+
+void TKernelTree::RemoveTree(const std::string& path) {
+    const std::string prefix = path + '/';
+    for (auto it = FNodes.begin(); it != FNodes.end();) {
+        const std::string& p = it->second.Path;
+        if (p == path || p.starts_with(prefix))
+            it = Forget(it);
+        else
+            ++it;
+    }
+}
+
+void TKernelTree::RemoveRoot(std::uint64_t root) {
+    for (auto it = FNodes.begin(); it != FNodes.end();) {
+        it->second.Roots &= ~root;
+        it = it->second.Roots == 0 ? Forget(it) : std::next(it);
+    }
+}
+
+TKernelTree::TEvents TKernelTree::Read() {
+    TEvents events;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(FFd.Get(), buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t pos = 0; pos < got;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(buffer + pos);
+            pos += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            Handle(*ev, events);
+        }
+    }
+    return events;
+}
+
+// Adds the kernel watch of one directory; -1 when it is passed over.
+int TKernelTree::Watch(const std::string& folder, bool top) {
+    const int wd = ::inotify_add_watch(FFd.Get(), folder.c_str(), KWatchMask);
+    if (wd < 0) {
+        const int error = errno;
+        if (error == ENOSPC || top || !PassedOver(error))
+            ThrowWatchError(error, folder);
+    }
+    return wd;
+}
+
+// Records the watched directories in the nodes of roots.
+void TKernelTree::Claim(std::span<TFound> found, std::uint64_t roots) {
+    for (TFound& f : found) {
+        TNode& node = FNodes[f.Wd];
+        if ((node.Roots & roots) == roots)
+            continue;
+        if (node.Path.empty())
+            node.Path = std::move(f.Path);
+        node.Roots |= roots;
+        f.Claimed = &node.Path;
+    }
+}
+
+TKernelTree::TNodes::iterator TKernelTree::Forget(TNodes::iterator it) {
+    ::inotify_rm_watch(FFd.Get(), it->first);
+    return FNodes.erase(it);
+}
+
+bool TKernelTree::IsHidden(TNode& node, const std::string& name) {
+    if (IsDotName(name) || name == KHistoryFolderName)
+        return true;
+    if (!node.Hidden)
+        node.Hidden = ReadHiddenLines(node.Path);
+    return std::find(node.Hidden->begin(), node.Hidden->end(), name) != node.Hidden->end();
+}
+
+void TKernelTree::Handle(const inotify_event& ev, TEvents& events) {
+    if (ev.mask & IN_Q_OVERFLOW) {
+        events.Overflow = true;
+        return;
+    }
+    auto it = FNodes.find(ev.wd);
+    if (it == FNodes.end())
+        return;
+    if (ev.mask & IN_IGNORED) {
+        FNodes.erase(it);
+        return;
+    }
+    TNode& node = it->second;
+    const std::string name = ev.len > 0 ? std::string(ev.name) : std::string();
+    if (name.empty()) {
+        if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF))
+            events.GoneFolders.push_back(node.Path);
+        return;
+    }
+    if (name == ".hidden")
+        node.Hidden.reset();
+    if (IsHidden(node, name))
+        return;
+    const std::uint64_t roots = node.Roots;
+    if (ev.mask & IN_ISDIR) {
+        const std::string path = JoinPath(node.Path, name);
+        if (ev.mask & IN_MOVED_FROM)
+            RemoveTree(path); // the kernel would go on reporting it from its new place
+        if (ev.mask & (IN_CREATE | IN_MOVED_TO)) {
+            try {
+                AddTree(path, roots, false);
+            } catch (const ENotifierError&) {
+                // Out of watches: what is watched already goes on working.
+            }
+        }
+    }
+    events.Changes.push_back(roots);
+}
+
+} // namespace tarnel

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "FileHandle.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <sys/inotify.h>
+#include <sys/types.h>
+#include <unordered_map>
+#include <vector>
+
+namespace tarnel {
+
+// The kernel side of the change notifier: one inotify instance and a watch for every
+// visible directory of the watched trees. A directory reached from several watched
+// folders has one kernel watch (the kernel gives the same descriptor for the same
+// directory) whose node records every watched folder ("root", one bit each) that holds it.
+class TKernelTree {
+public:
+    // Threads that arm a folder's tree. The kernel serialises part of each new watch on
+    // the instance's lock; a second thread still pays, as it lists and looks up beside
+    // the first.
+    static constexpr int KArmThreads = 2;
+
+    struct TEvents {
+        std::vector<std::uint64_t> Changes; // the roots holding each change
+        std::vector<std::string> GoneFolders;
+        bool Overflow = false;
+    };
+
+    // ENotifierError when no inotify instance can be made (named after firstFolder).
+    explicit TKernelTree(const std::string& firstFolder);
+    ~TKernelTree();
+    TKernelTree(const TKernelTree&) = delete;
+    TKernelTree& operator=(const TKernelTree&) = delete;
+
+    int Fd() const { return FFd.Get(); }
+    std::size_t Count() const { return FNodes.size(); }
+
+    // Watches the tree at path for the watched folders in roots, each directory before
+    // it is listed, with up to `threads` threads. Throws for the top folder itself, and
+    // when the kernel runs out of watches; some directories below are passed over.
+    void AddTree(const std::string& path, std::uint64_t roots, bool top, int threads = 1);
+    // Drops the watches of a directory and everything below it.
+    void RemoveTree(const std::string& path);
+    // Drops one watched folder from every node; nodes no watched folder holds go.
+    void RemoveRoot(std::uint64_t root);
+
+    // Everything the kernel has queued; new directories are watched on the way.
+    TEvents Read();
+
+private:
+    struct TNode {
+        std::string Path;
+        std::uint64_t Roots = 0;
+        std::optional<std::vector<std::string>> Hidden;
+    };
+    using TNodes = std::unordered_map<int, TNode>;
+
+    // A subdirectory just watched: its descriptor, path and name in its parent's listing.
+    struct TFound {
+        int Wd;
+        std::string Path;
+        std::string_view Name;
+        // The path as its node keeps it, when the directory needs listing for these
+        // roots: not when reached again through a bind mount or another watched folder.
+        const std::string* Claimed = nullptr;
+    };
+    class TWalk;
+
+    int Watch(const std::string& folder, bool top);
+    void Claim(std::span<TFound> found, std::uint64_t roots);
+    TNodes::iterator Forget(TNodes::iterator it);
+    bool IsHidden(TNode& node, const std::string& name);
+    void Handle(const inotify_event& ev, TEvents& events);
+
+    TFileHandle FFd;
+    TNodes FNodes;
+};
+
+} // namespace tarnel
