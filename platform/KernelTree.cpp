@@ -147,19 +147,26 @@ private:
         if (!dir || !listing.Read(dir.Get()))
             return;
         found.clear();
-        for (std::size_t i = 0; i < listing.Count(); ++i) {
-            const TDirEntry entry = listing[i];
-            if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryFolderName)
-                continue;
-            std::string path = JoinPath(folder, entry.Name);
-            const int wd = FTree.Watch(path, false);
-            if (wd >= 0)
-                found.push_back({wd, std::move(path), entry.Name});
+        std::exception_ptr error;
+        try {
+            for (std::size_t i = 0; i < listing.Count(); ++i) {
+                const TDirEntry entry = listing[i];
+                if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryFolderName)
+                    continue;
+                std::string path = JoinPath(folder, entry.Name);
+                const int wd = FTree.Watch(path, false);
+                if (wd >= 0)
+                    found.push_back({wd, std::move(path), entry.Name});
+            }
+        } catch (...) {
+            error = std::current_exception(); // the watches made so far still get their nodes
         }
         {
             const std::lock_guard lock(FLock);
             FTree.Claim(found, FRoots);
         }
+        if (error)
+            std::rethrow_exception(error);
         for (const TFound& f : found)
             if (f.Claimed && !IsLeaf(dir.Get(), f.Name, FCountedDevice))
                 deeper.push_back(*f.Claimed);

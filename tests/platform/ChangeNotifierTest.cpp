@@ -1,12 +1,14 @@
 #include "ChangeNotifier.h"
 #include "FileHandle.h"
 #include "FileOps.h"
+#include "KernelTree.h"
 #include "TempTree.h"
 
 #include <QTest>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <set>
@@ -125,31 +127,58 @@ TEST_F(ChangeNotifierTest, EveryDirectoryOfABranchingTreeIsWatched) {
     EXPECT_EQ(Reports(1), std::vector<int>{0});
 }
 
-// The kernel running out of watches midway fails the switch-on whole, whichever
-// thread met it. The limit is lowered in a user namespace of a child process.
-TEST_F(ChangeNotifierTest, RunningOutOfWatchesFailsTheSwitchOn) {
-    Branching("a", 5);
+// Runs check in a child process whose user namespace allows only `limit` inotify
+// watches; gives the child's exit status, 77 where user namespaces are not allowed.
+int WithWatchLimit(int limit, const std::function<int()>& check) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (::unshare(CLONE_NEWUSER) != 0)
             ::_exit(77);
-        std::ofstream("/proc/sys/user/max_inotify_watches") << 100;
+        std::ofstream("/proc/sys/user/max_inotify_watches") << limit;
+        ::_exit(check());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The kernel running out of watches midway fails the switch-on whole, whichever
+// thread met it.
+TEST_F(ChangeNotifierTest, RunningOutOfWatchesFailsTheSwitchOn) {
+    Branching("a", 5);
+    const int status = WithWatchLimit(100, [this] {
         try {
             Watch({FTree.Path("a")});
-            ::_exit(1);
+            return 1;
         } catch (const ENotifierError& error) {
             const bool named = std::string(error.what())
                                    .starts_with("No more folders can be watched; raise the limit "
                                                 "fs.inotify.max_user_watches");
-            ::_exit(named && !FNotifier.Active() && FNotifier.KernelWatchCount() == 0 ? 0 : 2);
+            return named && !FNotifier.Active() && FNotifier.KernelWatchCount() == 0 ? 0 : 2;
         }
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77)
+    });
+    if (status == 77)
         GTEST_SKIP() << "no user namespaces here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: armed past the limit; 2: wrong error or state";
+    EXPECT_EQ(status, 0) << "1: armed past the limit; 2: wrong error or state";
+}
+
+// Every watch the kernel gave before it ran out is known, so that what it reports is
+// not dropped: the kernel tree holds exactly as many watches as the limit allows.
+TEST_F(ChangeNotifierTest, WatchesMadeBeforeRunningOutAreKept) {
+    Branching("a", 4);
+    const int status = WithWatchLimit(50, [this] {
+        TKernelTree tree(FTree.Path("a"));
+        try {
+            tree.AddTree(FTree.Path("a"), 1, true, TKernelTree::KArmThreads);
+            return 1;
+        } catch (const ENotifierError&) {
+            return tree.Count() == 50 ? 0 : 2;
+        }
+    });
+    if (status == 77)
+        GTEST_SKIP() << "no user namespaces here";
+    EXPECT_EQ(status, 0) << "1: armed past the limit; 2: watches without their nodes";
 }
 
 // A directory too deep to be named by a path cannot be watched; it is passed over and
