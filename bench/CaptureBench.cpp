@@ -3,9 +3,9 @@
 //   calls (one listing per folder, one stat per file, one existence test per name);
 // - a first capture against `cp -a --reflink=auto` of the same files.
 // Trees hold files in folders of 100, under TARNEL_BENCH_DIR or the temporary folder.
-#include "Processor.h"
+#include "controlcenter/Processor.h"
 
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Loading one file's history from a crowded history folder, against the bare
 // listing of that folder.
-#include "BenchSupport.h"
-#include "DirListing.h"
-#include "MainFrm.h"
-#include "Settings.h"
+#include "bench/BenchSupport.h"
+#include "historyview/MainFrm.h"
+#include "platform/DirListing.h"
+#include "platform/Settings.h"
 
 #include <benchmark/benchmark.h>
 

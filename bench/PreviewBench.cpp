@@ -1,9 +1,9 @@
 // The preview's readers: our Photoshop decoder against Qt's PNG reader on the same
 // picture, and the RTF reader against plain text of the same words.
-#include "BenchSupport.h"
-#include "PictureLibrary.h"
-#include "RichEditFrm.h"
-#include "RtfReader.h"
+#include "bench/BenchSupport.h"
+#include "historyview/RichEditFrm.h"
+#include "preview/PictureLibrary.h"
+#include "preview/RtfReader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,15 +4,16 @@
 // - the time from a write to its revision on disk in a tree of 100,000 files, beside
 //   the capture's own walk of that tree;
 // - wake-ups while idle (context switches of the process over one second).
-#include "ChangeNotifier.h"
-#include "Notificator.h"
-#include "Processor.h"
+#include "controlcenter/Notificator.h"
+#include "controlcenter/Processor.h"
+#include "platform/ChangeNotifier.h"
+#include "revstore/History.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,7 +98,7 @@ double ArmBare(const std::vector<std::string>& dirs, bool withStat) {
 // One arming of the tree by the change notifier; its time in seconds.
 double ArmNotifier(const std::vector<std::string>& dirs, std::size_t& watches) {
     const auto start = std::chrono::steady_clock::now();
-    tarnel::TChangeNotifier notifier;
+    tarnel::TChangeNotifier notifier(tarnel::IsHistoryFolderName);
     notifier.AddWatch(dirs.front());
     notifier.SetActive(true);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

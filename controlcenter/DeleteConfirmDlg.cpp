@@ -1,4 +1,4 @@
-#include "DeleteConfirmDlg.h"
+#include "controlcenter/DeleteConfirmDlg.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "FolderItem.h"
+#include "controlcenter/FolderItem.h"
 
-#include "Pictures.h"
+#include "platform/gui/Pictures.h"
 
 #include <QFile>
 

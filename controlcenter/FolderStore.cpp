@@ -1,6 +1,6 @@
-#include "FolderStore.h"
+#include "controlcenter/FolderStore.h"
 
-#include "IOError.h"
+#include "platform/IOError.h"
 
 #include <QDir>
 #include <QFile>

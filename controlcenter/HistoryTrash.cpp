@@ -1,8 +1,8 @@
-#include "HistoryTrash.h"
+#include "controlcenter/HistoryTrash.h"
 
-#include "FileOps.h"
-#include "HistoryName.h"
-#include "TreeWalk.h"
+#include "controlcenter/TreeWalk.h"
+#include "platform/FileOps.h"
+#include "revstore/History.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "InstallPath.h"
+#include "controlcenter/InstallPath.h"
 
-#include "Settings.h"
+#include "platform/Settings.h"
 
 namespace tarnel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FolderStore.h"
+#include "controlcenter/FolderStore.h"
 
 #include <QMainWindow>
 

@@ -1,8 +1,9 @@
-#include "Notificator.h"
+#include "controlcenter/Notificator.h"
 
-#include "ChangeNotifier.h"
-#include "FileOps.h"
-#include "Processor.h"
+#include "controlcenter/Processor.h"
+#include "platform/ChangeNotifier.h"
+#include "platform/FileOps.h"
+#include "revstore/History.h"
 
 namespace tarnel {
 
@@ -16,7 +17,7 @@ TNotificator::~TNotificator() {
 
 void TNotificator::SetFolders(const std::vector<std::string>& folders) {
     FNotifier.reset();
-    FNotifier = std::make_unique<TChangeNotifier>();
+    FNotifier = std::make_unique<TChangeNotifier>(IsHistoryFolderName);
     FNotifier->OnChange = [this](int index) { FolderChanged(index); };
     for (const std::string& folder : folders)
         if (DirectoryExists(folder))
@@ -35,21 +36,14 @@ void TNotificator::CaptureFolder(const std::string& folder) {
     FProcessor->ProcessFolder(folder);
 }
 
-// Changes that come while the capture runs are gathered by the notifier and bring
-// one more capture once it is switched on again; the capture's own writes are not
-// watched, so they never do.
+// The watches stay on during a capture: history folders and hidden names are not
+// watched, so the capture's own writes bring no change, and what the user changes
+// meanwhile is read after the capture and brings one more.
 void TNotificator::FolderChanged(int watchIndex) {
-    FNotifier->SetActive(false);
-    const std::string folder = FNotifier->Folder(watchIndex);
     try {
-        CaptureFolder(folder);
+        CaptureFolder(FNotifier->Folder(watchIndex));
     } catch (...) {
         // A failed run is tried again by the next change in that tree.
-    }
-    try {
-        FNotifier->SetActive(true);
-    } catch (...) {
-        // A folder gone or refused: nothing is watched until the next SetFolders.
     }
 }
 

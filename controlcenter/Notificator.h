@@ -31,7 +31,6 @@ public:
     void CaptureFolder(const std::string& folder);
 
     void SetOnCapture(TCaptureEvent handler) { FOnCapture = std::move(handler); }
-    const TCaptureEvent& OnCapture() const { return FOnCapture; }
 
 private:
     void FolderChanged(int watchIndex);

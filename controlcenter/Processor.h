@@ -12,9 +12,6 @@ public:
     // Captures the tree below folder. A folder in which no history folder can be made
     // does not stop the walk; the first such error is thrown once the walk is done.
     void ProcessFolder(const std::string& folder);
-    // Saves one file of folder if its revision name is new; EInOutError when the
-    // history folder cannot be made.
-    void SaveRevision(const std::string& folder, const std::string& fileName);
 };
 
 } // namespace tarnel

@@ -1,7 +1,7 @@
-#include "TreeWalk.h"
+#include "controlcenter/TreeWalk.h"
 
-#include "FileOps.h"
-#include "HistoryName.h"
+#include "platform/FileOps.h"
+#include "revstore/History.h"
 
 #include <sys/stat.h>
 

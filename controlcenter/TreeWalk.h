@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DirListing.h"
+#include "platform/DirListing.h"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,9 @@
 // tarnel: the Control Center. One runs per graphical session; a second start shows
 // the running one's window and ends.
-#include "Application.h"
-#include "MainFrm.h"
-#include "Settings.h"
-#include "SingleInstance.h"
+#include "controlcenter/MainFrm.h"
+#include "platform/Settings.h"
+#include "platform/SingleInstance.h"
+#include "platform/gui/Application.h"
 
 #include <cstdio>
 #include <cstring>

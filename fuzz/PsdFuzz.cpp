@@ -1,6 +1,6 @@
 // Fuzz target: the Photoshop decoder must take any bytes without reading out of
 // bounds, crashing or hanging.
-#include "PsdDecoder.h"
+#include "preview/PsdDecoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Fuzz target: the RTF reader must take any bytes without crashing or hanging.
-#include "RtfReader.h"
+#include "preview/RtfReader.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

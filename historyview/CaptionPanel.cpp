@@ -1,4 +1,4 @@
-#include "CaptionPanel.h"
+#include "historyview/CaptionPanel.h"
 
 #include <QApplication>
 #include <QMouseEvent>

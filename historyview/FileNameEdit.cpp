@@ -1,6 +1,6 @@
-#include "FileNameEdit.h"
+#include "historyview/FileNameEdit.h"
 
-#include "FileDialog.h"
+#include "platform/gui/FileDialog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "HistoryLoad.h"
+#include "historyview/HistoryLoad.h"
 
-#include "FileOps.h"
-#include "History.h"
-#include "Path.h"
+#include "platform/FileOps.h"
+#include "platform/Path.h"
+#include "revstore/History.h"
 
 #include <QDate>
 #include <QTime>

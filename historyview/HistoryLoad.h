@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Stamp.h"
+#include "revstore/Stamp.h"
 
 #include <QLocale>
 #include <QString>

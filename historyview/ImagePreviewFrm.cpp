@@ -1,6 +1,6 @@
-#include "ImagePreviewFrm.h"
+#include "historyview/ImagePreviewFrm.h"
 
-#include "PictureLibrary.h"
+#include "preview/PictureLibrary.h"
 
 #include <QLabel>
 #include <QScrollArea>

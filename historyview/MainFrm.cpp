@@ -1,20 +1,21 @@
-#include "MainFrm.h"
+#include "historyview/MainFrm.h"
 
-#include "Application.h"
-#include "CaptionPanel.h"
-#include "FileDialog.h"
-#include "FileNameEdit.h"
-#include "FileOps.h"
-#include "FormStorage.h"
-#include "History.h"
-#include "IOError.h"
-#include "ImagePreviewFrm.h"
-#include "MessageBox.h"
-#include "Path.h"
-#include "Pictures.h"
-#include "RichEditFrm.h"
-#include "Settings.h"
-#include "Shell.h"
+#include "historyview/CaptionPanel.h"
+#include "historyview/FileNameEdit.h"
+#include "historyview/ImagePreviewFrm.h"
+#include "historyview/RichEditFrm.h"
+#include "platform/FileOps.h"
+#include "platform/IOError.h"
+#include "platform/Path.h"
+#include "platform/Settings.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/FormStorage.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Pictures.h"
+#include "platform/gui/Shell.h"
+#include "preview/PreviewKind.h"
+#include "revstore/History.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -46,17 +47,6 @@ std::string Encoded(const QString& path) {
 }
 QString Decoded(std::string_view path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-// The extension of a name, point included and upper-cased (a to z only).
-std::string ExtensionOf(std::string_view name) {
-    const std::size_t point = name.rfind('.');
-    std::string extension(point == std::string_view::npos ? std::string_view()
-                                                          : name.substr(point));
-    for (char& c : extension)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return extension;
 }
 
 QString Unquoted(QString argument) {
@@ -581,8 +571,8 @@ void TMainForm::ShowPreview(const QString& path, int state, int side) {
     // A revision's kind is its working file's: the name without the stamp.
     const std::string_view name =
         state == 1 ? SplitRevisionName(FileNameOf(file)).first : FileNameOf(file);
-    const std::string extension = ExtensionOf(name);
-    if (extension == ".TXT") {
+    const TPreviewKind kind = PreviewKindOf(file, state == 1);
+    if (kind == TPreviewKind::Text) {
         auto* frame = new TRichEditFrame(panel);
         frame->hide();
         PreviewFrames[index] = frame;
@@ -590,7 +580,7 @@ void TMainForm::ShowPreview(const QString& path, int state, int side) {
         PlacePreview(frame, side);
         return;
     }
-    if (extension != ".JPG" && extension != ".PNG" && extension != ".BMP" && extension != ".PSD")
+    if (kind != TPreviewKind::Picture)
         return;
     auto* frame = new TImagePreviewFrame(panel);
     frame->hide();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HistoryLoad.h"
+#include "historyview/HistoryLoad.h"
 
 #include <QItemSelection>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
-#include "RichEditFrm.h"
+#include "historyview/RichEditFrm.h"
 
-#include "PlainText.h"
-#include "RtfReader.h"
+#include "preview/PlainText.h"
+#include "preview/RtfReader.h"
 
 #include <QFile>
 #include <QTextCursor>

@@ -1,7 +1,7 @@
 // tarnelview: the History View of one file, named by the first argument.
-#include "Application.h"
-#include "MainFrm.h"
-#include "Settings.h"
+#include "historyview/MainFrm.h"
+#include "platform/Settings.h"
+#include "platform/gui/Application.h"
 
 #include <cstdio>
 #include <cstring>

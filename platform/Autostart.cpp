@@ -1,6 +1,6 @@
-#include "Autostart.h"
+#include "platform/Autostart.h"
 
-#include "Settings.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,6 @@
-#include "ChangeNotifier.h"
+#include "platform/ChangeNotifier.h"
 
-#include "FileOps.h"
-#include "KernelTree.h"
+#include "platform/FileOps.h"
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -12,7 +11,8 @@
 
 namespace tarnel {
 
-TChangeNotifier::TChangeNotifier() : FContext(std::make_unique<QObject>()) {}
+TChangeNotifier::TChangeNotifier(TKernelTree::TSkipName skip)
+    : FSkip(std::move(skip)), FContext(std::make_unique<QObject>()) {}
 
 TChangeNotifier::~TChangeNotifier() {
     *FAlive = false;
@@ -58,7 +58,7 @@ void TChangeNotifier::SetActive(bool value) {
 void TChangeNotifier::Arm(int index) {
     TWatch& watch = FWatches[index];
     if (!FTree) {
-        FTree = std::make_unique<TKernelTree>(watch.Path);
+        FTree = std::make_unique<TKernelTree>(watch.Path, FSkip);
         FReadNotifier = std::make_unique<QSocketNotifier>(FTree->Fd(), QSocketNotifier::Read);
         QObject::connect(FReadNotifier.get(), &QSocketNotifier::activated, FContext.get(),
                          [this] { ReadEvents(); });

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/KernelTree.h"
+#include "platform/NotifierError.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,21 +15,13 @@ class QSocketNotifier;
 
 namespace tarnel {
 
-class TKernelTree;
-
-// An error of the change notifier; its text is shown to the user as it stands.
-class ENotifierError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Watches folder trees with inotify and reports, on the main thread and one at a
 // time, which watched folder had a change anywhere below it.
 //
 // Each folder is one watch covering its whole tree: every visible directory in it has
 // a kernel watch, added before the directory is listed so nothing written into a new
-// directory is missed. History folders and hidden names are not watched, so the
-// capture's own writes never count as changes.
+// directory is missed. Hidden names and the names the skip rule gives are not
+// watched, so the caller's own writes never count as changes.
 //
 // Switched off, nothing is delivered but changes are still gathered; switching on
 // delivers what was gathered, one report per watched folder however many changes
@@ -35,7 +30,7 @@ class TChangeNotifier {
 public:
     static constexpr int KMaxWatches = 64;
 
-    TChangeNotifier();
+    explicit TChangeNotifier(TKernelTree::TSkipName skip = {});
     ~TChangeNotifier();
     TChangeNotifier(const TChangeNotifier&) = delete;
     TChangeNotifier& operator=(const TChangeNotifier&) = delete;
@@ -68,6 +63,7 @@ private:
     void ScheduleDelivery();
     void Deliver();
 
+    TKernelTree::TSkipName FSkip;
     std::unique_ptr<QObject> FContext; // receives the queued deliveries
     std::vector<TWatch> FWatches;
     std::unique_ptr<TKernelTree> FTree;

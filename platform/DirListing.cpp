@@ -1,7 +1,6 @@
-#include "DirListing.h"
+#include "platform/DirListing.h"
 
-#include "FileHandle.h"
-#include "FileOps.h"
+#include "platform/FileHandle.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -13,7 +12,6 @@ namespace tarnel {
 namespace {
 
 constexpr std::size_t KBufferSize = 32 * 1024;
-constexpr std::size_t KHiddenFileLimit = 1024 * 1024;
 
 // The kind of an entry, or false when the walk passes it over.
 bool KindOf(int dirFd, const char* name, unsigned char type, TEntryKind& kind) {
@@ -33,34 +31,6 @@ bool KindOf(int dirFd, const char* name, unsigned char type, TEntryKind& kind) {
 }
 
 } // namespace
-
-std::string ReadHiddenFile(int dirFd) {
-    TFileHandle fd(::openat(dirFd, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    std::string data;
-    if (!fd)
-        return data;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(fd.Get(), buffer, sizeof buffer)) > 0 && data.size() < KHiddenFileLimit)
-        data.append(buffer, static_cast<std::size_t>(got));
-    return data;
-}
-
-std::vector<std::string_view> HiddenLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        auto end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (!line.empty())
-            lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
 
 void TDirListing::Add(std::string_view name, TEntryKind kind) {
     FEntries.push_back(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HiddenFile.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,15 +47,5 @@ private:
     std::string FNames;
     std::vector<TSlot> FEntries;
 };
-
-// The ".hidden" file of the folder open at dirFd (empty when there is none), and its
-// lines without their line ends.
-std::string ReadHiddenFile(int dirFd);
-std::vector<std::string_view> HiddenLines(std::string_view text);
-
-// True when the name is hidden by itself (a leading "."); ".hidden" lines are the listing's matter.
-inline bool IsDotName(std::string_view name) {
-    return !name.empty() && name.front() == '.';
-}
 
 } // namespace tarnel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -33,5 +34,9 @@ public:
 private:
     int FFd = -1;
 };
+
+// Opens a folder for walking or for *at calls; never follows a link. Invalid on failure.
+TFileHandle OpenFolderAt(int parentFd, const char* name);
+TFileHandle OpenFolder(const std::string& path);
 
 } // namespace tarnel

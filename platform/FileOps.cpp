@@ -1,9 +1,7 @@
-#include "FileOps.h"
+#include "platform/FileOps.h"
 
-#include "DirListing.h"
-#include "IOError.h"
-#include "LocalClock.h"
-#include "Path.h"
+#include "platform/IOError.h"
+#include "platform/Path.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,15 +68,6 @@ struct TFileCopier::TTemporary {
     }
 };
 
-TFileHandle OpenFolderAt(int parentFd, const char* name) {
-    return TFileHandle(
-        ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-}
-
-TFileHandle OpenFolder(const std::string& path) {
-    return TFileHandle(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
-
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -97,28 +86,6 @@ void MakeFolder(const std::string& path) {
 void MakeFolderAt(int parentFd, const char* name) {
     if (::mkdirat(parentFd, name, 0777) != 0)
         ThrowLastError();
-}
-
-void HideInFolder(int folderFd, const char* name) {
-    const std::string text = ReadHiddenFile(folderFd);
-    const std::string_view line(name);
-    for (const std::string_view present : HiddenLines(text))
-        if (present == line)
-            return;
-    TFileHandle file(::openat(folderFd, ".hidden",
-                              O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!file)
-        return;
-    std::string addition = (text.empty() || text.back() == '\n') ? "" : "\n";
-    addition.append(line).append("\n");
-    [[maybe_unused]] const ssize_t written = ::write(file.Get(), addition.data(), addition.size());
-}
-
-std::optional<std::uint32_t> FileDosDateTime(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return std::nullopt;
-    return TLocalClock().DosDateTime(st.st_mtim.tv_sec);
 }
 
 bool IsReadOnly(const std::string& path) {

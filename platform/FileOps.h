@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileHandle.h"
+#include "platform/FileHandle.h"
 
 #include <ctime>
 #include <optional>
@@ -9,10 +9,6 @@
 
 namespace tarnel {
 
-// Opens a folder for walking or for *at calls; never follows a link. Invalid on failure.
-TFileHandle OpenFolderAt(int parentFd, const char* name);
-TFileHandle OpenFolder(const std::string& path);
-
 // True when path names something that is not a folder.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
@@ -20,13 +16,6 @@ bool DirectoryExists(const std::string& path);
 // Creates one folder; EInOutError with the system's code on failure.
 void MakeFolder(const std::string& path);
 void MakeFolderAt(int parentFd, const char* name);
-
-// Adds a line with name to the ".hidden" file of the folder open at folderFd (the
-// file managers' way of hiding an entry). Failures are ignored, as for an attribute.
-void HideInFolder(int folderFd, const char* name);
-
-// The last-write time of a file as an MS-DOS date/time in local time, or none.
-std::optional<std::uint32_t> FileDosDateTime(const std::string& path);
 
 // Read-only means no write bit in the mode.
 bool IsReadOnly(const std::string& path);

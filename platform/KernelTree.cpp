@@ -1,10 +1,8 @@
-#include "KernelTree.h"
+#include "platform/KernelTree.h"
 
-#include "ChangeNotifier.h"
-#include "DirListing.h"
-#include "FileOps.h"
-#include "HistoryName.h"
-#include "Path.h"
+#include "platform/DirListing.h"
+#include "platform/NotifierError.h"
+#include "platform/Path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -151,7 +149,7 @@ private:
         try {
             for (std::size_t i = 0; i < listing.Count(); ++i) {
                 const TDirEntry entry = listing[i];
-                if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryFolderName)
+                if (entry.Kind != TEntryKind::Folder || FTree.Skipped(entry.Name))
                     continue;
                 std::string path = JoinPath(folder, entry.Name);
                 const int wd = FTree.Watch(path, false);
@@ -182,8 +180,8 @@ private:
     std::exception_ptr FError;
 };
 
-TKernelTree::TKernelTree(const std::string& firstFolder)
-    : FFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+TKernelTree::TKernelTree(const std::string& firstFolder, TSkipName skip)
+    : FFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), FSkip(std::move(skip)) {
     if (!FFd)
         ThrowWatchError(errno, firstFolder);
     FNodes.reserve(4096);
@@ -276,7 +274,7 @@ TKernelTree::TNodes::iterator TKernelTree::Forget(TNodes::iterator it) {
 }
 
 bool TKernelTree::IsHidden(TNode& node, const std::string& name) {
-    if (IsDotName(name) || name == KHistoryFolderName)
+    if (IsDotName(name) || Skipped(name))
         return true;
     if (!node.Hidden)
         node.Hidden = ReadHiddenLines(node.Path);

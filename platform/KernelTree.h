@@ -1,8 +1,9 @@
 #pragma once
 
-#include "FileHandle.h"
+#include "platform/FileHandle.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,10 @@ namespace tarnel {
 // directory) whose node records every watched folder ("root", one bit each) that holds it.
 class TKernelTree {
 public:
+    // Names of directories that are never watched, beside the hidden ones (the caller's
+    // own folders, whose writes must not count as changes).
+    using TSkipName = std::function<bool(std::string_view name)>;
+
     // Threads that arm a folder's tree. The kernel serialises part of each new watch on
     // the instance's lock; a second thread still pays, as it lists and looks up beside
     // the first.
@@ -32,7 +37,7 @@ public:
     };
 
     // ENotifierError when no inotify instance can be made (named after firstFolder).
-    explicit TKernelTree(const std::string& firstFolder);
+    TKernelTree(const std::string& firstFolder, TSkipName skip);
     ~TKernelTree();
     TKernelTree(const TKernelTree&) = delete;
     TKernelTree& operator=(const TKernelTree&) = delete;
@@ -77,7 +82,10 @@ private:
     bool IsHidden(TNode& node, const std::string& name);
     void Handle(const inotify_event& ev, TEvents& events);
 
+    bool Skipped(std::string_view name) const { return FSkip && FSkip(name); }
+
     TFileHandle FFd;
+    TSkipName FSkip;
     TNodes FNodes;
 };
 

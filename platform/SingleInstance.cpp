@@ -1,7 +1,7 @@
-#include "SingleInstance.h"
+#include "platform/SingleInstance.h"
 
-#include "FileOps.h"
-#include "IOError.h"
+#include "platform/FileOps.h"
+#include "platform/IOError.h"
 
 #include <QFile>
 #include <QLocalServer>

@@ -1,8 +1,8 @@
-#include "History.h"
+#include "revstore/History.h"
 
-#include "DirListing.h"
-#include "Path.h"
-#include "Stamp.h"
+#include "platform/DirListing.h"
+#include "platform/Path.h"
+#include "revstore/Stamp.h"
 
 #include <QFile>
 #include <QString>

@@ -1,12 +1,18 @@
 #pragma once
 
-#include "HistoryName.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tarnel {
+
+// The name of the history folder beside every captured file. Readers find it by this
+// name; the walk and the watcher never enter it.
+inline constexpr std::string_view KHistoryFolderName = "__history";
+
+inline bool IsHistoryFolderName(std::string_view name) {
+    return name == KHistoryFolderName;
+}
 
 // The history folder of a folder.
 std::string HistoryFolder(std::string_view folder);

@@ -1,8 +1,10 @@
-#include "Stamp.h"
+#include "revstore/Stamp.h"
 
-#include "FileOps.h"
+#include "revstore/StampClock.h"
 
+#include <climits>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace tarnel {
 
@@ -26,8 +28,21 @@ int DaysInMonth(int year, int month) {
 
 } // namespace
 
+std::optional<TStamp> PackStamp(const TStampTime& t) {
+    if (t.Year < 1980 || t.Year > 2107)
+        return std::nullopt;
+    const auto date = static_cast<std::uint32_t>(((t.Year - 1980) << 9) | (t.Month << 5) | t.Day);
+    // A leap second (60) counts as 58, the last step the format holds.
+    const int second = t.Second > 59 ? 59 : t.Second;
+    const auto time = static_cast<std::uint32_t>((t.Hour << 11) | (t.Minute << 5) | (second / 2));
+    return (date << 16) | time;
+}
+
 std::optional<TStamp> FileStamp(const std::string& path) {
-    return FileDosDateTime(path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return TStampClock().Stamp(st.st_mtim.tv_sec);
 }
 
 std::string StampText(TStamp stamp) {
@@ -36,10 +51,19 @@ std::string StampText(TStamp stamp) {
     return text;
 }
 
+bool BuildRevisionName(std::string& name, std::string_view fileName, TStamp stamp) {
+    char text[12];
+    const int length = std::snprintf(text, sizeof text, ".%02X", static_cast<unsigned>(stamp));
+    if (fileName.size() + static_cast<std::size_t>(length) > NAME_MAX)
+        return false;
+    name.assign(fileName);
+    name.append(text, static_cast<std::size_t>(length));
+    return true;
+}
+
 std::string RevisionName(std::string_view fileName, TStamp stamp) {
-    std::string name(fileName);
-    name += '.';
-    name += StampText(stamp);
+    std::string name;
+    BuildRevisionName(name, fileName, stamp);
     return name;
 }
 

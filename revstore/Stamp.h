@@ -14,19 +14,29 @@ using TStamp = std::uint32_t;
 // A decoded stamp: a local date and time, never converted between time zones.
 struct TStampTime {
     int Year;
-    int Month;
-    int Day;
-    int Hour;
-    int Minute;
-    int Second;
+    int Month;  // 1..12
+    int Day;    // 1..31
+    int Hour;   // 0..23
+    int Minute; // 0..59
+    int Second; // 0..59 (a stamp holds even seconds only)
     friend bool operator==(const TStampTime&, const TStampTime&) = default;
 };
 
+// Packs a local time as a stamp; none outside the years 1980 to 2107.
+std::optional<TStamp> PackStamp(const TStampTime& time);
 // None when the path names no file, names a folder, or its time lies outside 1980..2107.
 std::optional<TStamp> FileStamp(const std::string& path);
 // Upper-case hexadecimal, at least two digits.
 std::string StampText(TStamp stamp);
+
+// The revision name of a file: its name, ".", the stamp text; empty when the name
+// would be longer than any file system here holds.
 std::string RevisionName(std::string_view fileName, TStamp stamp);
+// The same into the caller's buffer, so a capture reuses one buffer for every file.
+// False (and the buffer left as it was) when the name would be longer than any file
+// system here holds.
+bool BuildRevisionName(std::string& name, std::string_view fileName, TStamp stamp);
+
 // The plain name (before the last ".") and the stamp text (after it); a name without
 // "." is all plain name.
 std::pair<std::string_view, std::string_view> SplitRevisionName(std::string_view name);

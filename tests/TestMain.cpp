@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifdef TARNEL_GUI_TESTS
-#include "Application.h"
+#include "platform/gui/Application.h"
 // Errors that leave a handler reach the error box, as in the programs.
 using TTestApplication = tarnel::TApplication;
 #else

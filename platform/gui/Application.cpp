@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "platform/gui/Application.h"
 
-#include "MessageBox.h"
+#include "platform/gui/MessageBox.h"
 
 namespace tarnel {
 

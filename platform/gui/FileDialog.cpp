@@ -1,6 +1,6 @@
-#include "FileDialog.h"
+#include "platform/gui/FileDialog.h"
 
-#include "AnswerSeam.h"
+#include "platform/gui/AnswerSeam.h"
 
 #include <QFileDialog>
 

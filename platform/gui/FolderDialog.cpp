@@ -1,6 +1,6 @@
-#include "FolderDialog.h"
+#include "platform/gui/FolderDialog.h"
 
-#include "AnswerSeam.h"
+#include "platform/gui/AnswerSeam.h"
 
 #include <QFileDialog>
 

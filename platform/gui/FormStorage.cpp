@@ -1,6 +1,6 @@
-#include "FormStorage.h"
+#include "platform/gui/FormStorage.h"
 
-#include "Settings.h"
+#include "platform/Settings.h"
 
 #include <QGuiApplication>
 #include <QRect>

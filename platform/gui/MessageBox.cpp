@@ -1,6 +1,6 @@
-#include "MessageBox.h"
+#include "platform/gui/MessageBox.h"
 
-#include "AnswerSeam.h"
+#include "platform/gui/AnswerSeam.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "Pictures.h"
+#include "platform/gui/Pictures.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

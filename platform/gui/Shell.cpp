@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "platform/gui/Shell.h"
 
 #include <QDesktopServices>
 #include <QMimeDatabase>

@@ -1,15 +1,15 @@
 // The window's commands, keys, tray and placement, driven through the seams.
-#include "Application.h"
-#include "Autostart.h"
-#include "DeleteConfirmDlg.h"
-#include "FolderDialog.h"
-#include "MainFrm.h"
-#include "MessageBox.h"
-#include "Processor.h"
-#include "Settings.h"
-#include "Shell.h"
-#include "TempTree.h"
-#include "TrayIcon.h"
+#include "controlcenter/DeleteConfirmDlg.h"
+#include "controlcenter/MainFrm.h"
+#include "controlcenter/Processor.h"
+#include "platform/Autostart.h"
+#include "platform/Settings.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/FolderDialog.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Shell.h"
+#include "platform/gui/TrayIcon.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DeleteConfirmDlg.h"
-#include "TempTree.h"
+#include "controlcenter/DeleteConfirmDlg.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 

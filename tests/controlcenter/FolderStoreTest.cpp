@@ -1,8 +1,8 @@
-#include "FolderStore.h"
-#include "IOError.h"
-#include "InstallPath.h"
-#include "Settings.h"
-#include "TempTree.h"
+#include "controlcenter/FolderStore.h"
+#include "controlcenter/InstallPath.h"
+#include "platform/IOError.h"
+#include "platform/Settings.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "HistoryTrash.h"
-#include "Processor.h"
-#include "TempTree.h"
+#include "controlcenter/HistoryTrash.h"
+#include "controlcenter/Processor.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 

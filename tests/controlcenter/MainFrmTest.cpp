@@ -1,8 +1,8 @@
-#include "MainFrm.h"
-#include "Application.h"
-#include "MessageBox.h"
-#include "Settings.h"
-#include "TempTree.h"
+#include "controlcenter/MainFrm.h"
+#include "platform/Settings.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/MessageBox.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Notificator.h"
-#include "ChangeNotifier.h"
-#include "IOError.h"
-#include "TempTree.h"
+#include "controlcenter/Notificator.h"
+#include "platform/ChangeNotifier.h"
+#include "platform/IOError.h"
+#include "tests/TempTree.h"
 
 #include <QTest>
 

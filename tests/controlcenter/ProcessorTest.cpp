@@ -1,9 +1,10 @@
-#include "Processor.h"
-#include "FileHandle.h"
-#include "FileOps.h"
-#include "IOError.h"
-#include "Stamp.h"
-#include "TempTree.h"
+#include "controlcenter/Processor.h"
+#include "platform/FileHandle.h"
+#include "platform/FileOps.h"
+#include "platform/IOError.h"
+#include "revstore/RevisionWriter.h"
+#include "revstore/Stamp.h"
+#include "tests/TempTree.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -146,8 +147,8 @@ TEST_F(ProcessorTest, HistoryFolderThatCannotBeMadeIsReportedAfterTheWalk) {
     }
     EXPECT_EQ(Saved("b"), std::vector<std::string>{"y.txt.34B173CB"});
     EXPECT_EQ(Saved(), std::vector<std::string>{"z.txt.34B173CB"});
-    EXPECT_THROW(FProcessor.SaveRevision(FTree.Path("a"), "x.txt"), EInOutError);
-    FProcessor.SaveRevision(FTree.Path("b"), "y.txt");
+    EXPECT_THROW(SaveRevision(FTree.Path("a/x.txt")), EInOutError);
+    SaveRevision(FTree.Path("b/y.txt"));
 }
 
 TEST_F(ProcessorTest, FileWithoutStampIsPassedOver) {
@@ -158,7 +159,7 @@ TEST_F(ProcessorTest, FileWithoutStampIsPassedOver) {
 
 TEST_F(ProcessorTest, MissingFolderDoesNothing) {
     EXPECT_NO_THROW(FProcessor.ProcessFolder(FTree.Path("missing")));
-    EXPECT_NO_THROW(FProcessor.SaveRevision(FTree.Path(), "missing.txt"));
+    EXPECT_NO_THROW(SaveRevision(FTree.Path("missing.txt")));
 }
 
 // Stamps use the offset in force when the file was written, so the same files keep

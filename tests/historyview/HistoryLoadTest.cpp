@@ -1,5 +1,5 @@
-#include "HistoryLoad.h"
-#include "TempTree.h"
+#include "historyview/HistoryLoad.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "MainFrm.h"
-#include "Application.h"
-#include "CaptionPanel.h"
-#include "FileDialog.h"
-#include "FileNameEdit.h"
-#include "FileOps.h"
-#include "MessageBox.h"
-#include "Settings.h"
-#include "Shell.h"
-#include "TempTree.h"
+#include "historyview/MainFrm.h"
+#include "historyview/CaptionPanel.h"
+#include "historyview/FileNameEdit.h"
+#include "platform/FileOps.h"
+#include "platform/Settings.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Shell.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 

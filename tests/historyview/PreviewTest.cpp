@@ -1,11 +1,11 @@
-#include "Application.h"
-#include "FileOps.h"
-#include "ImagePreviewFrm.h"
-#include "MainFrm.h"
-#include "MessageBox.h"
-#include "RichEditFrm.h"
-#include "Settings.h"
-#include "TempTree.h"
+#include "historyview/ImagePreviewFrm.h"
+#include "historyview/MainFrm.h"
+#include "historyview/RichEditFrm.h"
+#include "platform/FileOps.h"
+#include "platform/Settings.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/MessageBox.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ChangeNotifier.h"
-#include "FileHandle.h"
-#include "FileOps.h"
-#include "KernelTree.h"
-#include "TempTree.h"
+#include "platform/ChangeNotifier.h"
+#include "platform/FileHandle.h"
+#include "platform/FileOps.h"
+#include "platform/KernelTree.h"
+#include "tests/TempTree.h"
 
 #include <QTest>
 
@@ -21,6 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TTempTree;
+
+// The caller's own folders, which the notifier must never watch.
+bool IsOwnFolder(std::string_view name) {
+    return name == "__history";
+}
 
 // A notifier over some folders that records which watches reported.
 class ChangeNotifierTest : public ::testing::Test {
@@ -64,7 +69,7 @@ protected:
     }
 
     TTempTree FTree;
-    TChangeNotifier FNotifier;
+    TChangeNotifier FNotifier{IsOwnFolder};
     std::vector<int> FReported;
 };
 
@@ -168,7 +173,7 @@ TEST_F(ChangeNotifierTest, RunningOutOfWatchesFailsTheSwitchOn) {
 TEST_F(ChangeNotifierTest, WatchesMadeBeforeRunningOutAreKept) {
     Branching("a", 4);
     const int status = WithWatchLimit(50, [this] {
-        TKernelTree tree(FTree.Path("a"));
+        TKernelTree tree(FTree.Path("a"), IsOwnFolder);
         try {
             tree.AddTree(FTree.Path("a"), 1, true, TKernelTree::KArmThreads);
             return 1;

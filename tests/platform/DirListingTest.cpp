@@ -1,5 +1,5 @@
-#include "DirListing.h"
-#include "TempTree.h"
+#include "platform/DirListing.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

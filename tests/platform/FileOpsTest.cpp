@@ -1,6 +1,7 @@
-#include "FileOps.h"
-#include "IOError.h"
-#include "TempTree.h"
+#include "platform/FileOps.h"
+#include "platform/HiddenFile.h"
+#include "platform/IOError.h"
+#include "tests/TempTree.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

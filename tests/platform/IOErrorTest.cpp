@@ -1,4 +1,4 @@
-#include "IOError.h"
+#include "platform/IOError.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

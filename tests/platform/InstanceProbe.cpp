@@ -1,7 +1,7 @@
 // A program that takes the single-instance lock the way the Control Center does,
 // so that tests can run two real processes against each other. It prints "first"
 // and then "restore" for each request, or "second" after asking the first.
-#include "SingleInstance.h"
+#include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "Settings.h"
-#include "Autostart.h"
-#include "TempTree.h"
+#include "platform/Settings.h"
+#include "platform/Autostart.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "PictureLibrary.h"
-#include "TempTree.h"
-#include "TestData.h"
+#include "preview/PictureLibrary.h"
+#include "tests/TempTree.h"
+#include "tests/preview/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,10 @@ using test::TTempTree;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+QImage Premultiplied(const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // Largest difference in any colour channel over the pixels the reference has opaque.
@@ -132,7 +136,8 @@ TEST(PictureTest, QtKindsDecodeAsQtDoes) {
             EXPECT_TRUE(got.isNull()) << file.toStdString();
             continue;
         }
-        EXPECT_EQ(got, reference) << file.toStdString();
+        // Qt leaves the colour of a fully transparent pixel undefined.
+        EXPECT_EQ(Premultiplied(got), Premultiplied(reference)) << file.toStdString();
         decoded += !got.isNull();
     }
     EXPECT_GT(decoded, 150);

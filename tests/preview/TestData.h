@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <filesystem>
+#include <ostream>
 
 namespace tarnel::test {
 
@@ -13,6 +15,14 @@ inline QString TestDataFolder(const char* suite) {
 }
 
 } // namespace tarnel::test
+
+// How GoogleTest prints a picture in a failure: its size, format and first pixels.
+inline void PrintTo(const QImage& image, std::ostream* os) {
+    *os << "QImage " << image.width() << "x" << image.height() << " format " << image.format();
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < std::min(4, argb.width()) && argb.height() > 0; ++x)
+        *os << (x == 0 ? " pixels " : " ") << std::hex << argb.pixel(x, 0) << std::dec;
+}
 
 #define TARNEL_NEED_TESTDATA(folder, suite)                                                        \
     const QString folder = ::tarnel::test::TestDataFolder(suite);                                  \

@@ -1,6 +1,6 @@
-#include "PlainText.h"
-#include "RtfReader.h"
-#include "TestData.h"
+#include "preview/PlainText.h"
+#include "preview/RtfReader.h"
+#include "tests/preview/TestData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "History.h"
-#include "TempTree.h"
+#include "revstore/History.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Stamp.h"
-#include "TempTree.h"
+#include "revstore/Stamp.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +58,12 @@ TEST(StampTest, StampTextHasAtLeastTwoDigits) {
     EXPECT_EQ(StampText(0xFFFFFFFF), "FFFFFFFF");
     EXPECT_EQ(RevisionName("report.doc", 0x34B173CB), "report.doc.34B173CB");
     EXPECT_EQ(RevisionName("Makefile", 0x34B173CB), "Makefile.34B173CB");
+    // 255 bytes is the longest name any file system here holds.
+    EXPECT_EQ(RevisionName(std::string(246, 'n'), 0x34B173CB).size(), 255u);
+    EXPECT_EQ(RevisionName(std::string(247, 'n'), 0x34B173CB), "");
+    std::string buffer = "kept";
+    EXPECT_FALSE(BuildRevisionName(buffer, std::string(247, 'n'), 0x34B173CB));
+    EXPECT_EQ(buffer, "kept");
 }
 
 TEST(StampTest, SplitRevisionNameAtTheLastPoint) {

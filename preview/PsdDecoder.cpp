@@ -1,4 +1,4 @@
-#include "PsdDecoder.h"
+#include "preview/PsdDecoder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,10 @@
-#include "PictureLibrary.h"
+#include "preview/PictureLibrary.h"
+
+#include "platform/Path.h"
+#include "preview/PreviewKind.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 
 namespace tarnel {
@@ -42,12 +44,12 @@ QByteArray RecogniseByContent(const QByteArray& data) {
 }
 
 QByteArray FormatForExtension(const QString& fileName) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    if (suffix == QLatin1String("psd") || suffix == QLatin1String("psb"))
+    const QByteArray format = QByteArray::fromStdString(
+        ExtensionOf(FileNameOf(QFile::encodeName(fileName).toStdString())));
+    if (format == "psd" || format == "psb")
         return QByteArrayLiteral("psd");
-    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+    if (format == "jpg" || format == "jpeg")
         return QByteArrayLiteral("jpeg");
-    const QByteArray format = suffix.toLatin1();
     return QImageReader::supportedImageFormats().contains(format) ? format : QByteArray();
 }
 

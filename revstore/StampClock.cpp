@@ -1,4 +1,4 @@
-#include "LocalClock.h"
+#include "revstore/StampClock.h"
 
 namespace tarnel {
 
@@ -16,14 +16,14 @@ long OffsetAt(std::time_t utc) {
     return fields.tm_gmtoff;
 }
 
-TLocalTime FromTm(const struct tm& fields) {
+TStampTime FromTm(const struct tm& fields) {
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
             fields.tm_hour,        fields.tm_min,     fields.tm_sec};
 }
 
 // Calendar fields of a count of seconds since 1970-01-01 00:00 in the proleptic
 // Gregorian calendar (days-to-civil after H. Hinnant's public-domain algorithm).
-TLocalTime FromSeconds(std::int64_t seconds) {
+TStampTime FromSeconds(std::int64_t seconds) {
     const std::int64_t days = FloorDiv(seconds, KSecondsPerDay);
     const std::int64_t secs = seconds - days * KSecondsPerDay;
     const std::int64_t z = days + 719468;
@@ -45,11 +45,11 @@ TLocalTime FromSeconds(std::int64_t seconds) {
 
 } // namespace
 
-TLocalClock::TLocalClock() {
+TStampClock::TStampClock() {
     ::tzset();
 }
 
-TLocalClock::TDaySlot& TLocalClock::SlotFor(std::int64_t day) {
+TStampClock::TDaySlot& TStampClock::SlotFor(std::int64_t day) {
     TDaySlot& slot = FSlots[static_cast<std::size_t>(day) % FSlots.size()];
     if (slot.FDay != day) {
         const auto start = static_cast<std::time_t>(day * KSecondsPerDay);
@@ -62,7 +62,7 @@ TLocalClock::TDaySlot& TLocalClock::SlotFor(std::int64_t day) {
     return slot;
 }
 
-TLocalTime TLocalClock::ToLocal(std::time_t utc) {
+TStampTime TStampClock::ToLocal(std::time_t utc) {
     const TDaySlot& slot = SlotFor(FloorDiv(utc, KSecondsPerDay));
     if (slot.FSteady)
         return FromSeconds(static_cast<std::int64_t>(utc) + slot.FOffset);
@@ -71,18 +71,8 @@ TLocalTime TLocalClock::ToLocal(std::time_t utc) {
     return FromTm(fields);
 }
 
-std::optional<std::uint32_t> TLocalClock::DosDateTime(std::time_t utc) {
-    return PackDosDateTime(ToLocal(utc));
-}
-
-std::optional<std::uint32_t> PackDosDateTime(const TLocalTime& t) {
-    if (t.Year < 1980 || t.Year > 2107)
-        return std::nullopt;
-    const auto date = static_cast<std::uint32_t>(((t.Year - 1980) << 9) | (t.Month << 5) | t.Day);
-    // A leap second (60) counts as 58, the last step the format holds.
-    const int second = t.Second > 59 ? 59 : t.Second;
-    const auto time = static_cast<std::uint32_t>((t.Hour << 11) | (t.Minute << 5) | (second / 2));
-    return (date << 16) | time;
+std::optional<TStamp> TStampClock::Stamp(std::time_t utc) {
+    return PackStamp(ToLocal(utc));
 }
 
 } // namespace tarnel

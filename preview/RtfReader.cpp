@@ -1,7 +1,7 @@
-#include "RtfReader.h"
+#include "preview/RtfReader.h"
 
-#include "CodePage.h"
-#include "PlainText.h"
+#include "preview/CodePage.h"
+#include "preview/PlainText.h"
 
 #include <QColor>
 #include <QTextBlock>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PsdDecoder.h"
+#include "preview/PsdDecoder.h"
 
 #include <QByteArray>
 #include <QImage>

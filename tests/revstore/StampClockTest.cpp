@@ -1,5 +1,5 @@
-#include "LocalClock.h"
-#include "TempTree.h"
+#include "revstore/StampClock.h"
+#include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@ namespace {
 using test::TTimeZone;
 using test::Utc;
 
-TLocalTime ByLibrary(std::time_t t) {
+TStampTime ByLibrary(std::time_t t) {
     struct tm fields {};
     ::localtime_r(&t, &fields);
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
             fields.tm_hour,        fields.tm_min,     fields.tm_sec};
 }
 
-void ExpectSame(const TLocalTime& a, const TLocalTime& b, std::time_t t) {
+void ExpectSame(const TStampTime& a, const TStampTime& b, std::time_t t) {
     EXPECT_EQ(std::tie(a.Year, a.Month, a.Day, a.Hour, a.Minute, a.Second),
               std::tie(b.Year, b.Month, b.Day, b.Hour, b.Minute, b.Second))
         << "at " << t;
@@ -24,12 +24,12 @@ void ExpectSame(const TLocalTime& a, const TLocalTime& b, std::time_t t) {
 
 // The fast path must agree with localtime_r everywhere, including the seconds around
 // every offset change and zones with half-hour shifts or odd offsets.
-TEST(LocalClockTest, AgreesWithLocaltimeAcrossTransitions) {
+TEST(StampClockTest, AgreesWithLocaltimeAcrossTransitions) {
     for (const char* zone : {"Europe/Berlin", "America/St_Johns", "Australia/Lord_Howe",
                              "Asia/Kathmandu", "America/Sao_Paulo", "UTC"}) {
         SCOPED_TRACE(zone);
         const TTimeZone tz(zone);
-        TLocalClock clock;
+        TStampClock clock;
         const std::time_t start = Utc(1979, 6, 1, 0, 0, 0);
         const std::time_t end = Utc(2030, 1, 1, 0, 0, 0);
         long lastOffset = 0;
@@ -55,14 +55,14 @@ TEST(LocalClockTest, AgreesWithLocaltimeAcrossTransitions) {
     }
 }
 
-TEST(LocalClockTest, DosDateTimeCoversOnly1980To2107) {
+TEST(StampClockTest, StampCoversOnly1980To2107) {
     const TTimeZone tz("UTC");
-    TLocalClock clock;
-    EXPECT_FALSE(clock.DosDateTime(Utc(1979, 12, 31, 23, 59, 59)));
-    EXPECT_EQ(clock.DosDateTime(Utc(1980, 1, 1, 0, 0, 0)), 0x210000u);
-    EXPECT_EQ(clock.DosDateTime(Utc(2006, 5, 17, 14, 30, 23)), 0x34B173CBu);
-    EXPECT_EQ(clock.DosDateTime(Utc(2107, 12, 31, 23, 59, 59)), 0xFF9FBF7Du);
-    EXPECT_FALSE(clock.DosDateTime(Utc(2108, 1, 1, 0, 0, 0)));
+    TStampClock clock;
+    EXPECT_FALSE(clock.Stamp(Utc(1979, 12, 31, 23, 59, 59)));
+    EXPECT_EQ(clock.Stamp(Utc(1980, 1, 1, 0, 0, 0)), 0x210000u);
+    EXPECT_EQ(clock.Stamp(Utc(2006, 5, 17, 14, 30, 23)), 0x34B173CBu);
+    EXPECT_EQ(clock.Stamp(Utc(2107, 12, 31, 23, 59, 59)), 0xFF9FBF7Du);
+    EXPECT_FALSE(clock.Stamp(Utc(2108, 1, 1, 0, 0, 0)));
 }
 
 } // namespace

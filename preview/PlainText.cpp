@@ -1,6 +1,6 @@
-#include "PlainText.h"
+#include "preview/PlainText.h"
 
-#include "CodePage.h"
+#include "preview/CodePage.h"
 
 #include <QStringDecoder>
 

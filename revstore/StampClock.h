@@ -1,5 +1,7 @@
 #pragma once
 
+#include "revstore/Stamp.h"
+
 #include <array>
 #include <cstdint>
 #include <ctime>
@@ -7,28 +9,18 @@
 
 namespace tarnel {
 
-// Local calendar fields of one moment.
-struct TLocalTime {
-    int Year;
-    int Month;  // 1..12
-    int Day;    // 1..31
-    int Hour;   // 0..23
-    int Minute; // 0..59
-    int Second; // 0..59
-};
-
 // Converts file times to local time with the offset from UTC that was in force at
 // that moment (not the offset in force now), as localtime_r does. A run over a large
 // tree converts many times, so the offset of each UTC day without a transition is kept
 // and the calendar fields are computed directly; days with a transition go through
 // localtime_r. One clock serves one run: the time zone is read when it is made.
-class TLocalClock {
+class TStampClock {
 public:
-    TLocalClock();
+    TStampClock();
 
-    TLocalTime ToLocal(std::time_t utc);
-    // The MS-DOS date/time of a moment, or none outside 1980-01-01 .. 2107-12-31.
-    std::optional<std::uint32_t> DosDateTime(std::time_t utc);
+    TStampTime ToLocal(std::time_t utc);
+    // The stamp of a moment, or none outside 1980-01-01 .. 2107-12-31.
+    std::optional<TStamp> Stamp(std::time_t utc);
 
 private:
     struct TDaySlot {
@@ -40,8 +32,5 @@ private:
 
     std::array<TDaySlot, 512> FSlots{};
 };
-
-// Packs local fields as an MS-DOS date/time; none outside the years 1980 to 2107.
-std::optional<std::uint32_t> PackDosDateTime(const TLocalTime& t);
 
 } // namespace tarnel

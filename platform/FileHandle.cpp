@@ -1,0 +1,16 @@
+#include "platform/FileHandle.h"
+
+#include <fcntl.h>
+
+namespace tarnel {
+
+TFileHandle OpenFolderAt(int parentFd, const char* name) {
+    return TFileHandle(
+        ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+}
+
+TFileHandle OpenFolder(const std::string& path) {
+    return TFileHandle(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+} // namespace tarnel

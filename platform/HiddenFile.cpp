@@ -1,0 +1,58 @@
+#include "platform/HiddenFile.h"
+
+#include "platform/FileHandle.h"
+
+#include <fcntl.h>
+
+namespace tarnel {
+
+namespace {
+
+constexpr std::size_t KHiddenFileLimit = 1024 * 1024;
+
+} // namespace
+
+std::string ReadHiddenFile(int dirFd) {
+    TFileHandle fd(::openat(dirFd, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    std::string data;
+    if (!fd)
+        return data;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd.Get(), buffer, sizeof buffer)) > 0 && data.size() < KHiddenFileLimit)
+        data.append(buffer, static_cast<std::size_t>(got));
+    return data;
+}
+
+std::vector<std::string_view> HiddenLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!line.empty())
+            lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+void HideInFolder(int folderFd, const char* name) {
+    const std::string text = ReadHiddenFile(folderFd);
+    const std::string_view line(name);
+    for (const std::string_view present : HiddenLines(text))
+        if (present == line)
+            return;
+    TFileHandle file(::openat(folderFd, ".hidden",
+                              O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!file)
+        return;
+    std::string addition = (text.empty() || text.back() == '\n') ? "" : "\n";
+    addition.append(line).append("\n");
+    [[maybe_unused]] const ssize_t written = ::write(file.Get(), addition.data(), addition.size());
+}
+
+} // namespace tarnel
