@@ -1,18 +1,17 @@
 #include "controlcenter/InstallPath.h"
 
-#include "platform/Settings.h"
+#include "controlcenter/Config.h"
 
 namespace tarnel {
 
 namespace {
 
-const QString KPathValue = QStringLiteral("Path");
-
 // Brings the value of one root up to date; false when reading or writing failed.
 bool UpdatePath(TSettingsStore& settings, TSettingsRoot root, const QString& programPath) {
     try {
-        if (settings.ReadString(root, {}, KPathValue) != programPath)
-            settings.WriteString(root, {}, KPathValue, programPath);
+        if (settings.ReadString(root, config::KInstallPath.Key, config::KInstallPath.Name) !=
+            programPath)
+            settings.Write(root, config::KInstallPath, programPath);
         return true;
     } catch (const ESettingsError&) {
         return false;
@@ -25,7 +24,7 @@ void RegisterInstallPath(TSettingsStore& settings, const QString& programPath) {
     if (UpdatePath(settings, TSettingsRoot::Machine, programPath) ||
         UpdatePath(settings, TSettingsRoot::User, programPath))
         return;
-    settings.WriteString(TSettingsRoot::User, {}, KPathValue, programPath);
+    settings.Write(TSettingsRoot::User, config::KInstallPath, programPath);
 }
 
 bool HasShowSwitch(const QStringList& arguments) {

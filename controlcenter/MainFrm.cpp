@@ -1,5 +1,6 @@
 #include "controlcenter/MainFrm.h"
 
+#include "controlcenter/Config.h"
 #include "controlcenter/DeleteConfirmDlg.h"
 #include "controlcenter/FolderItem.h"
 #include "controlcenter/HistoryTrash.h"
@@ -57,8 +58,7 @@ TMainForm::TMainForm(TSettingsStore& settings, QWidget* parent)
     : QMainWindow(parent), FSettings(settings),
       BrowseForFolderDialog(
           std::make_unique<TFolderDialog>(QStringLiteral("Select folder to control."))),
-      FFormStorage(std::make_unique<TFormStorage>(*this, settings,
-                                                  QStringLiteral("Control Center/MainForm"))),
+      FFormStorage(std::make_unique<TFormStorage>(*this, settings, config::KMainFormPlacement.Key)),
       FAutostart(std::make_unique<TAutostart>(QStringLiteral("tarnel.desktop"))) {
     setWindowTitle(QStringLiteral("Tarnel Control Center"));
     setWindowIcon(Picture(QStringLiteral("tarnel"), 32));

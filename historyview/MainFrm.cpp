@@ -1,6 +1,7 @@
 #include "historyview/MainFrm.h"
 
 #include "historyview/CaptionPanel.h"
+#include "historyview/Config.h"
 #include "historyview/FileNameEdit.h"
 #include "historyview/ImagePreviewFrm.h"
 #include "historyview/RichEditFrm.h"
@@ -38,7 +39,6 @@ namespace tarnel::view {
 
 namespace {
 
-const QString KSettingsKey = QStringLiteral("History View/MainForm");
 constexpr int KDataNumberRole = Qt::UserRole;
 constexpr int KStateRole = Qt::UserRole + 1;
 
@@ -108,7 +108,8 @@ bool CheckCommandLine(const QString& argument) {
 
 TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), FSettings(settings),
-      FFormStorage(std::make_unique<TFormStorage>(*this, settings, KSettingsKey, true)) {
+      FFormStorage(
+          std::make_unique<TFormStorage>(*this, settings, config::KMainFormPlacement.Key, true)) {
     setWindowTitle(QStringLiteral("Tarnel History View"));
     setWindowIcon(Picture(QStringLiteral("tarnelview"), 32));
     resize(671, 526);
@@ -154,8 +155,6 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
     setTabOrder(LeftList, RightList);
     setTabOrder(RightList, FilenameEdit);
 
-    // Window creation: the temporary list exists before the first load can select.
-    FTempFiles.clear();
     connect(FilenameEdit, &TFileNameEdit::Changed, this, &TMainForm::FilenameEditChange);
     if (!arguments.isEmpty())
         FilenameEdit->SetFileName(Unquoted(arguments.front()));
@@ -484,15 +483,8 @@ void TMainForm::RevertBtnClick() {
     if (TMessageBox::Show(this, QMessageBox::Warning, QStringLiteral("Confirm Revert"), question,
                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    const std::string target = Encoded(current);
     try {
-        TFileCopier().CopyReplace(EntryPath(*item), target);
-        // The revert's own time, to the even second as stamps count it.
-        const std::time_t now = std::time(nullptr);
-        try {
-            SetLastWriteTime(target, timespec{now - now % 2, 0});
-        } catch (const EInOutError&) {
-        }
+        FActions.Revert(EntryPath(*item), Encoded(current));
     } catch (const EInOutError&) {
         TMessageBox::Show(this, QMessageBox::Critical, QStringLiteral("Failed to revert"),
                           QStringLiteral("Failed to revert.File may be locked by application.\n"
@@ -514,7 +506,7 @@ void TMainForm::SaveAsBtnClick() {
     if (!chosen)
         return;
     try {
-        TFileCopier().CopyReplace(path, Encoded(*chosen));
+        FActions.SaveAs(path, Encoded(*chosen));
     } catch (const EInOutError&) {
         // Not reported: the user sees the file is not there.
     }
@@ -529,24 +521,9 @@ void TMainForm::OpenBtnClick() {
         ShellOpen(Decoded(path));
         return;
     }
-    std::string temporary;
-    try {
-        temporary = JoinPath(PrivateTempFolder(), SplitRevisionName(FileNameOf(path)).first);
-    } catch (const EInOutError&) {
-        return;
-    }
-    // Each step may fail without a word; the open then shows what is there.
-    try {
-        if (FileExists(temporary)) {
-            ClearAttributes(temporary);
-            ::unlink(temporary.c_str());
-        }
-        TFileCopier().CopyReplace(path, temporary);
-        AddReadOnly(temporary);
-    } catch (const EInOutError&) {
-    }
-    ShellOpen(Decoded(temporary));
-    FTempFiles << Decoded(temporary);
+    // A copy that fails is not reported; the open then shows what is there.
+    if (const std::optional<std::string> temporary = FActions.TemporaryCopy(path, true))
+        ShellOpen(Decoded(*temporary));
 }
 
 void TMainForm::ShellOpen(const QString& path) {
@@ -568,9 +545,6 @@ void TMainForm::ShowPreview(const QString& path, int state, int side) {
     delete PreviewFrames[index];
     QWidget* panel = side == 0 ? LeftPreviewPanel : RightPreviewPanel;
     const std::string file = Encoded(path);
-    // A revision's kind is its working file's: the name without the stamp.
-    const std::string_view name =
-        state == 1 ? SplitRevisionName(FileNameOf(file)).first : FileNameOf(file);
     const TPreviewKind kind = PreviewKindOf(file, state == 1);
     if (kind == TPreviewKind::Text) {
         auto* frame = new TRichEditFrame(panel);
@@ -585,23 +559,10 @@ void TMainForm::ShowPreview(const QString& path, int state, int side) {
     auto* frame = new TImagePreviewFrame(panel);
     frame->hide();
     PreviewFrames[index] = frame;
-    QString picture = path;
-    if (state == 1) {
-        try {
-            const std::string temporary = JoinPath(PrivateTempFolder(), name);
-            picture = Decoded(temporary);
-            if (FileExists(temporary)) {
-                ClearAttributes(temporary);
-                ::unlink(temporary.c_str());
-            }
-            TFileCopier().CopyReplace(file, temporary);
-        } catch (const EInOutError&) {
-            // The frame shows what the temporary path holds, or nothing.
-        }
-        if (picture != path)
-            FTempFiles << picture;
-    }
-    frame->LoadFile(picture);
+    // The frame shows what the temporary path holds, or nothing.
+    const std::optional<std::string> temporary =
+        state == 1 ? FActions.TemporaryCopy(file, false) : std::nullopt;
+    frame->LoadFile(temporary ? Decoded(*temporary) : path);
     PlacePreview(frame, side);
 }
 
@@ -644,16 +605,13 @@ void TMainForm::showEvent(QShowEvent* event) {
 
 void TMainForm::RestoreSettings() {
     TApplication::Guarded([this] { FFormStorage->Restore(); });
-    const auto restore = [this](QToolButton* button, const QString& name) {
-        try {
-            if (const std::optional<bool> down =
-                    ParseDown(FSettings.ReadString(TSettingsRoot::User, KSettingsKey, name)))
-                button->setChecked(*down);
-        } catch (const ESettingsError&) {
-        }
+    const auto restore = [this](QToolButton* button, const TSetting& setting) {
+        if (const std::optional<bool> down =
+                ParseDown(FSettings.ReadOr(TSettingsRoot::User, setting)))
+            button->setChecked(*down);
     };
-    restore(CompareBtn, QStringLiteral("CompareBtn_Down"));
-    restore(PreviewBtn, QStringLiteral("PreviewBtn_Down"));
+    restore(CompareBtn, config::KCompareDown);
+    restore(PreviewBtn, config::KPreviewDown);
     CompareBtnClick();
     PreviewBtnClick();
 }
@@ -665,31 +623,22 @@ void TMainForm::SaveSettings() {
         const auto text = [](bool down) {
             return down ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         };
-        FSettings.WriteString(TSettingsRoot::User, KSettingsKey, QStringLiteral("CompareBtn_Down"),
-                              text(CompareBtn->isChecked()));
-        FSettings.WriteString(TSettingsRoot::User, KSettingsKey, QStringLiteral("PreviewBtn_Down"),
-                              text(PreviewBtn->isChecked()));
+        FSettings.Write(TSettingsRoot::User, config::KCompareDown, text(CompareBtn->isChecked()));
+        FSettings.Write(TSettingsRoot::User, config::KPreviewDown, text(PreviewBtn->isChecked()));
     });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     SaveSettings();
-    DeleteTempFiles();
+    FActions.DeleteTempFiles();
     event->accept();
 }
 
-void TMainForm::DeleteTempFiles() {
-    for (const QString& file : std::as_const(FTempFiles)) {
-        const std::string path = Encoded(file);
-        if (!FileExists(path))
-            continue;
-        try {
-            ClearAttributes(path);
-        } catch (const EInOutError&) {
-        }
-        ::unlink(path.c_str());
-    }
-    FTempFiles.clear();
+QStringList TMainForm::TempFiles() const {
+    QStringList files;
+    for (const std::string& file : FActions.TempFiles())
+        files << Decoded(file);
+    return files;
 }
 
 } // namespace tarnel::view

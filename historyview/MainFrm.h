@@ -1,5 +1,6 @@
 #pragma once
 
+#include "historyview/HistoryActions.h"
 #include "historyview/HistoryLoad.h"
 
 #include <QItemSelection>
@@ -43,8 +44,7 @@ public:
     void LoadHistory(const QString& path);
     // The entry the actions work on: LeftList's while it has the focus, else RightList's.
     QTreeWidgetItem* SelectedItem() const;
-    const std::vector<std::string>& RevisionPaths() const { return FHistory.RevisionPaths; }
-    const QStringList& TempFiles() const { return FTempFiles; }
+    QStringList TempFiles() const;
     static int DataNumber(const QTreeWidgetItem& item);
     static int State(const QTreeWidgetItem& item);
 
@@ -116,13 +116,12 @@ private:
     void CatchUpPreviews();
     void RestoreSettings();
     void SaveSettings();
-    void DeleteTempFiles();
 
     TSettingsStore& FSettings;
     std::unique_ptr<TFormStorage> FFormStorage;
     TDateTimeText FTexts;
     THistory FHistory;
-    QStringList FTempFiles;
+    THistoryActions FActions;
     std::array<TEntryRef, 2> FLastSelected{};
     std::array<QPointer<QWidget>, 2> PreviewFrames;
     std::array<QStackedLayout*, 2> FPreviewPages{};

@@ -64,6 +64,14 @@ QString TSettingsStore::MachineFile() {
     return QStringLiteral("/etc/xdg") + KProductFile;
 }
 
+QString TSettingsStore::ReadOr(TSettingsRoot root, const TSetting& setting) const {
+    try {
+        return ReadString(root, setting.Key, setting.Name);
+    } catch (const ESettingsError&) {
+        return setting.Default;
+    }
+}
+
 const QString& TSettingsStore::FileOf(TSettingsRoot root) const {
     return root == TSettingsRoot::Machine ? FMachineFile : FUserFile;
 }

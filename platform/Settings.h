@@ -17,6 +17,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One stored setting: the key it lives under, its name, and its value when nothing
+// (or nothing readable) is stored. A window placement names only its key; the
+// placement store names the values inside it.
+struct TSetting {
+    QString Key;
+    QString Name;
+    QString Default;
+};
+
 // The product's settings: one INI file for each root, a key is a group path inside
 // it ("" for the product's own key, "Control Center/MainForm" below it). Values are
 // strings; every operation either does what it says or throws ESettingsError.
@@ -31,6 +40,11 @@ public:
     // Creates the file and key when missing; fails when the file cannot be written.
     void WriteString(TSettingsRoot root, const QString& key, const QString& name,
                      const QString& text);
+    // The setting's value, or its default when it cannot be read.
+    QString ReadOr(TSettingsRoot root, const TSetting& setting) const;
+    void Write(TSettingsRoot root, const TSetting& setting, const QString& text) {
+        WriteString(root, setting.Key, setting.Name, text);
+    }
     // Fails when the value is missing or the file cannot be written.
     void DeleteValue(TSettingsRoot root, const QString& key, const QString& name);
 

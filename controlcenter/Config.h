@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Settings.h"
+
+// Every setting the Control Center keeps, with its default. The folder list lives in
+// its own file (FolderStore), the autostart mark in the desktop's autostart folder.
+namespace tarnel::config {
+
+// The program's own path, recorded for installers and other tools; nothing reads it.
+inline const TSetting KInstallPath{QString(), QStringLiteral("Path"), QString()};
+// The main window's placement.
+inline const TSetting KMainFormPlacement{QStringLiteral("Control Center/MainForm"), QString(),
+                                         QString()};
+
+} // namespace tarnel::config

@@ -1,0 +1,54 @@
+#include "historyview/HistoryActions.h"
+
+#include "platform/FileOps.h"
+#include "platform/IOError.h"
+#include "platform/Path.h"
+#include "revstore/Stamp.h"
+
+#include <ctime>
+#include <unistd.h>
+
+namespace tarnel {
+
+void THistoryActions::Revert(const std::string& revision, const std::string& workingCopy) {
+    TFileCopier().CopyReplace(revision, workingCopy);
+    // The revert's own time, to the even second as stamps count it.
+    const std::time_t now = std::time(nullptr);
+    try {
+        SetLastWriteTime(workingCopy, timespec{now - now % 2, 0});
+    } catch (const EInOutError&) {
+    }
+}
+
+void THistoryActions::SaveAs(const std::string& entry, const std::string& target) {
+    TFileCopier().CopyReplace(entry, target);
+}
+
+std::optional<std::string> THistoryActions::TemporaryCopy(const std::string& revision,
+                                                          bool readOnly) {
+    std::string temporary;
+    try {
+        temporary = JoinPath(PrivateTempFolder(), SplitRevisionName(FileNameOf(revision)).first);
+    } catch (const EInOutError&) {
+        return std::nullopt;
+    }
+    try {
+        // Removing the name needs no rights on what it names, so nothing it points to
+        // is touched, even a link planted there.
+        ::unlink(temporary.c_str());
+        TFileCopier().CopyReplace(revision, temporary);
+        if (readOnly)
+            AddReadOnly(temporary);
+    } catch (const EInOutError&) {
+    }
+    FTempFiles.push_back(temporary);
+    return temporary;
+}
+
+void THistoryActions::DeleteTempFiles() {
+    for (const std::string& file : FTempFiles)
+        ::unlink(file.c_str());
+    FTempFiles.clear();
+}
+
+} // namespace tarnel

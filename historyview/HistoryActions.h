@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnel {
+
+// What the History View does with an entry once the user has said yes: revert, save a
+// copy, and the temporary copies that opening and previewing a revision need. Paths
+// are the file system's bytes. No widgets here; the window asks and reports.
+class THistoryActions {
+public:
+    // Copies the revision over the working copy and stamps it with the revert's own
+    // time, so the capture keeps it as a new revision; EInOutError when the copy fails.
+    void Revert(const std::string& revision, const std::string& workingCopy);
+    // Copies an entry to a path the user chose; EInOutError when it fails.
+    void SaveAs(const std::string& entry, const std::string& target);
+    // Copies a revision into the private temporary folder under its working file's
+    // name, read-only when asked, and lists it for deletion. A copy that fails leaves
+    // whatever the path holds. None when there is no private temporary folder.
+    std::optional<std::string> TemporaryCopy(const std::string& revision, bool readOnly);
+
+    const std::vector<std::string>& TempFiles() const { return FTempFiles; }
+    // Deletes every listed temporary copy; the list is empty afterwards.
+    void DeleteTempFiles();
+
+private:
+    std::vector<std::string> FTempFiles;
+};
+
+} // namespace tarnel
