@@ -13,7 +13,6 @@ public:
     explicit TFolderItem(const TFolderEntry& entry);
 
     const TFolderEntry& Entry() const { return FEntry; }
-    std::string FileSystemPath() const { return FEntry.Path.toStdString(); }
     void SetPath(const QByteArray& path);
     void SetState(int state);
 

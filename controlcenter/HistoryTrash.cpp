@@ -4,7 +4,9 @@
 #include "platform/FileOps.h"
 #include "revstore/History.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,10 +29,44 @@ std::vector<std::string> FindHistoryFolders(const std::string& folder) {
     return found;
 }
 
+namespace {
+
+// A trash keeps what it holds in "files" of a folder named "Trash" (the user's) or
+// ".Trash-<uid>" / ".Trash/<uid>" (a disk's).
+bool IsInTrash(const QString& path) {
+    const QDir files = QFileInfo(path).dir();
+    QDir trash = files;
+    if (files.dirName() != QLatin1String("files") || !trash.cdUp())
+        return false;
+    const QString name = trash.dirName();
+    if (name == QLatin1String("Trash") || name.startsWith(QLatin1String(".Trash-")))
+        return true;
+    return trash.cdUp() && trash.dirName() == QLatin1String(".Trash");
+}
+
+// Moves the folder to the trash; a move that ended anywhere else is undone (Qt reports
+// success for "files" of the current folder where the user's data folder is missing).
+bool MoveToTrash(const std::string& folder) {
+    const QString path = QFile::decodeName(folder.c_str());
+    QString placed;
+    if (!QFile::moveToTrash(path, &placed))
+        return false;
+    if (IsInTrash(placed))
+        return true;
+    if (QFile::rename(placed, path)) {
+        const QFileInfo moved(placed);
+        QFile::remove(moved.dir().filePath(QStringLiteral("../info/%1.trashinfo")
+                                               .arg(moved.fileName())));
+    }
+    return false;
+}
+
+} // namespace
+
 TTrashResult TrashHistory(const std::string& folder) {
     TTrashResult result;
     for (const std::string& history : FindHistoryFolders(folder)) {
-        if (QFile::moveToTrash(QFile::decodeName(history.c_str()))) {
+        if (MoveToTrash(history)) {
             ++result.Moved;
         } else if (result.Failed++ == 0) {
             result.FirstFailed = history;

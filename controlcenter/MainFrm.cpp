@@ -227,10 +227,6 @@ void TMainForm::TntFormDestroy() {
     FNotificator.reset();
 }
 
-void TMainForm::TntFormCloseQuery(bool& CanClose) {
-    CanClose = true;
-}
-
 void TMainForm::closeEvent(QCloseEvent* event) {
     // The close box hides the window; Exit and the end of the session really close it.
     if (!FExiting && !qApp->isSavingSession()) {
@@ -238,11 +234,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         WMSysCommandClose();
         return;
     }
-    bool canClose = true;
-    TntFormCloseQuery(canClose);
-    event->setAccepted(canClose);
-    if (canClose)
-        SavePlacement();
+    event->accept();
+    SavePlacement();
 }
 
 void TMainForm::WMSysCommandClose() {

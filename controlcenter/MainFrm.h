@@ -97,7 +97,6 @@ private:
     void CreateTray();
     void TntFormCreate();
     void TntFormDestroy();
-    void TntFormCloseQuery(bool& CanClose);
     void TrayIconStartup(bool& ShowMainForm);
     void WMSysCommandClose();
     void FoldersListSelectItem();

@@ -171,6 +171,8 @@ TCopyResult TFileCopier::WriteTemporary(int in, const struct stat& expected, int
     const int out = temporary.File.Get();
     if (!CopyData(in, out))
         return TCopyResult::Failed;
+    if (AfterData)
+        AfterData();
     struct stat after {};
     if (::fstat(in, &after) != 0 || !SameVersion(after, expected))
         return TCopyResult::SourceChanged;
@@ -195,8 +197,13 @@ TCopyResult TFileCopier::CopyNoReplaceAt(int srcDirFd, const char* srcName,
     const TCopyResult written = WriteTemporary(in.Get(), expected, dstDirFd, temporary);
     if (written != TCopyResult::Copied)
         return written;
-    int placed = ::renameat2(dstDirFd, temporary.Name.c_str(), dstDirFd, dstName, RENAME_NOREPLACE);
-    if (placed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    int placed = -1;
+    if (FTryNoReplaceRename) {
+        placed =
+            ::renameat2(dstDirFd, temporary.Name.c_str(), dstDirFd, dstName, RENAME_NOREPLACE);
+        FTryNoReplaceRename = placed == 0 || (errno != EINVAL && errno != ENOSYS);
+    }
+    if (!FTryNoReplaceRename) {
         // File systems without the flag: a hard link never replaces either.
         placed = ::linkat(dstDirFd, temporary.Name.c_str(), dstDirFd, dstName, 0);
         if (placed != 0)

@@ -3,6 +3,7 @@
 #include "platform/FileHandle.h"
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -42,6 +43,11 @@ public:
     // EInOutError when the target is the source itself, is read-only, or the copy fails.
     void CopyReplace(const std::string& source, const std::string& target);
 
+    // Seams for tests: called once the data is written, before the source is checked
+    // again; and the file systems without a no-replace rename, which take a hard link.
+    std::function<void()> AfterData;
+    void UseLinkForNoReplace() { FTryNoReplaceRename = false; }
+
 private:
     struct TTemporary;
     bool CopyData(int in, int out);
@@ -50,6 +56,7 @@ private:
 
     bool FTryClone = true;
     bool FTryRange = true;
+    bool FTryNoReplaceRename = true;
 };
 
 // The user's private temporary folder, made 0700 when missing; EInOutError when it is

@@ -153,6 +153,11 @@ private:
     void ControlWord();
     void ControlSymbol(char symbol);
     void Word(const char* word, bool hasParameter, int parameter);
+    void FontTableWord(const char* word, int parameter);
+    void ColourTableWord(const char* word, int parameter);
+    using TApply = void (*)(TRtfParser&, TGroupState&, bool on, int parameter, bool hasParameter);
+    using TWordTable = std::unordered_map<std::string_view, TApply>;
+    static const TWordTable& WordTable();
     void TextByte(char byte);
     void HexByte(std::uint8_t byte);
     void Unicode(int value);
@@ -410,50 +415,9 @@ void TRtfParser::ControlSymbol(char symbol) {
     }
 }
 
-void TRtfParser::Word(const char* word, bool hasParameter, int parameter) {
-    FlushBytes(); // bytes before a property change keep the old properties
-    TGroupState& s = State();
-    const bool starIgnorable = std::exchange(FIgnorableNext, false);
-    const bool on = !hasParameter || parameter != 0;
-    if (std::strcmp(word, "bin") == 0) {
-        FlushBytes();
-        if (hasParameter && parameter > 0)
-            FPos = std::min<qsizetype>(FData.size(), FPos + parameter);
-        return;
-    }
-    if (s.Destination == TDestination::Skip)
-        return;
-    if (starIgnorable || IsSkippedDestination(word)) {
-        FlushText();
-        s.Destination = TDestination::Skip;
-        return;
-    }
-    // Control words in the tables of fonts and colours.
-    if (s.Destination == TDestination::FontTable) {
-        if (std::strcmp(word, "f") == 0) {
-            FFontBeingRead = parameter;
-            FFontName.clear();
-            FFonts[parameter];
-        } else if (std::strcmp(word, "fcharset") == 0 && FFontBeingRead >= 0) {
-            FFonts[FFontBeingRead].CodePage = TCodePages::CodePageOfCharset(parameter);
-        } else if (std::strcmp(word, "cpg") == 0 && FFontBeingRead >= 0) {
-            FFonts[FFontBeingRead].CodePage = parameter;
-        }
-        return;
-    }
-    if (s.Destination == TDestination::ColourTable) {
-        const int value = std::clamp(parameter, 0, 255);
-        if (std::strcmp(word, "red") == 0)
-            FColourBeingRead.setRed(value), FColourTouched = true;
-        else if (std::strcmp(word, "green") == 0)
-            FColourBeingRead.setGreen(value), FColourTouched = true;
-        else if (std::strcmp(word, "blue") == 0)
-            FColourBeingRead.setBlue(value), FColourTouched = true;
-        return;
-    }
-
-    using TApply = void (*)(TRtfParser&, TGroupState&, bool on, int parameter, bool hasParameter);
-    static const std::unordered_map<std::string_view, TApply> entries = {
+// What each control word does outside the font and colour tables.
+const TRtfParser::TWordTable& TRtfParser::WordTable() {
+    static const TWordTable table = {
         {"fonttbl",
          [](TRtfParser& p, TGroupState& st, bool, int, bool) {
              p.FlushText();
@@ -557,7 +521,53 @@ void TRtfParser::Word(const char* word, bool hasParameter, int parameter) {
         {"enspace",
          [](TRtfParser& p, TGroupState&, bool, int, bool) { p.Character(QChar(0x2002)); }},
     };
-    if (const auto entry = entries.find(word); entry != entries.end())
+    return table;
+}
+
+void TRtfParser::FontTableWord(const char* word, int parameter) {
+    if (std::strcmp(word, "f") == 0) {
+        FFontBeingRead = parameter;
+        FFontName.clear();
+        FFonts[parameter];
+    } else if (std::strcmp(word, "fcharset") == 0 && FFontBeingRead >= 0) {
+        FFonts[FFontBeingRead].CodePage = TCodePages::CodePageOfCharset(parameter);
+    } else if (std::strcmp(word, "cpg") == 0 && FFontBeingRead >= 0) {
+        FFonts[FFontBeingRead].CodePage = parameter;
+    }
+}
+
+void TRtfParser::ColourTableWord(const char* word, int parameter) {
+    const int value = std::clamp(parameter, 0, 255);
+    if (std::strcmp(word, "red") == 0)
+        FColourBeingRead.setRed(value), FColourTouched = true;
+    else if (std::strcmp(word, "green") == 0)
+        FColourBeingRead.setGreen(value), FColourTouched = true;
+    else if (std::strcmp(word, "blue") == 0)
+        FColourBeingRead.setBlue(value), FColourTouched = true;
+}
+
+void TRtfParser::Word(const char* word, bool hasParameter, int parameter) {
+    FlushBytes(); // bytes before a property change keep the old properties
+    TGroupState& s = State();
+    const bool starIgnorable = std::exchange(FIgnorableNext, false);
+    if (std::strcmp(word, "bin") == 0) {
+        if (hasParameter && parameter > 0)
+            FPos = std::min<qsizetype>(FData.size(), FPos + parameter);
+        return;
+    }
+    if (s.Destination == TDestination::Skip)
+        return;
+    if (starIgnorable || IsSkippedDestination(word)) {
+        FlushText();
+        s.Destination = TDestination::Skip;
+        return;
+    }
+    if (s.Destination == TDestination::FontTable)
+        return FontTableWord(word, parameter);
+    if (s.Destination == TDestination::ColourTable)
+        return ColourTableWord(word, parameter);
+    const bool on = !hasParameter || parameter != 0;
+    if (const auto entry = WordTable().find(word); entry != WordTable().end())
         entry->second(*this, s, on, parameter, hasParameter);
 }
 

@@ -58,14 +58,6 @@ void TTrayIcon::Show() {
     FIcon->show();
 }
 
-void TTrayIcon::Hide() {
-    FIcon->hide();
-}
-
-bool TTrayIcon::Visible() const {
-    return FIcon->isVisible();
-}
-
 void TTrayIcon::ShowBalloon(const QString& title, const QString& text,
                             QSystemTrayIcon::MessageIcon icon, int timeoutMs) {
     FLastBalloon = TBalloon{title.left(63), text.left(255), icon, timeoutMs};

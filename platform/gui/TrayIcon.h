@@ -37,8 +37,6 @@ public:
     void SetToolTip(const QString& text);
     void SetMenu(QMenu* menu);
     void Show();
-    void Hide();
-    bool Visible() const;
     // Shown only where the tray supports messages; always remembered for LastBalloon.
     void ShowBalloon(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon,
                      int timeoutMs);

@@ -38,6 +38,31 @@ TEST(HistoryTrashTest, MovesEveryHistoryFolderOfTheTreeToTheTrash) {
     EXPECT_EQ(TTempTree::Names(trash).size(), 2u);
 }
 
+// Where the user's data folder is missing, Qt may report success for a move into
+// "files" of the current folder; the history must then stay where it was.
+TEST(HistoryTrashTest, MoveOutsideATrashFolderIsAFailure) {
+    TTempTree tree;
+    tree.Write("root/a.txt", "a");
+    TProcessor().ProcessFolder(tree.Path("root"));
+    const std::string cwd = std::filesystem::current_path();
+    const std::string data = std::getenv("XDG_DATA_HOME");
+    std::filesystem::current_path(tree.Folder("work"));
+    ::setenv("XDG_DATA_HOME", tree.Path("no-such-folder").c_str(), 1);
+    const TTrashResult result = TrashHistory(tree.Path("root"));
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    std::filesystem::current_path(cwd);
+
+    if (result.Moved == 1) {
+        // A real trash was found after all: it is named so.
+        EXPECT_FALSE(std::filesystem::exists(tree.Path("work/files")));
+        return;
+    }
+    EXPECT_EQ(result.Failed, 1);
+    EXPECT_EQ(result.FirstFailed, tree.Path("root/__history"));
+    EXPECT_TRUE(std::filesystem::exists(tree.Path("root/__history")));
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("work/files/__history")));
+}
+
 TEST(HistoryTrashTest, ReportsWhatCouldNotBeMoved) {
     TTempTree tree;
     tree.Write("root/a.txt", "a");

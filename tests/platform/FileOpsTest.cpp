@@ -41,14 +41,25 @@ TEST(FileOpsTest, CopyNoReplaceCarriesContentModeAndTime) {
     EXPECT_EQ(TTempTree::Names(tree.Path("dst")), std::vector<std::string>{"big.bin.X"});
 }
 
+// With the no-replace rename and with the hard link that stands in for it where a
+// file system lacks the flag.
 TEST(FileOpsTest, CopyNoReplaceNeverReplaces) {
-    TTempTree tree;
-    const std::string source = tree.Write("a", "new");
-    const std::string target = tree.Write("dst/a.1", "old");
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "hard link" : "rename");
+        TTempTree tree;
+        const std::string source = tree.Write("a", "new");
+        const std::string target = tree.Write("dst/a.1", "old");
+        TFileCopier copier;
+        if (link)
+            copier.UseLinkForNoReplace();
 
-    EXPECT_EQ(TFileCopier().CopyNoReplace(source, target), TCopyResult::Exists);
-    EXPECT_EQ(TTempTree::Read(target), "old");
-    EXPECT_EQ(TTempTree::Names(tree.Path("dst")), std::vector<std::string>{"a.1"});
+        EXPECT_EQ(copier.CopyNoReplace(source, target), TCopyResult::Exists);
+        EXPECT_EQ(TTempTree::Read(target), "old");
+        EXPECT_EQ(copier.CopyNoReplace(source, tree.Path("dst/a.2")), TCopyResult::Copied);
+        EXPECT_EQ(TTempTree::Read(tree.Path("dst/a.2")), "new");
+        EXPECT_EQ(StatOf(tree.Path("dst/a.2")).st_nlink, 1u);
+        EXPECT_EQ(TTempTree::Names(tree.Path("dst")), (std::vector<std::string>{"a.1", "a.2"}));
+    }
 }
 
 // A source that is no longer the version the caller saw is not copied: its revision
@@ -68,6 +79,13 @@ TEST(FileOpsTest, CopyOfAChangedSourceIsDiscarded) {
     later = seen;
     later.st_size += 1;
     EXPECT_EQ(TFileCopier().CopyNoReplaceAt(src.Get(), "a", later, dst.Get(), "a.2"),
+              TCopyResult::SourceChanged);
+    EXPECT_TRUE(TTempTree::Names(tree.Path("dst")).empty());
+
+    // Written to while its data is being copied: the copy is dropped.
+    TFileCopier copier;
+    copier.AfterData = [&] { tree.Write("a", "content changed", 1'000'000'000); };
+    EXPECT_EQ(copier.CopyNoReplaceAt(src.Get(), "a", seen, dst.Get(), "a.2"),
               TCopyResult::SourceChanged);
     EXPECT_TRUE(TTempTree::Names(tree.Path("dst")).empty());
 }
