@@ -28,7 +28,7 @@ TSeam& Seam() {
 } // namespace
 
 TDeleteConfirmDlg::TDeleteConfirmDlg(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Delete Confirmation"));
+    setWindowTitle(tr("Delete Confirmation"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     imgIcon = new QLabel(this);
@@ -37,11 +37,11 @@ TDeleteConfirmDlg::TDeleteConfirmDlg(QWidget* parent) : QDialog(parent) {
     lblText->setGeometry(64, 16, 305, 28);
     lblText->setWordWrap(true);
     lblText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    chkbxDelFolder = new QCheckBox(QStringLiteral("&Delete history (all saved revisions)"), this);
+    chkbxDelFolder = new QCheckBox(tr("&Delete history (all saved revisions)"), this);
     chkbxDelFolder->setGeometry(64, 48, 305, 17);
-    btnYes = new QPushButton(QStringLiteral("&Yes"), this);
+    btnYes = new QPushButton(tr("&Yes"), this);
     btnYes->setGeometry(112, 80, 75, 25);
-    btnNo = new QPushButton(QStringLiteral("&No"), this);
+    btnNo = new QPushButton(tr("&No"), this);
     btnNo->setGeometry(192, 80, 75, 25);
     for (QPushButton* button : {btnYes, btnNo}) {
         // Neither button is pressed by Enter unless it has the focus.
@@ -128,9 +128,9 @@ int ConfirmFolderDelete(QWidget* parent, const QString& path, bool& deleteHistor
         return result;
     }
     TDeleteConfirmDlg dialog(parent);
-    dialog.MessageText = QStringLiteral("Are you sure you want to stop controlling this folder\n"
-                                        "and delete it from list?");
-    dialog.setWindowTitle(QStringLiteral("Delete From List"));
+    dialog.MessageText = TDeleteConfirmDlg::tr("Are you sure you want to stop controlling this "
+                                               "folder\nand delete it from list?");
+    dialog.setWindowTitle(TDeleteConfirmDlg::tr("Delete From List"));
     dialog.chkbxDelFolder->setChecked(deleteHistory);
     const int result = dialog.ShowForFolder(path);
     deleteHistory = dialog.chkbxDelFolder->isChecked();

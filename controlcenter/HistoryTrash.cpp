@@ -55,8 +55,8 @@ bool MoveToTrash(const std::string& folder) {
         return true;
     if (QFile::rename(placed, path)) {
         const QFileInfo moved(placed);
-        QFile::remove(moved.dir().filePath(QStringLiteral("../info/%1.trashinfo")
-                                               .arg(moved.fileName())));
+        QFile::remove(
+            moved.dir().filePath(QStringLiteral("../info/%1.trashinfo").arg(moved.fileName())));
     }
     return false;
 }

@@ -33,14 +33,6 @@ namespace tarnel {
 
 namespace {
 
-const QString KAboutText = QStringLiteral(
-    "Tarnel v1.0 beta\nControl Center\n\n"
-    "Version %1. Keeps a revision of every file you save in the folders you choose.\n"
-    "Made by the Tarnel developers.");
-const QString KStillRunning = QStringLiteral(
-    "Tarnel is still running. Right-click this icon and choose \"Exit\" to stop controlling "
-    "files and quit.");
-
 QString ProgramPath() {
     return QCoreApplication::applicationFilePath();
 }
@@ -56,11 +48,10 @@ std::vector<QPixmap> TraySizes(const QString& name) {
 
 TMainForm::TMainForm(TSettingsStore& settings, QWidget* parent)
     : QMainWindow(parent), FSettings(settings),
-      BrowseForFolderDialog(
-          std::make_unique<TFolderDialog>(QStringLiteral("Select folder to control."))),
+      BrowseForFolderDialog(std::make_unique<TFolderDialog>(tr("Select folder to control."))),
       FFormStorage(std::make_unique<TFormStorage>(*this, settings, config::KMainFormPlacement.Key)),
       FAutostart(std::make_unique<TAutostart>(QStringLiteral("tarnel.desktop"))) {
-    setWindowTitle(QStringLiteral("Tarnel Control Center"));
+    setWindowTitle(tr("Tarnel Control Center"));
     setWindowIcon(Picture(QStringLiteral("tarnel"), 32));
     resize(501, 436);
     CreateToolBar();
@@ -81,7 +72,7 @@ QString TMainForm::FoldersFileName() {
 }
 
 void TMainForm::CreateToolBar() {
-    auto* toolBar = addToolBar(QStringLiteral("Folders"));
+    auto* toolBar = addToolBar(tr("Folders"));
     toolBar->setObjectName(QStringLiteral("ToolBar"));
     toolBar->setMovable(false);
     toolBar->setFloatable(false);
@@ -100,19 +91,19 @@ void TMainForm::CreateToolBar() {
         target->setAccessibleName(caption);
         toolBar->addWidget(target);
     };
-    button(AddBtn, "AddBtn", QStringLiteral("Add"), QStringLiteral("add"),
-           QStringLiteral("Add a folder to control (Insert)"));
-    button(EditBtn, "EditBtn", QStringLiteral("Edit"), QStringLiteral("edit"),
-           QStringLiteral("Change the selected folder (Enter)"));
-    button(DeleteBtn, "DeleteBtn", QStringLiteral("Delete"), QStringLiteral("delete"),
-           QStringLiteral("Remove the selected folder from the list"));
+    button(AddBtn, "AddBtn", tr("Add"), QStringLiteral("add"),
+           tr("Add a folder to control (Insert)"));
+    button(EditBtn, "EditBtn", tr("Edit"), QStringLiteral("edit"),
+           tr("Change the selected folder (Enter)"));
+    button(DeleteBtn, "DeleteBtn", tr("Delete"), QStringLiteral("delete"),
+           tr("Remove the selected folder from the list"));
     toolBar->addSeparator();
-    button(ControlBtn, "ControlBtn", QStringLiteral("Control"), QStringLiteral("control"),
-           QStringLiteral("Keep revisions of the selected folder (Space)"));
+    button(ControlBtn, "ControlBtn", tr("Control"), QStringLiteral("control"),
+           tr("Keep revisions of the selected folder (Space)"));
     ControlBtn->setCheckable(true);
     toolBar->addSeparator();
-    button(ShowBtn, "ShowBtn", QStringLiteral("Browse"), QStringLiteral("browse"),
-           QStringLiteral("Open the selected folder in the file manager"));
+    button(ShowBtn, "ShowBtn", tr("Browse"), QStringLiteral("browse"),
+           tr("Open the selected folder in the file manager"));
     for (QToolButton* b : {EditBtn, DeleteBtn, ControlBtn, ShowBtn})
         b->setEnabled(false);
     connect(AddBtn, &QToolButton::clicked, this, &TMainForm::AddBtnClick);
@@ -123,34 +114,34 @@ void TMainForm::CreateToolBar() {
 }
 
 void TMainForm::CreateMenus() {
-    QMenu* folders = menuBar()->addMenu(QStringLiteral("&Folders"));
+    QMenu* folders = menuBar()->addMenu(tr("&Folders"));
     const auto item = [&](QAction*& target, const char* name, const QString& caption,
                           void (TMainForm::*handler)()) {
         target = folders->addAction(caption);
         target->setObjectName(QLatin1String(name));
         connect(target, &QAction::triggered, this, handler);
     };
-    item(AddMnu, "AddMnu", QStringLiteral("Add"), &TMainForm::AddBtnClick);
-    item(EditMnu, "EditMnu", QStringLiteral("Edit..."), &TMainForm::EditBtnClick);
-    item(DeleteMnu, "DeleteMnu", QStringLiteral("Delete"), &TMainForm::DeleteBtnClick);
+    item(AddMnu, "AddMnu", tr("Add"), &TMainForm::AddBtnClick);
+    item(EditMnu, "EditMnu", tr("Edit..."), &TMainForm::EditBtnClick);
+    item(DeleteMnu, "DeleteMnu", tr("Delete"), &TMainForm::DeleteBtnClick);
     folders->addSeparator();
-    item(ControlMnu, "ControlMnu", QStringLiteral("Control"), &TMainForm::ControlMnuClick);
+    item(ControlMnu, "ControlMnu", tr("Control"), &TMainForm::ControlMnuClick);
     ControlMnu->setCheckable(true);
     folders->addSeparator();
-    item(ShowMnu, "ShowMnu", QStringLiteral("Browse"), &TMainForm::ShowBtnClick);
+    item(ShowMnu, "ShowMnu", tr("Browse"), &TMainForm::ShowBtnClick);
     folders->addSeparator();
-    item(LoadAtStartupMnu, "LoadAtStartupMnu", QStringLiteral("Load at Windows startup"),
+    item(LoadAtStartupMnu, "LoadAtStartupMnu", tr("Load at Windows startup"),
          &TMainForm::LoadAtStartupMnuClick);
     LoadAtStartupMnu->setCheckable(true);
     folders->addSeparator();
-    item(MinimizeMnu, "MinimizeMnu", QStringLiteral("Minimize"), &TMainForm::MinimizeMnuClick);
-    item(ExitMnu, "ExitMnu", QStringLiteral("Exit"), &TMainForm::ExitMnuClick);
+    item(MinimizeMnu, "MinimizeMnu", tr("Minimize"), &TMainForm::MinimizeMnuClick);
+    item(ExitMnu, "ExitMnu", tr("Exit"), &TMainForm::ExitMnuClick);
     ExitMnu->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     for (QAction* action : {EditMnu, DeleteMnu, ControlMnu, ShowMnu})
         action->setEnabled(false);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    AboutMnu = help->addAction(QStringLiteral("About Tarnel"));
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    AboutMnu = help->addAction(tr("About Tarnel"));
     AboutMnu->setObjectName(QStringLiteral("AboutMnu"));
     connect(AboutMnu, &QAction::triggered, this, &TMainForm::AboutMnuClick);
 }
@@ -158,8 +149,8 @@ void TMainForm::CreateMenus() {
 void TMainForm::CreateFoldersList() {
     FoldersList = new QTreeWidget(this);
     FoldersList->setObjectName(QStringLiteral("FoldersList"));
-    FoldersList->setAccessibleName(QStringLiteral("Controlled folders"));
-    FoldersList->setHeaderLabels({QStringLiteral("Folder")});
+    FoldersList->setAccessibleName(tr("Controlled folders"));
+    FoldersList->setHeaderLabels({tr("Folder")});
     FoldersList->header()->setStretchLastSection(true);
     FoldersList->header()->setSectionsClickable(false);
     FoldersList->setRootIsDecorated(false);
@@ -183,14 +174,13 @@ void TMainForm::CreateTray() {
     FTrayIcon->SetPictureIndex(0);
     FTrayIcon->SetToolTip(QStringLiteral("Tarnel"));
     TrayPopup = new QMenu(this);
-    QAction* showItem = TrayPopup->addAction(QStringLiteral("Show Tarnel Control Center"));
+    QAction* showItem = TrayPopup->addAction(tr("Show Tarnel Control Center"));
     QFont bold = showItem->font();
     bold.setBold(true);
     showItem->setFont(bold);
     TrayPopup->setDefaultAction(showItem);
     connect(showItem, &QAction::triggered, this, &TMainForm::TrayIconClick);
-    connect(TrayPopup->addAction(QStringLiteral("Exit")), &QAction::triggered, this,
-            &TMainForm::ExitMnuClick);
+    connect(TrayPopup->addAction(tr("Exit")), &QAction::triggered, this, &TMainForm::ExitMnuClick);
     FTrayIcon->SetMenu(TrayPopup);
     connect(FTrayIcon, &TTrayIcon::Click, this, &TMainForm::TrayIconClick);
     connect(FTrayIcon, &TTrayIcon::DoubleClick, this, &TMainForm::TrayIconClick);
@@ -243,8 +233,10 @@ void TMainForm::WMSysCommandClose() {
         showMinimized();
         return;
     }
-    FTrayIcon->ShowBalloon(QStringLiteral("Tarnel"), KStillRunning, QSystemTrayIcon::Information,
-                           10000);
+    FTrayIcon->ShowBalloon(QStringLiteral("Tarnel"),
+                           tr("Tarnel is still running. Right-click this icon and choose "
+                              "\"Exit\" to stop controlling files and quit."),
+                           QSystemTrayIcon::Information, 10000);
     HideToTray();
 }
 
@@ -362,8 +354,8 @@ void TMainForm::TrashHistoryOf(const QByteArray& path) {
     if (result.Failed == 0)
         return;
     TMessageBox::Show(this, QMessageBox::Warning, TApplication::Title(),
-                      QStringLiteral("%1 history folder(s) could not be moved to the trash, "
-                                     "the first being:\n%2")
+                      tr("%1 history folder(s) could not be moved to the trash, "
+                         "the first being:\n%2")
                           .arg(result.Failed)
                           .arg(QFile::decodeName(result.FirstFailed.c_str())),
                       QMessageBox::Ok);
@@ -412,8 +404,12 @@ void TMainForm::ExitMnuClick() {
 }
 
 void TMainForm::AboutMnuClick() {
-    TMessageBox::Show(this, QMessageBox::Information, QStringLiteral("About Tarnel"),
-                      KAboutText.arg(QStringLiteral(TARNEL_VERSION)), QMessageBox::Ok);
+    TMessageBox::Show(this, QMessageBox::Information, tr("About Tarnel"),
+                      tr("Tarnel v1.0 beta\nControl Center\n\n"
+                         "Version %1. Keeps a revision of every file you save in the folders "
+                         "you choose.\nMade by the Tarnel developers.")
+                          .arg(QStringLiteral(TARNEL_VERSION)),
+                      QMessageBox::Ok);
 }
 
 void TMainForm::TrayIconClick() {

@@ -4,6 +4,7 @@
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/Application.h"
+#include "translations/Translations.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     TApplication app(argc, argv);
+    InstallTranslations();
     TApplication::SetTitle(QStringLiteral("Tarnel"));
     QApplication::setApplicationName(QStringLiteral("tarnel"));
     QApplication::setApplicationVersion(QStringLiteral(TARNEL_VERSION));

@@ -17,11 +17,11 @@ TFileNameEdit::TFileNameEdit(QWidget* parent) : QWidget(parent) {
     Edit = new QLineEdit(this);
     Edit->setObjectName(QStringLiteral("FilenameEdit"));
     Edit->setReadOnly(true);
-    Edit->setAccessibleName(QStringLiteral("File"));
+    Edit->setAccessibleName(tr("File"));
     BrowseBtn = new QToolButton(this);
     BrowseBtn->setText(QStringLiteral("..."));
-    BrowseBtn->setToolTip(QStringLiteral("Choose the file whose history to show"));
-    BrowseBtn->setAccessibleName(QStringLiteral("Browse for a file"));
+    BrowseBtn->setToolTip(tr("Choose the file whose history to show"));
+    BrowseBtn->setAccessibleName(tr("Browse for a file"));
     BrowseBtn->setFixedWidth(std::max(17, BrowseBtn->sizeHint().width()));
     layout->addWidget(Edit);
     layout->addWidget(BrowseBtn);
@@ -42,8 +42,7 @@ void TFileNameEdit::SetFileName(const QString& fileName) {
 void TFileNameEdit::Browse() {
     const QFileInfo current(FFileName);
     const QString start = !FFileName.isEmpty() && current.dir().exists() ? FFileName : QString();
-    const std::optional<QString> chosen =
-        TFileDialog::OpenFile(window(), QStringLiteral("Browse"), start);
+    const std::optional<QString> chosen = TFileDialog::OpenFile(window(), tr("Browse"), start);
     Edit->setFocus();
     if (chosen && QFileInfo(*chosen).isFile())
         SetFileName(*chosen);

@@ -4,6 +4,7 @@
 #include "platform/Path.h"
 #include "revstore/History.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QTime>
 
@@ -82,7 +83,8 @@ THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, 
     history.RevisionPaths.assign(1, path);
     const TStampTime working = WorkingCopyTime(path);
     history.Entries.push_back(
-        {QStringLiteral("Working copy (") + texts.Text(working) + QLatin1Char(')'), 0, 0, working});
+        {QCoreApplication::translate("THistory", "Working copy (%1)").arg(texts.Text(working)), 0,
+         0, working});
     const std::vector<TRevisionEntry> revisions = FindRevisions(path);
     history.Entries.reserve(revisions.size() + 1);
     history.RevisionPaths.reserve(revisions.size() + 1);

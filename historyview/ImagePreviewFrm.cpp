@@ -19,7 +19,7 @@ TImagePreviewFrame::TImagePreviewFrame(QWidget* parent) : QFrame(parent) {
     ScrollBox->setFrameShadow(QFrame::Sunken);
     ScrollBox->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ScrollBox->setWidgetResizable(false);
-    ScrollBox->setAccessibleName(QStringLiteral("Picture preview"));
+    ScrollBox->setAccessibleName(tr("Picture preview"));
     Image1 = new QLabel;
     Image1->setAlignment(Qt::AlignCenter);
     Image1->resize(0, 0);

@@ -57,12 +57,11 @@ QString Unquoted(QString argument) {
 }
 
 void ShowError(QWidget* parent, const QString& text) {
-    TMessageBox::Show(parent, QMessageBox::Critical, QStringLiteral("Error"), text,
-                      QMessageBox::Ok);
+    TMessageBox::Show(parent, QMessageBox::Critical, TMainForm::tr("Error"), text, QMessageBox::Ok);
 }
 
 QString NoHistoryText(const QString& path) {
-    return QStringLiteral("File \"%1\" is not version controlled.\nIt does not have history.")
+    return TMainForm::tr("File \"%1\" is not version controlled.\nIt does not have history.")
         .arg(Decoded(FileNameOf(Encoded(path))));
 }
 
@@ -96,7 +95,7 @@ QToolButton* AddButton(QToolBar* bar, const char* name, const QString& caption,
 bool CheckCommandLine(const QString& argument) {
     const QString path = Unquoted(argument);
     if (!FileExists(Encoded(path))) {
-        ShowError(nullptr, QStringLiteral("File \"%1\" not found.").arg(path));
+        ShowError(nullptr, TMainForm::tr("File \"%1\" not found.").arg(path));
         return false;
     }
     if (!DirectoryExists(HistoryFolderOf(Encoded(path)))) {
@@ -110,7 +109,7 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
     : QMainWindow(parent), FSettings(settings),
       FFormStorage(
           std::make_unique<TFormStorage>(*this, settings, config::KMainFormPlacement.Key, true)) {
-    setWindowTitle(QStringLiteral("Tarnel History View"));
+    setWindowTitle(tr("Tarnel History View"));
     setWindowIcon(Picture(QStringLiteral("tarnelview"), 32));
     resize(671, 526);
     ListsPanel = new QWidget(this);
@@ -172,7 +171,7 @@ void TMainForm::CreateTopPanel(QWidget* parent) {
     auto* layout = new QHBoxLayout(TopPanel);
     layout->setContentsMargins(8, 5, 8, 5);
     layout->setSpacing(6);
-    auto* label = new QLabel(QStringLiteral("History for:"), TopPanel);
+    auto* label = new QLabel(tr("History for:"), TopPanel);
     FilenameEdit = new TFileNameEdit(TopPanel);
     label->setBuddy(FilenameEdit->Edit);
     ReloadBtn = new QToolButton(TopPanel);
@@ -180,8 +179,8 @@ void TMainForm::CreateTopPanel(QWidget* parent) {
     ReloadBtn->setIcon(Picture(QStringLiteral("reload")));
     ReloadBtn->setAutoRaise(true);
     ReloadBtn->setFixedSize(23, 22);
-    ReloadBtn->setToolTip(QStringLiteral("Load the history again"));
-    ReloadBtn->setAccessibleName(QStringLiteral("Reload"));
+    ReloadBtn->setToolTip(tr("Load the history again"));
+    ReloadBtn->setAccessibleName(tr("Reload"));
     connect(ReloadBtn, &QToolButton::clicked, this, &TMainForm::ReloadBtnClick);
     layout->addWidget(label);
     layout->addWidget(FilenameEdit, 1);
@@ -201,23 +200,19 @@ QWidget* TMainForm::CreateToolbars(QWidget* parent) {
         bar->setStyleSheet(QStringLiteral("QToolBar { border-top: 1px solid palette(mid); }"));
         return bar;
     };
-    QToolBar* left = toolBar(QStringLiteral("Actions"));
-    RevertBtn =
-        AddButton(left, "RevertBtn", QStringLiteral("Revert"), QStringLiteral("revert"), {46, 36});
-    SaveAsBtn =
-        AddButton(left, "SaveAsBtn", QStringLiteral("Save As"), QStringLiteral("saveas"), {46, 36});
+    QToolBar* left = toolBar(tr("Actions"));
+    RevertBtn = AddButton(left, "RevertBtn", tr("Revert"), QStringLiteral("revert"), {46, 36});
+    SaveAsBtn = AddButton(left, "SaveAsBtn", tr("Save As"), QStringLiteral("saveas"), {46, 36});
     left->addSeparator();
-    OpenBtn = AddButton(left, "OpenBtn", QStringLiteral("Open"), QStringLiteral("open"), {46, 36});
-    QToolBar* right = toolBar(QStringLiteral("View"));
-    PreviewBtn = AddButton(right, "PreviewBtn", QStringLiteral("Preview"),
-                           QStringLiteral("preview"), {50, 36});
-    CompareBtn = AddButton(right, "CompareBtn", QStringLiteral("Compare"),
-                           QStringLiteral("compare"), {50, 36});
-    RevertBtn->setToolTip(QStringLiteral("Put the selected revision back as the working copy"));
-    SaveAsBtn->setToolTip(QStringLiteral("Save a copy of the selected entry"));
-    OpenBtn->setToolTip(QStringLiteral("Open the selected entry (Enter)"));
-    PreviewBtn->setToolTip(QStringLiteral("Show the previews"));
-    CompareBtn->setToolTip(QStringLiteral("Show two lists side by side"));
+    OpenBtn = AddButton(left, "OpenBtn", tr("Open"), QStringLiteral("open"), {46, 36});
+    QToolBar* right = toolBar(tr("View"));
+    PreviewBtn = AddButton(right, "PreviewBtn", tr("Preview"), QStringLiteral("preview"), {50, 36});
+    CompareBtn = AddButton(right, "CompareBtn", tr("Compare"), QStringLiteral("compare"), {50, 36});
+    RevertBtn->setToolTip(tr("Put the selected revision back as the working copy"));
+    SaveAsBtn->setToolTip(tr("Save a copy of the selected entry"));
+    OpenBtn->setToolTip(tr("Open the selected entry (Enter)"));
+    PreviewBtn->setToolTip(tr("Show the previews"));
+    CompareBtn->setToolTip(tr("Show two lists side by side"));
     for (QToolButton* button : {RevertBtn, SaveAsBtn, OpenBtn})
         button->setEnabled(false);
     PreviewBtn->setCheckable(true);
@@ -240,7 +235,7 @@ QTreeWidget* TMainForm::CreateList(QWidget* parent, const QString& name,
     list->setObjectName(name);
     list->setAccessibleName(accessibleName);
     list->setColumnCount(1);
-    list->setHeaderLabels({QStringLiteral("Revision")});
+    list->setHeaderLabels({tr("Revision")});
     list->setHeaderHidden(true);
     list->header()->setStretchLastSection(true);
     list->setRootIsDecorated(false);
@@ -262,7 +257,7 @@ QWidget* TMainForm::CreateListPanel(QWidget* parent, bool left) {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* caption = new TCaptionPanel(QStringLiteral("Revisions"), panel);
+    auto* caption = new TCaptionPanel(tr("Revisions"), panel);
     caption->setObjectName(left ? QStringLiteral("LeftCaptionPanel")
                                 : QStringLiteral("RightCaptionPanel"));
     layout->addWidget(caption);
@@ -270,9 +265,9 @@ QWidget* TMainForm::CreateListPanel(QWidget* parent, bool left) {
     body->setSpacing(0);
     if (!left)
         body->addSpacing(3); // the strip that separates the two lists
-    QTreeWidget* list = CreateList(
-        panel, left ? QStringLiteral("LeftList") : QStringLiteral("RightList"),
-        left ? QStringLiteral("Revisions, left list") : QStringLiteral("Revisions, right list"));
+    QTreeWidget* list =
+        CreateList(panel, left ? QStringLiteral("LeftList") : QStringLiteral("RightList"),
+                   left ? tr("Revisions, left list") : tr("Revisions, right list"));
     body->addWidget(list);
     layout->addLayout(body, 1);
     if (left) {
@@ -297,7 +292,7 @@ QWidget* TMainForm::CreatePreviewPanel(QWidget* parent, bool left) {
     if (!left)
         outer->addSpacing(3);
     auto* pages = new QStackedLayout;
-    auto* none = new QLabel(QStringLiteral("No preview"), panel);
+    auto* none = new QLabel(tr("No preview"), panel);
     none->setAlignment(Qt::AlignCenter);
     QFont italic = none->font();
     italic.setItalic(true);
@@ -476,19 +471,18 @@ void TMainForm::RevertBtnClick() {
     if (item == nullptr)
         return;
     const QString current = FilenameEdit->FileName();
-    const QString question =
-        QStringLiteral("Do you really want to revert \"%1\" back to revision %2?\n"
-                       "It will replace existing working copy.")
-            .arg(Decoded(FileNameOf(Encoded(current))), item->text(0));
-    if (TMessageBox::Show(this, QMessageBox::Warning, QStringLiteral("Confirm Revert"), question,
+    const QString question = tr("Do you really want to revert \"%1\" back to revision %2?\n"
+                                "It will replace existing working copy.")
+                                 .arg(Decoded(FileNameOf(Encoded(current))), item->text(0));
+    if (TMessageBox::Show(this, QMessageBox::Warning, tr("Confirm Revert"), question,
                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     try {
         FActions.Revert(EntryPath(*item), Encoded(current));
     } catch (const EInOutError&) {
-        TMessageBox::Show(this, QMessageBox::Critical, QStringLiteral("Failed to revert"),
-                          QStringLiteral("Failed to revert.File may be locked by application.\n"
-                                         "Try closing it before reverting."),
+        TMessageBox::Show(this, QMessageBox::Critical, tr("Failed to revert"),
+                          tr("Failed to revert.File may be locked by application.\n"
+                             "Try closing it before reverting."),
                           QMessageBox::Ok);
     }
     LoadHistory(FilenameEdit->FileName());
@@ -501,8 +495,7 @@ void TMainForm::SaveAsBtnClick() {
     const std::string path = EntryPath(*item);
     const QString suggestion =
         State(*item) == 0 ? Decoded(path) : Decoded(SplitRevisionName(FileNameOf(path)).first);
-    const std::optional<QString> chosen =
-        TFileDialog::SaveFile(this, QStringLiteral("Save As"), suggestion);
+    const std::optional<QString> chosen = TFileDialog::SaveFile(this, tr("Save As"), suggestion);
     if (!chosen)
         return;
     try {
@@ -528,8 +521,8 @@ void TMainForm::OpenBtnClick() {
 
 void TMainForm::ShellOpen(const QString& path) {
     if (TShell::Open(path) == TShell::TOpenResult::NoAssociation)
-        TMessageBox::Show(this, QMessageBox::Critical, QStringLiteral("Error opening file"),
-                          QStringLiteral("No application associated with files of this type."),
+        TMessageBox::Show(this, QMessageBox::Critical, tr("Error opening file"),
+                          tr("No application associated with files of this type."),
                           QMessageBox::Ok);
 }
 

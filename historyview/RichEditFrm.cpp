@@ -31,7 +31,8 @@ void AppendNotShown(QTextDocument& document, std::int64_t bytes) {
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
     cursor.insertBlock();
-    cursor.insertText(QStringLiteral("(The rest of the file, %1 bytes, is not shown.)").arg(bytes));
+    cursor.insertText(
+        TRichEditFrame::tr("(The rest of the file, %1 bytes, is not shown.)").arg(bytes));
 }
 
 } // namespace
@@ -48,7 +49,7 @@ TRichEditFrame::TRichEditFrame(QWidget* parent) : QFrame(parent) {
     RichEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    RichEdit->setAccessibleName(QStringLiteral("Text preview"));
+    RichEdit->setAccessibleName(tr("Text preview"));
     setFocusProxy(RichEdit);
     layout->addWidget(RichEdit);
 }
@@ -56,21 +57,20 @@ TRichEditFrame::TRichEditFrame(QWidget* parent) : QFrame(parent) {
 void TRichEditFrame::LoadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
-    const QByteArray data = file.read(KMaxBytes);
+        throw std::runtime_error(
+            tr("Cannot open file \"%1\". %2").arg(path, file.errorString()).toStdString());
+    const QByteArray bytes = file.read(KMaxBytes);
     const std::int64_t size = file.size();
-    if (data.size() < std::min(size, KMaxBytes))
-        throw std::runtime_error("Failed to Load Stream");
+    if (bytes.size() < std::min(size, KMaxBytes))
+        throw std::runtime_error(tr("Failed to Load Stream").toStdString());
     file.close();
-    const bool cut = size > data.size();
+    const bool cut = size > bytes.size();
 
     auto document = std::make_unique<QTextDocument>();
     document->setDefaultFont(RichEdit->font());
-    std::int64_t shown = data.size();
-    if (!TRtfReader::Read(data, *document).Ok) {
-        const QByteArray text = cut ? CutAtCharacter(data) : data;
+    std::int64_t shown = bytes.size();
+    if (!TRtfReader::Read(bytes, *document).Ok) {
+        const QByteArray text = cut ? CutAtCharacter(bytes) : bytes;
         shown = text.size();
         document->setPlainText(BreakLongLines(DecodePlainText(text)));
     }

@@ -2,6 +2,7 @@
 #include "historyview/MainFrm.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
+#include "translations/Translations.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     TApplication app(argc, argv);
-    TApplication::SetTitle(QStringLiteral("Tarnel History View"));
+    InstallTranslations();
+    TApplication::SetTitle(view::TMainForm::tr("Tarnel History View"));
     QApplication::setApplicationName(QStringLiteral("tarnelview"));
     QApplication::setApplicationVersion(QStringLiteral(TARNEL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnelview"));

@@ -2,6 +2,7 @@
 
 #include "platform/Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -13,9 +14,13 @@ namespace tarnel {
 namespace {
 
 [[noreturn]] void Fail(const char* what, const QString& file) {
-    throw ESettingsError(QStringLiteral("Unable to %1 the autostart entry %2")
-                             .arg(QLatin1String(what), file)
-                             .toStdString());
+    const char* text =
+        qstrcmp(what, "read") == 0
+            ? QT_TRANSLATE_NOOP("TAutostart", "Unable to read the autostart entry %1")
+        : qstrcmp(what, "write") == 0
+            ? QT_TRANSLATE_NOOP("TAutostart", "Unable to write the autostart entry %1")
+            : QT_TRANSLATE_NOOP("TAutostart", "Unable to delete the autostart entry %1");
+    throw ESettingsError(QCoreApplication::translate("TAutostart", text).arg(file).toStdString());
 }
 
 // The general escapes of a desktop entry's string values.

@@ -2,6 +2,7 @@
 
 #include "platform/FileOps.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -10,6 +11,21 @@
 #include <bit>
 
 namespace tarnel {
+
+namespace {
+
+// The path goes in as the file system's bytes, whatever the translation does.
+std::string InvalidPathText(const std::string& path, int index) {
+    std::string text =
+        QCoreApplication::translate("TChangeNotifier", "Invalid or empty path (\"%1\") at index %2")
+            .replace(QLatin1String("%2"), QString::number(index))
+            .toStdString();
+    if (const auto at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, path);
+    return text;
+}
+
+} // namespace
 
 TChangeNotifier::TChangeNotifier(TKernelTree::TSkipName skip)
     : FSkip(std::move(skip)), FContext(std::make_unique<QObject>()) {}
@@ -21,7 +37,10 @@ TChangeNotifier::~TChangeNotifier() {
 
 void TChangeNotifier::AddWatch(const std::string& folder) {
     if (Count() >= KMaxWatches)
-        throw ENotifierError("Maximum of " + std::to_string(KMaxWatches) + " items exceeded");
+        throw ENotifierError(
+            QCoreApplication::translate("TChangeNotifier", "Maximum of %1 items exceeded")
+                .arg(KMaxWatches)
+                .toStdString());
     FWatches.push_back({folder, false});
 }
 
@@ -40,8 +59,7 @@ void TChangeNotifier::SetActive(bool value) {
         for (int i = 0; i < Count(); ++i) {
             const std::string& path = FWatches[i].Path;
             if (path.empty() || !DirectoryExists(path))
-                throw ENotifierError("Invalid or empty path (\"" + path + "\") at index " +
-                                     std::to_string(i));
+                throw ENotifierError(InvalidPathText(path, i));
         }
         for (int i = 0; i < Count(); ++i)
             if (!FWatches[i].Armed)

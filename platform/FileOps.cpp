@@ -199,8 +199,7 @@ TCopyResult TFileCopier::CopyNoReplaceAt(int srcDirFd, const char* srcName,
         return written;
     int placed = -1;
     if (FTryNoReplaceRename) {
-        placed =
-            ::renameat2(dstDirFd, temporary.Name.c_str(), dstDirFd, dstName, RENAME_NOREPLACE);
+        placed = ::renameat2(dstDirFd, temporary.Name.c_str(), dstDirFd, dstName, RENAME_NOREPLACE);
         FTryNoReplaceRename = placed == 0 || (errno != EINVAL && errno != ENOSYS);
     }
     if (!FTryNoReplaceRename) {

@@ -1,26 +1,38 @@
 #include "platform/IOError.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <string>
 
 namespace tarnel {
 
+namespace {
+
+std::string Text(const char* text) {
+    return QCoreApplication::translate("EInOutError", text).toStdString();
+}
+
+} // namespace
+
 std::string EInOutError::TextFor(int errorCode) {
     switch (errorCode) {
     case ENOENT:
-        return "File not found";
+        return Text(QT_TRANSLATE_NOOP("EInOutError", "File not found"));
     case ENOTDIR:
     case ENAMETOOLONG:
-        return "Invalid filename";
+        return Text(QT_TRANSLATE_NOOP("EInOutError", "Invalid filename"));
     case EMFILE:
     case ENFILE:
-        return "Too many open files";
+        return Text(QT_TRANSLATE_NOOP("EInOutError", "Too many open files"));
     case EACCES:
     case EPERM:
     case EROFS:
-        return "File access denied";
+        return Text(QT_TRANSLATE_NOOP("EInOutError", "File access denied"));
     default:
-        return "I/O error " + std::to_string(errorCode);
+        return QCoreApplication::translate("EInOutError", "I/O error %1")
+            .arg(errorCode)
+            .toStdString();
     }
 }
 

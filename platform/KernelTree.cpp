@@ -4,6 +4,8 @@
 #include "platform/NotifierError.h"
 #include "platform/Path.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -30,15 +32,23 @@ std::string Joined(const std::string& message, const std::string& path) {
     return message + ":\n" + path;
 }
 
+std::string Text(const char* text) {
+    return QCoreApplication::translate("TChangeNotifier", text).toStdString();
+}
+
 [[noreturn]] void ThrowWatchError(int error, const std::string& path) {
     if (error == ENOSPC)
-        throw ENotifierError(Joined("No more folders can be watched; raise the limit "
-                                    "fs.inotify.max_user_watches with sysctl",
-                                    path));
+        throw ENotifierError(
+            Joined(Text(QT_TRANSLATE_NOOP("TChangeNotifier",
+                                          "No more folders can be watched; raise the limit "
+                                          "fs.inotify.max_user_watches with sysctl")),
+                   path));
     if (error == EMFILE)
-        throw ENotifierError(Joined("No more change notifiers can be made; raise the limit "
-                                    "fs.inotify.max_user_instances with sysctl",
-                                    path));
+        throw ENotifierError(
+            Joined(Text(QT_TRANSLATE_NOOP("TChangeNotifier",
+                                          "No more change notifiers can be made; raise the limit "
+                                          "fs.inotify.max_user_instances with sysctl")),
+                   path));
     throw ENotifierError(Joined(std::strerror(error), path));
 }
 

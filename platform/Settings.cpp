@@ -1,5 +1,6 @@
 #include "platform/Settings.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -29,9 +30,17 @@ QString ValuePath(const QString& key, const QString& name) {
 
 [[noreturn]] void Fail(const char* what, const QString& file, const QString& key,
                        const QString& name) {
-    const QString text = QStringLiteral("Unable to %1 value \"%2\" of key \"%3\" in %4")
-                             .arg(QLatin1String(what), name, GroupPath(key), file);
-    throw ESettingsError(text.toStdString());
+    const char* text =
+        qstrcmp(what, "read") == 0
+            ? QT_TRANSLATE_NOOP("TSettingsStore", "Unable to read value \"%1\" of key \"%2\" in %3")
+        : qstrcmp(what, "write") == 0
+            ? QT_TRANSLATE_NOOP("TSettingsStore",
+                                "Unable to write value \"%1\" of key \"%2\" in %3")
+            : QT_TRANSLATE_NOOP("TSettingsStore",
+                                "Unable to delete value \"%1\" of key \"%2\" in %3");
+    throw ESettingsError(QCoreApplication::translate("TSettingsStore", text)
+                             .arg(name, GroupPath(key), file)
+                             .toStdString());
 }
 
 // The file, or the nearest folder that would hold it, takes writes.

@@ -2,6 +2,7 @@
 
 #include "platform/gui/AnswerSeam.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 
 namespace tarnel {
@@ -24,7 +25,7 @@ std::optional<QString> Answer(const QString& start) {
 }
 
 std::optional<QString> Run(QFileDialog& dialog) {
-    dialog.setNameFilter(QStringLiteral("All files (*)"));
+    dialog.setNameFilter(QCoreApplication::translate("TFileDialog", "All files (*)"));
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -25,6 +25,23 @@ QImage Premultiplied(const QImage& image) {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// Where two pictures of one size first differ, for the failure message.
+std::string FirstDifference(const QImage& got, const QImage& want) {
+    const QImage a = Premultiplied(got), b = Premultiplied(want);
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral(" first at %1,%2: %3 against %4 (formats %5, %6)")
+                    .arg(x)
+                    .arg(y)
+                    .arg(got.pixelColor(x, y).name(QColor::HexArgb),
+                         want.pixelColor(x, y).name(QColor::HexArgb))
+                    .arg(got.format())
+                    .arg(want.format())
+                    .toStdString();
+    return {};
+}
+
 // Largest difference in any colour channel over the pixels the reference has opaque.
 int MaxDifference(const QImage& got, const QImage& want) {
     if (got.size() != want.size())
@@ -136,8 +153,16 @@ TEST(PictureTest, QtKindsDecodeAsQtDoes) {
             EXPECT_TRUE(got.isNull()) << file.toStdString();
             continue;
         }
-        // Qt leaves the colour of a fully transparent pixel undefined.
-        EXPECT_EQ(Premultiplied(got), Premultiplied(reference)) << file.toStdString();
+        // Qt leaves the colour of a fully transparent pixel undefined, and for some
+        // files (16-bit with a transparent colour) two of its own decodes differ
+        // even in alpha: there only the size and the format can be held to.
+        if (Premultiplied(QImage(file)) != Premultiplied(reference)) {
+            EXPECT_EQ(got.size(), reference.size()) << file.toStdString();
+            EXPECT_EQ(got.format(), reference.format()) << file.toStdString();
+        } else {
+            EXPECT_EQ(Premultiplied(got), Premultiplied(reference))
+                << file.toStdString() << FirstDifference(got, reference);
+        }
         decoded += !got.isNull();
     }
     EXPECT_GT(decoded, 150);

@@ -1,0 +1,410 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>EInOutError</name>
+    <message>
+        <source>File not found</source>
+        <translation>Datei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>Ungültiger Dateiname</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Zu viele geöffnete Dateien</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>Zugriff auf die Datei verweigert</translation>
+    </message>
+    <message>
+        <source>I/O error %1</source>
+        <translation>Ein-/Ausgabefehler %1</translation>
+    </message>
+</context>
+<context>
+    <name>TAutostart</name>
+    <message>
+        <source>Unable to read the autostart entry %1</source>
+        <translation>Der Autostart-Eintrag %1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Unable to write the autostart entry %1</source>
+        <translation>Der Autostart-Eintrag %1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Unable to delete the autostart entry %1</source>
+        <translation>Der Autostart-Eintrag %1 kann nicht gelöscht werden</translation>
+    </message>
+</context>
+<context>
+    <name>TChangeNotifier</name>
+    <message>
+        <source>Invalid or empty path (&quot;%1&quot;) at index %2</source>
+        <translation>Ungültiger oder leerer Pfad („%1“) an Position %2</translation>
+    </message>
+    <message>
+        <source>Maximum of %1 items exceeded</source>
+        <translation>Höchstzahl von %1 Einträgen überschritten</translation>
+    </message>
+    <message>
+        <source>No more folders can be watched; raise the limit fs.inotify.max_user_watches with sysctl</source>
+        <translation>Es können keine weiteren Ordner überwacht werden; erhöhen Sie die Grenze fs.inotify.max_user_watches mit sysctl</translation>
+    </message>
+    <message>
+        <source>No more change notifiers can be made; raise the limit fs.inotify.max_user_instances with sysctl</source>
+        <translation>Es können keine weiteren Änderungsmelder angelegt werden; erhöhen Sie die Grenze fs.inotify.max_user_instances mit sysctl</translation>
+    </message>
+</context>
+<context>
+    <name>TFileDialog</name>
+    <message>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>THistory</name>
+    <message>
+        <source>Working copy (%1)</source>
+        <translation>Arbeitskopie (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>TSettingsStore</name>
+    <message>
+        <source>Unable to read value &quot;%1&quot; of key &quot;%2&quot; in %3</source>
+        <translation>Der Wert „%1“ des Schlüssels „%2“ in %3 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Unable to write value &quot;%1&quot; of key &quot;%2&quot; in %3</source>
+        <translation>Der Wert „%1“ des Schlüssels „%2“ in %3 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Unable to delete value &quot;%1&quot; of key &quot;%2&quot; in %3</source>
+        <translation>Der Wert „%1“ des Schlüssels „%2“ in %3 kann nicht gelöscht werden</translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::TDeleteConfirmDlg</name>
+    <message>
+        <source>Delete Confirmation</source>
+        <translation>Löschen bestätigen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete history (all saved revisions)</source>
+        <translation>Verlauf &amp;löschen (alle gespeicherten Versionen)</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>&amp;Ja</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>&amp;Nein</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to stop controlling this folder
+and delete it from list?</source>
+        <translation>Soll dieser Ordner wirklich nicht mehr überwacht
+und aus der Liste entfernt werden?</translation>
+    </message>
+    <message>
+        <source>Delete From List</source>
+        <translation>Aus der Liste entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::TFileNameEdit</name>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Choose the file whose history to show</source>
+        <translation>Die Datei wählen, deren Verlauf angezeigt wird</translation>
+    </message>
+    <message>
+        <source>Browse for a file</source>
+        <translation>Nach einer Datei suchen</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::TImagePreviewFrame</name>
+    <message>
+        <source>Picture preview</source>
+        <translation>Bildvorschau</translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::TMainForm</name>
+    <message>
+        <source>Select folder to control.</source>
+        <translation>Zu überwachenden Ordner wählen.</translation>
+    </message>
+    <message>
+        <source>Tarnel Control Center</source>
+        <translation>Tarnel-Kontrollzentrum</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add a folder to control (Insert)</source>
+        <translation>Einen Ordner zur Überwachung hinzufügen (Einfg)</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Ändern</translation>
+    </message>
+    <message>
+        <source>Change the selected folder (Enter)</source>
+        <translation>Den gewählten Ordner ändern (Eingabe)</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Remove the selected folder from the list</source>
+        <translation>Den gewählten Ordner aus der Liste entfernen</translation>
+    </message>
+    <message>
+        <source>Control</source>
+        <translation>Überwachen</translation>
+    </message>
+    <message>
+        <source>Keep revisions of the selected folder (Space)</source>
+        <translation>Versionen des gewählten Ordners aufbewahren (Leertaste)</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Open the selected folder in the file manager</source>
+        <translation>Den gewählten Ordner in der Dateiverwaltung öffnen</translation>
+    </message>
+    <message>
+        <source>&amp;Folders</source>
+        <translation>&amp;Ordner</translation>
+    </message>
+    <message>
+        <source>Edit...</source>
+        <translation>Ändern …</translation>
+    </message>
+    <message>
+        <source>Load at Windows startup</source>
+        <translation>Beim Anmelden starten</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>Minimieren</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>About Tarnel</source>
+        <translation>Über Tarnel</translation>
+    </message>
+    <message>
+        <source>Controlled folders</source>
+        <translation>Überwachte Ordner</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Show Tarnel Control Center</source>
+        <translation>Tarnel-Kontrollzentrum anzeigen</translation>
+    </message>
+    <message>
+        <source>Tarnel is still running. Right-click this icon and choose &quot;Exit&quot; to stop controlling files and quit.</source>
+        <translation>Tarnel läuft weiter. Um die Überwachung zu beenden und das Programm zu schließen, klicken Sie mit der rechten Maustaste auf dieses Symbol und wählen „Beenden“.</translation>
+    </message>
+    <message>
+        <source>%1 history folder(s) could not be moved to the trash, the first being:
+%2</source>
+        <translation>%1 Verlaufsordner konnten nicht in den Papierkorb verschoben werden, als erster:
+%2</translation>
+    </message>
+    <message>
+        <source>Tarnel v1.0 beta
+Control Center
+
+Version %1. Keeps a revision of every file you save in the folders you choose.
+Made by the Tarnel developers.</source>
+        <translation>Tarnel v1.0 beta
+Kontrollzentrum
+
+Version %1. Bewahrt jede gespeicherte Fassung der Dateien in den Ordnern auf, die Sie wählen.
+Von den Tarnel-Entwicklern.</translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::TRichEditFrame</name>
+    <message>
+        <source>(The rest of the file, %1 bytes, is not shown.)</source>
+        <translation>(Der Rest der Datei, %1 Byte, wird nicht angezeigt.)</translation>
+    </message>
+    <message>
+        <source>Text preview</source>
+        <translation>Textvorschau</translation>
+    </message>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht geöffnet werden. %2</translation>
+    </message>
+    <message>
+        <source>Failed to Load Stream</source>
+        <translation>Der Inhalt konnte nicht geladen werden</translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::view::TMainForm</name>
+    <message>
+        <source>Tarnel History View</source>
+        <translation>Tarnel-Verlaufsansicht</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>File &quot;%1&quot; is not version controlled.
+It does not have history.</source>
+        <translation>Die Datei „%1“ wird nicht überwacht.
+Sie hat keinen Verlauf.</translation>
+    </message>
+    <message>
+        <source>File &quot;%1&quot; not found.</source>
+        <translation>Die Datei „%1“ wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>History for:</source>
+        <translation>Verlauf von:</translation>
+    </message>
+    <message>
+        <source>Load the history again</source>
+        <translation>Den Verlauf neu laden</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>Neu laden</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Aktionen</translation>
+    </message>
+    <message>
+        <source>Revert</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>Speichern unter</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Compare</source>
+        <translation>Vergleichen</translation>
+    </message>
+    <message>
+        <source>Put the selected revision back as the working copy</source>
+        <translation>Die gewählte Version als Arbeitskopie wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Save a copy of the selected entry</source>
+        <translation>Eine Kopie des gewählten Eintrags speichern</translation>
+    </message>
+    <message>
+        <source>Open the selected entry (Enter)</source>
+        <translation>Den gewählten Eintrag öffnen (Eingabe)</translation>
+    </message>
+    <message>
+        <source>Show the previews</source>
+        <translation>Die Vorschau anzeigen</translation>
+    </message>
+    <message>
+        <source>Show two lists side by side</source>
+        <translation>Zwei Listen nebeneinander anzeigen</translation>
+    </message>
+    <message>
+        <source>Revision</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Revisions</source>
+        <translation>Versionen</translation>
+    </message>
+    <message>
+        <source>Revisions, left list</source>
+        <translation>Versionen, linke Liste</translation>
+    </message>
+    <message>
+        <source>Revisions, right list</source>
+        <translation>Versionen, rechte Liste</translation>
+    </message>
+    <message>
+        <source>No preview</source>
+        <translation>Keine Vorschau</translation>
+    </message>
+    <message>
+        <source>Do you really want to revert &quot;%1&quot; back to revision %2?
+It will replace existing working copy.</source>
+        <translation>Soll „%1“ wirklich auf die Version vom %2 zurückgesetzt werden?
+Die jetzige Arbeitskopie wird dabei ersetzt.</translation>
+    </message>
+    <message>
+        <source>Confirm Revert</source>
+        <translation>Zurücksetzen bestätigen</translation>
+    </message>
+    <message>
+        <source>Failed to revert</source>
+        <translation>Zurücksetzen fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Failed to revert.File may be locked by application.
+Try closing it before reverting.</source>
+        <translation>Das Zurücksetzen ist fehlgeschlagen. Vielleicht hält ein Programm die Datei geöffnet.
+Schließen Sie sie und versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>Error opening file</source>
+        <translation>Fehler beim Öffnen</translation>
+    </message>
+    <message>
+        <source>No application associated with files of this type.</source>
+        <translation>Für Dateien dieses Typs ist kein Programm festgelegt.</translation>
+    </message>
+</context>
+</TS>
