@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a Debug build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test with CTest.
+# Installs what is missing, then checks every build the project ships: the format of
+# every source; a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, a
+# Release build and a clang build, each with warnings as errors and every test run
+# with CTest; and a minute of fuzzing of each fuzz target.
+# TARNEL_QUICK=1 stops after the sanitizer build's tests.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
-build=build-test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON
-cmake --build "$build" -j2
+./scripts/check-format.sh
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j2
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+build_and_test() {
+    local build=$1
+    shift
+    cmake -S . -B "$build" -G Ninja -DTARNEL_WERROR=ON "${launcher[@]}" "$@"
+    cmake --build "$build" -j2
+    ctest --test-dir "$build" --output-on-failure -j2
+}
+
+build_and_test build-test -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON
+[ "${TARNEL_QUICK:-}" = 1 ] && exit 0
+build_and_test build-release-test -DCMAKE_BUILD_TYPE=Release
+fuzz/run.sh 60
+CC=clang CXX=clang++ build_and_test build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo

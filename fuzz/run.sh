@@ -10,8 +10,10 @@ if ! command -v clang++ >/dev/null; then
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends clang
 fi
 build=build-fuzz
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARNEL_FUZZ=ON -DTARNEL_TESTS=OFF -DTARNEL_BENCH=OFF
+    -DTARNEL_FUZZ=ON -DTARNEL_TESTS=OFF -DTARNEL_BENCH=OFF "${launcher[@]}"
 cmake --build "$build" -j2 --target psd_fuzz rtf_fuzz
 testdata=../shared/testdata
 mkdir -p fuzz/findings

@@ -2,8 +2,9 @@
 # Installs the Debian packages the build, the tests and the programs need, if missing.
 set -euo pipefail
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev clang-format
     qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins
+    qt6-tools-dev qt6-l10n-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     tzdata xdg-utils
     desktop-file-utils appstream man-db dpkg-dev file
