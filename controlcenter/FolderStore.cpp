@@ -1,10 +1,10 @@
 #include "controlcenter/FolderStore.h"
 
+#include "platform/FileOps.h"
 #include "platform/IOError.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -34,18 +34,6 @@ TFolderEntry ParseLine(const QByteArray& line) {
         if (const std::optional<int> state = WholeNumber(line.mid(eq + 1)))
             return {line.left(eq), *state};
     return {line, 1};
-}
-
-[[noreturn]] void ThrowFileError(const QFileDevice& file) {
-    // QSaveFile does not keep errno; these are the causes that reach users.
-    switch (file.error()) {
-    case QFileDevice::PermissionsError:
-        throw EInOutError(EACCES);
-    case QFileDevice::ResourceError:
-        throw EInOutError(ENOSPC);
-    default:
-        throw EInOutError(errno != 0 ? errno : EIO);
-    }
 }
 
 } // namespace
@@ -86,20 +74,15 @@ QString GetDataFolder() {
 }
 
 std::vector<TFolderEntry> ReadFoldersFile(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return ParseFolders(file.readAll());
+    const std::optional<std::string> text =
+        ReadRegularFile(QFile::encodeName(fileName).toStdString());
+    return text ? ParseFolders(QByteArray::fromStdString(*text)) : std::vector<TFolderEntry>{};
 }
 
 void WriteFoldersFile(const QString& fileName, const std::vector<TFolderEntry>& entries) {
-    QSaveFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        ThrowFileError(file);
     const QByteArray text = FormatFolders(entries);
-    if (file.write(text) != text.size() || !file.commit())
-        ThrowFileError(file);
+    WriteWholeFile(QFile::encodeName(fileName).toStdString(),
+                   std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 } // namespace tarnel

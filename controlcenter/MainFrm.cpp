@@ -200,16 +200,28 @@ void TMainForm::TrayIconStartup(bool& ShowMainForm) {
 
 void TMainForm::TntFormCreate() {
     // A failing step is reported and the rest still runs: the window needs its watcher.
-    TApplication::Guarded([this] { RegisterInstallPath(FSettings, ProgramPath()); });
-    TApplication::Guarded([this] { LoadFolders(); });
+    // The watch starts first, and the reports wait for the event loop, so that a box
+    // nobody answers (at login, say) never holds up a capture.
+    StartupStep([this] { LoadFolders(); });
     FNotificator = std::make_unique<TNotificator>();
-    TApplication::Guarded([this] { ApplyFolders(); });
-    TApplication::Guarded([this] { FNotificator->SetActive(true); });
+    StartupStep([this] { ApplyFolders(); });
+    StartupStep([this] { FNotificator->SetActive(true); });
     FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });
+    StartupStep([this] { RegisterInstallPath(FSettings, ProgramPath()); });
     try {
         LoadAtStartupMnu->setChecked(FAutostart->ReadPath() == ProgramPath());
     } catch (const ESettingsError&) {
         LoadAtStartupMnu->setChecked(false);
+    }
+}
+
+void TMainForm::StartupStep(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        QTimer::singleShot(0, this, [text = std::string(error.what())] {
+            TApplication::ShowError(std::runtime_error(text));
+        });
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,7 @@ private:
     void CreateTray();
     void TntFormCreate();
     void TntFormDestroy();
+    void StartupStep(const std::function<void()>& step);
     void TrayIconStartup(bool& ShowMainForm);
     void WMSysCommandClose();
     void FoldersListSelectItem();

@@ -250,6 +250,65 @@ void TFileCopier::CopyReplace(const std::string& source, const std::string& targ
     temporary.Placed = true;
 }
 
+void WriteWholeFile(const std::string& path, std::string_view data) {
+    const TPathInFolder place = OpenParent(path);
+    const int dirFd = place.Folder.Get();
+    struct stat old {};
+    const bool replacing = ::fstatat(dirFd, place.Name.c_str(), &old, 0) == 0;
+    std::string temporary;
+    TFileHandle file;
+    for (int attempt = 0; attempt < 16 && !file; ++attempt) {
+        temporary = TemporaryName();
+        file.Reset(::openat(dirFd, temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+        if (!file && errno != EEXIST)
+            ThrowLastError();
+    }
+    if (!file)
+        ThrowLastError();
+    const auto fail = [&](int error) {
+        file.Reset();
+        ::unlinkat(dirFd, temporary.c_str(), 0);
+        throw EInOutError(error);
+    };
+    for (std::size_t done = 0; done < data.size();) {
+        const ssize_t put = ::write(file.Get(), data.data() + done, data.size() - done);
+        if (put < 0 && errno != EINTR)
+            fail(errno);
+        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    }
+    if ((replacing && ::fchmod(file.Get(), old.st_mode & 07777) != 0) || ::fsync(file.Get()) != 0 ||
+        ::close(file.Release()) != 0)
+        fail(errno);
+    if (::renameat(dirFd, temporary.c_str(), dirFd, place.Name.c_str()) != 0)
+        fail(errno);
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path) {
+    TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!file) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        ThrowLastError();
+    }
+    struct stat st {};
+    if (::fstat(file.Get(), &st) != 0)
+        ThrowLastError();
+    if (!S_ISREG(st.st_mode))
+        throw EInOutError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    std::string content;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got == 0)
+            return content;
+        if (got < 0 && errno != EINTR)
+            ThrowLastError();
+        if (got > 0)
+            content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 std::string PrivateTempFolder() {
     const uid_t uid = ::getuid();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");

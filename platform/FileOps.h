@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace tarnel {
@@ -25,6 +26,15 @@ void AddReadOnly(const std::string& path);
 void ClearAttributes(const std::string& path);
 // Sets the last-write time (now when none is given); the access time is left alone.
 void SetLastWriteTime(const std::string& path, std::optional<struct timespec> time = std::nullopt);
+
+// Replaces the file at path by data as a whole: written to a hidden temporary file
+// beside it, flushed to the disk, then renamed over it, keeping the old file's mode.
+// EInOutError on any failure (a full disk among them); the old file then stays.
+void WriteWholeFile(const std::string& path, std::string_view data);
+// The content of the regular file at path; none when nothing is there. EInOutError
+// when reading fails or the path names something else (a FIFO, a folder, a device),
+// which is never opened in a way that could block.
+std::optional<std::string> ReadRegularFile(const std::string& path);
 
 enum class TCopyResult { Copied, Exists, SourceChanged, Failed };
 

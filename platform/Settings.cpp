@@ -23,6 +23,12 @@ QString GroupPath(const QString& key) {
     return group;
 }
 
+// The key as the file shows it: the product's own values stand under [General].
+QString KeyName(const QString& key) {
+    const QString group = GroupPath(key);
+    return group.isEmpty() ? QStringLiteral("General") : group;
+}
+
 QString ValuePath(const QString& key, const QString& name) {
     const QString group = GroupPath(key);
     return group.isEmpty() ? name : group + QLatin1Char('/') + name;
@@ -39,8 +45,14 @@ QString ValuePath(const QString& key, const QString& name) {
             : QT_TRANSLATE_NOOP("TSettingsStore",
                                 "Unable to delete value \"%1\" of key \"%2\" in %3");
     throw ESettingsError(QCoreApplication::translate("TSettingsStore", text)
-                             .arg(name, GroupPath(key), file)
+                             .arg(name, KeyName(key), file)
                              .toStdString());
+}
+
+// Settings are read from regular files only: a FIFO or a device would block the read.
+bool IsFileOrNothing(const QString& file) {
+    const QFileInfo info(file);
+    return !info.exists() || info.isFile();
 }
 
 // The file, or the nearest folder that would hold it, takes writes.
@@ -108,7 +120,7 @@ void TSettingsStore::WriteString(TSettingsRoot root, const QString& key, const Q
                                  const QString& text) {
     // Settings files are cached for the whole process; a write that cannot reach the
     // disk must not leave its value behind in that cache.
-    if (!CanWrite(FileOf(root)))
+    if (!CanWrite(FileOf(root)) || !IsFileOrNothing(FileOf(root)))
         Fail("write", FileOf(root), key, name);
     QSettings settings(FileOf(root), QSettings::IniFormat);
     settings.setValue(ValuePath(key, name), text);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sys/stat.h>
+
 #include <QFile>
 
 #include <algorithm>
@@ -96,6 +99,24 @@ TEST(FolderStoreTest, FailedWriteKeepsTheOldFile) {
     EXPECT_THROW(WriteFoldersFile(file, TEntries(4000, {QByteArray(20, 'x'), 0})), EInOutError);
     EXPECT_EQ(TTempTree::Read(file.toStdString()), "/old=0\r\n");
     EXPECT_EQ(TTempTree::Names(tree.Path("disk")), std::vector<std::string>{"folders.dat"});
+
+    // A disk with no byte left: even a short list cannot be written.
+    std::ofstream filler(tree.Path("disk/filler"), std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()))
+        ;
+    filler.close();
+    EXPECT_THROW(WriteFoldersFile(file, {{"/new", 0}}), EInOutError);
+    EXPECT_EQ(TTempTree::Read(file.toStdString()), "/old=0\r\n");
+}
+
+// A FIFO in place of the list is reported at once, never opened for a blocking read.
+TEST(FolderStoreTest, ListThatIsNoFileIsRefused) {
+    TTempTree tree;
+    const std::string fifo = tree.Path("folders.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(ReadFoldersFile(Q(fifo)), EInOutError);
+    EXPECT_TRUE(ReadFoldersFile(Q(tree.Path("missing.dat"))).empty());
 }
 
 TEST(FolderStoreTest, DataFolderIsMadeInTheUsersDataHome) {

@@ -85,13 +85,20 @@ TEST_F(MainFrmTest, StartUpErrorIsShownAndTheWatcherStillRuns) {
     const std::string watched = FTree.Folder("watched");
     WriteFoldersDat(watched + "=0\r\n");
     TMainForm form(blocked);
+    // The report waits for the event loop; the watch is running before it.
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+    FTree.Write("watched/early.txt", "a");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageBox::Shown().empty(); }, 5000));
     ASSERT_EQ(TMessageBox::Shown().size(), 1u);
     EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Tarnel"));
     EXPECT_EQ(TMessageBox::Shown()[0].Icon, QMessageBox::Critical);
+    // The text names the value, its key and the file.
     EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(QStringLiteral("\"Path\"")));
+    EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(QStringLiteral("\"General\"")));
+    EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(Q(FTree.Path("blocked/u.ini"))));
     FTree.Write("watched/a.txt", "a");
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return TTempTree::Names(watched + "/__history").size() == 1; }, 5000));
+        [&] { return TTempTree::Names(watched + "/__history").size() == 2; }, 5000));
 }
 
 TEST_F(MainFrmTest, RestoreRequestShowsTheWindow) {

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace tarnel {
 namespace {
 
@@ -63,6 +65,18 @@ TEST_F(SettingsTest, WriteFailsWhereNoFileCanBeMade) {
     EXPECT_THROW(
         store.WriteString(TSettingsRoot::User, {}, QStringLiteral("Path"), QStringLiteral("/x")),
         ESettingsError);
+}
+
+// A FIFO where the file should be would block any reader: every use fails at once.
+TEST_F(SettingsTest, SettingsFileThatIsNoFileIsRefused) {
+    FTree.Folder("user");
+    ASSERT_EQ(::mkfifo(FTree.Path("user/Tarnel.ini").c_str(), 0600), 0);
+    const QString path = QStringLiteral("Path");
+    EXPECT_THROW(FStore.WriteString(TSettingsRoot::User, {}, path, path), ESettingsError);
+    EXPECT_THROW(FStore.ReadString(TSettingsRoot::User, {}, path), ESettingsError);
+    EXPECT_THROW(FStore.DeleteValue(TSettingsRoot::User, {}, path), ESettingsError);
+    EXPECT_EQ(FStore.ReadOr(TSettingsRoot::User, {{}, path, QStringLiteral("default")}),
+              QStringLiteral("default"));
 }
 
 TEST_F(SettingsTest, HandWrittenValues) {
