@@ -207,6 +207,10 @@ void TMainForm::TntFormCreate() {
     StartupStep([this] { ApplyFolders(); });
     StartupStep([this] { FNotificator->SetActive(true); });
     FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });
+    // Reported once the capture is over, so that the box holds up no capture.
+    FNotificator->SetOnError([this](const std::string& text) {
+        QTimer::singleShot(0, this, [text] { TApplication::ShowError(std::runtime_error(text)); });
+    });
     StartupStep([this] { RegisterInstallPath(FSettings, ProgramPath()); });
     try {
         LoadAtStartupMnu->setChecked(FAutostart->ReadPath() == ProgramPath());

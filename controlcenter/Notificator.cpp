@@ -20,7 +20,7 @@ void TNotificator::SetFolders(const std::vector<std::string>& folders) {
     FNotifier = std::make_unique<TChangeNotifier>(IsHistoryFolderName);
     FNotifier->OnChange = [this](int index) { FolderChanged(index); };
     for (const std::string& folder : folders)
-        if (DirectoryExists(folder))
+        if (!folder.empty())
             FNotifier->AddWatch(folder);
     FNotifier->SetActive(true);
 }
@@ -33,7 +33,15 @@ void TNotificator::SetActive(bool value) {
 void TNotificator::CaptureFolder(const std::string& folder) {
     if (FOnCapture)
         FOnCapture(this);
-    FProcessor->ProcessFolder(folder);
+    FProcessor->ProcessFolder(folder, FCleaned.insert(folder).second);
+}
+
+bool TNotificator::Missing(const std::string& folder) const {
+    if (FNotifier)
+        for (int i = 0; i < FNotifier->Count(); ++i)
+            if (FNotifier->Folder(i) == folder)
+                return FNotifier->Missing(i);
+    return false;
 }
 
 // The watches stay on during a capture: history folders and hidden names are not
@@ -42,8 +50,10 @@ void TNotificator::CaptureFolder(const std::string& folder) {
 void TNotificator::FolderChanged(int watchIndex) {
     try {
         CaptureFolder(FNotifier->Folder(watchIndex));
-    } catch (...) {
+    } catch (const std::exception& error) {
         // A failed run is tried again by the next change in that tree.
+        if (FOnError && FReportedErrors.insert(error.what()).second)
+            FOnError(error.what());
     }
 }
 

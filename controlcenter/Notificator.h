@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,9 @@ public:
     TNotificator(const TNotificator&) = delete;
     TNotificator& operator=(const TNotificator&) = delete;
 
-    // Rebuilds every watch from the list and switches them on. Folders that do not
-    // exist now are passed over. Throws the notifier's errors ("Maximum of 64 items
-    // exceeded", a folder gone at switch-on ...); then nothing is watched.
+    // Rebuilds every watch from the list and switches them on. A folder that does not
+    // exist now is watched from the moment it is there. Throws the notifier's errors
+    // ("Maximum of 64 items exceeded", out of kernel watches); then nothing is watched.
     void SetFolders(const std::vector<std::string>& folders);
     // Switches the watches on or off; does nothing before the first SetFolders.
     void SetActive(bool value);
@@ -31,6 +32,13 @@ public:
     void CaptureFolder(const std::string& folder);
 
     void SetOnCapture(TCaptureEvent handler) { FOnCapture = std::move(handler); }
+    // Called with the error of a capture that a change started, once for each
+    // different error: the watching goes on, and the next change tries again.
+    void SetOnError(std::function<void(const std::string& text)> handler) {
+        FOnError = std::move(handler);
+    }
+    // Whether a controlled folder is gone (and looked for until it is back).
+    bool Missing(const std::string& folder) const;
 
 private:
     void FolderChanged(int watchIndex);
@@ -38,6 +46,11 @@ private:
     std::unique_ptr<TProcessor> FProcessor;
     std::unique_ptr<TChangeNotifier> FNotifier;
     TCaptureEvent FOnCapture;
+    std::function<void(const std::string&)> FOnError;
+    std::set<std::string> FReportedErrors;
+    // Folders captured once since the start: the first capture also clears what a
+    // killed run left behind.
+    std::set<std::string> FCleaned;
 };
 
 } // namespace tarnel

@@ -3,6 +3,7 @@
 #include "platform/FileOps.h"
 #include "revstore/History.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace tarnel {
@@ -32,9 +33,14 @@ void TTreeWalk::Walk(int dirFd, std::string& path) {
                 continue;
             // Listing names are NUL-terminated in the listing's buffer.
             const TFileHandle sub = OpenFolderAt(dirFd, entry.Name.data());
-            if (!sub)
-                continue;
             const std::size_t length = path.size();
+            if (!sub) {
+                if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP && FFirstError == 0) {
+                    FFirstError = errno;
+                    FFirstErrorPath = path + '/' + std::string(entry.Name);
+                }
+                continue;
+            }
             path.append(1, '/').append(entry.Name);
             Walk(sub.Get(), path);
             path.resize(length);

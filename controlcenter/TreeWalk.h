@@ -21,12 +21,18 @@ public:
     explicit TTreeWalk(TVisit visit) : FVisit(std::move(visit)) {}
     // Walks the tree below the open folder dirFd, whose path is `path`.
     void Walk(int dirFd, std::string& path);
+    // The first error that kept the walk out of a folder (too many open files, say),
+    // with the folder's path; a folder that vanished meanwhile is no error.
+    int FirstError() const { return FFirstError; }
+    const std::string& FirstErrorPath() const { return FFirstErrorPath; }
 
 private:
     bool Enter(int dirFd);
 
     TVisit FVisit;
     std::vector<std::pair<dev_t, ino_t>> FInside;
+    int FFirstError = 0;
+    std::string FFirstErrorPath;
 };
 
 } // namespace tarnel

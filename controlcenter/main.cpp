@@ -1,6 +1,7 @@
 // tarnel: the Control Center. One runs per graphical session; a second start shows
 // the running one's window and ends.
 #include "controlcenter/MainFrm.h"
+#include "platform/FileOps.h"
 #include "platform/Settings.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/Application.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
             std::printf("%s %s\n", "tarnel", TARNEL_VERSION);
             return 0;
         }
+    RaiseOpenFileLimit();
     TApplication app(argc, argv);
     InstallTranslations();
     TApplication::SetTitle(QStringLiteral("Tarnel"));

@@ -53,23 +53,66 @@ void TChangeNotifier::SetActive(bool value) {
         return;
     if (!value) {
         FActive = false;
+        UpdateReturnCheck();
         return;
     }
     try {
-        for (int i = 0; i < Count(); ++i) {
-            const std::string& path = FWatches[i].Path;
-            if (path.empty() || !DirectoryExists(path))
-                throw ENotifierError(InvalidPathText(path, i));
-        }
         for (int i = 0; i < Count(); ++i)
-            if (!FWatches[i].Armed)
-                Arm(i);
+            if (FWatches[i].Path.empty())
+                throw ENotifierError(InvalidPathText(FWatches[i].Path, i));
+        for (int i = 0; i < Count(); ++i) {
+            TWatch& watch = FWatches[i];
+            const bool wasMissing = watch.Missing;
+            watch.Missing = !watch.Armed && !DirectoryExists(watch.Path);
+            if (watch.Armed || watch.Missing)
+                continue;
+            Arm(i);
+            if (wasMissing) // back while we were off: captured whole
+                FPending.push_back(std::uint64_t{1} << i);
+        }
     } catch (...) {
         DisarmAll();
         throw;
     }
     FActive = true;
+    UpdateReturnCheck();
     if (!FPending.empty())
+        ScheduleDelivery();
+}
+
+// Looks for missing folders only while there are any: otherwise nothing wakes.
+void TChangeNotifier::UpdateReturnCheck() {
+    const bool missing = FActive && std::any_of(FWatches.begin(), FWatches.end(),
+                                                [](const TWatch& w) { return w.Missing; });
+    if (!missing) {
+        FReturnCheck.reset();
+        return;
+    }
+    if (FReturnCheck)
+        return;
+    FReturnCheck = std::make_unique<QTimer>();
+    FReturnCheck->setInterval(KReturnCheckMs);
+    QObject::connect(FReturnCheck.get(), &QTimer::timeout, FContext.get(),
+                     [this] { CheckReturns(); });
+    FReturnCheck->start();
+}
+
+// A folder that is back is watched again and counts as changed, so it is captured whole.
+void TChangeNotifier::CheckReturns() {
+    for (int i = 0; i < Count(); ++i) {
+        TWatch& watch = FWatches[i];
+        if (!watch.Missing || !DirectoryExists(watch.Path))
+            continue;
+        try {
+            Arm(i);
+        } catch (const ENotifierError&) {
+            continue; // out of watches: looked for again next time
+        }
+        watch.Missing = false;
+        FPending.push_back(std::uint64_t{1} << i);
+    }
+    UpdateReturnCheck();
+    if (FActive && !FPending.empty())
         ScheduleDelivery();
 }
 
@@ -92,6 +135,7 @@ void TChangeNotifier::DisarmAll() {
         watch.Armed = false;
     FPending.clear();
     FActive = false;
+    FReturnCheck.reset();
 }
 
 void TChangeNotifier::ReadEvents() {
@@ -101,11 +145,13 @@ void TChangeNotifier::ReadEvents() {
     for (const std::string& gone : events.GoneFolders)
         for (int i = 0; i < Count(); ++i)
             if (FWatches[i].Armed && FWatches[i].Path == gone) {
-                // A watched folder deleted or moved away: it stops being watched now,
-                // and the next switch-on says it is gone.
+                // A watched folder deleted or moved away: it stops being watched now
+                // and is looked for until it is back.
                 FTree->RemoveRoot(std::uint64_t{1} << i);
                 FWatches[i].Armed = false;
+                FWatches[i].Missing = true;
             }
+    UpdateReturnCheck();
     if (events.Overflow)
         for (int i = 0; i < Count(); ++i)
             if (FWatches[i].Armed)

@@ -12,6 +12,7 @@
 
 class QObject;
 class QSocketNotifier;
+class QTimer;
 
 namespace tarnel {
 
@@ -41,10 +42,16 @@ public:
     const std::string& Folder(int index) const { return FWatches.at(index).Path; }
 
     bool Active() const { return FActive; }
-    // On: every folder must still exist (ENotifierError otherwise, and nothing is
-    // watched any more); folders not yet under watch get their kernel watches.
-    // Off: returns at once; nothing more is delivered until switched on again.
+    // On: folders not yet under watch get their kernel watches; a folder that does
+    // not exist is missing (an empty path is refused with ENotifierError, and then
+    // nothing is watched any more). Off: returns at once; nothing more is delivered
+    // until switched on again.
     void SetActive(bool value);
+    // A watched folder that is gone (deleted, moved away, its disk unmounted). The
+    // others go on being watched; while one is missing, its path is looked for every
+    // KReturnCheckMs, and when it is back it is watched again and reported changed.
+    bool Missing(int index) const { return FWatches.at(index).Missing; }
+    static constexpr int KReturnCheckMs = 2000;
 
     // Called with the index of the watch whose tree changed.
     std::function<void(int index)> OnChange;
@@ -56,18 +63,22 @@ private:
     struct TWatch {
         std::string Path;
         bool Armed = false;
+        bool Missing = false;
     };
     void Arm(int index);
     void DisarmAll();
     void ReadEvents();
     void ScheduleDelivery();
     void Deliver();
+    void CheckReturns();
+    void UpdateReturnCheck();
 
     TKernelTree::TSkipName FSkip;
     std::unique_ptr<QObject> FContext; // receives the queued deliveries
     std::vector<TWatch> FWatches;
     std::unique_ptr<TKernelTree> FTree;
     std::unique_ptr<QSocketNotifier> FReadNotifier;
+    std::unique_ptr<QTimer> FReturnCheck;
     // Each pending change as the set of watches whose trees hold it (one bit per watch).
     std::vector<std::uint64_t> FPending;
     bool FActive = false;

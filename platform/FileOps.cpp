@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <random>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tarnel {
@@ -113,12 +115,47 @@ void SetLastWriteTime(const std::string& path, std::optional<struct timespec> ti
         ThrowLastError();
 }
 
-bool TFileCopier::CopyData(int in, int out) {
+// Copies the data segments only, so the holes of a sparse file (a disk image, say)
+// stay holes in the copy.
+bool TFileCopier::CopySparse(int in, int out, const struct stat& st) {
+    static thread_local char buffer[128 * 1024];
+    off_t data = 0;
+    while ((data = ::lseek(in, data, SEEK_DATA)) >= 0) {
+        const off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0)
+            return false;
+        for (off_t at = data; at < hole;) {
+            const ssize_t got =
+                ::pread(in, buffer,
+                        static_cast<std::size_t>(std::min<off_t>(hole - at, sizeof buffer)), at);
+            if (got <= 0) {
+                if (got < 0 && errno == EINTR)
+                    continue;
+                return false;
+            }
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t put =
+                    ::pwrite(out, buffer + done, static_cast<std::size_t>(got - done), at + done);
+                if (put < 0 && errno != EINTR)
+                    return false;
+                done += put > 0 ? put : 0;
+            }
+            at += got;
+        }
+        data = hole;
+    }
+    return errno == ENXIO && ::ftruncate(out, st.st_size) == 0;
+}
+
+bool TFileCopier::CopyData(int in, int out, const struct stat& st) {
     if (FTryClone) {
         if (::ioctl(out, FICLONE, in) == 0)
             return true;
         FTryClone = !IsUnsupported(errno);
     }
+    // Fewer blocks than the size needs: the file has holes.
+    if (static_cast<off_t>(st.st_blocks) * 512 < st.st_size)
+        return CopySparse(in, out, st);
     bool started = false;
     while (FTryRange) {
         const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
@@ -169,24 +206,26 @@ TCopyResult TFileCopier::WriteTemporary(int in, const struct stat& expected, int
     if (!temporary.File)
         return TCopyResult::Failed;
     const int out = temporary.File.Get();
-    if (!CopyData(in, out))
+    if (!CopyData(in, out, expected))
         return TCopyResult::Failed;
     if (AfterData)
         AfterData();
     struct stat after {};
     if (::fstat(in, &after) != 0 || !SameVersion(after, expected))
         return TCopyResult::SourceChanged;
+    // The mode as it is now: a file made private right after it was written must not
+    // leave a copy that others can read.
     const struct timespec times[2] = {{0, UTIME_OMIT}, expected.st_mtim};
-    if (::fchmod(out, expected.st_mode & KPermissionBits) != 0 || ::futimens(out, times) != 0)
+    if (::fchmod(out, after.st_mode & KPermissionBits) != 0 || ::futimens(out, times) != 0)
         return TCopyResult::Failed;
     if (::close(temporary.File.Release()) != 0)
         return TCopyResult::Failed;
     return TCopyResult::Copied;
 }
 
-TCopyResult TFileCopier::CopyNoReplaceAt(int srcDirFd, const char* srcName,
+TCopyResult TFileCopier::CopyToTemporary(int srcDirFd, const char* srcName,
                                          const struct stat& expected, int dstDirFd,
-                                         const char* dstName) {
+                                         std::string& temporaryName) {
     TFileHandle in(::openat(srcDirFd, srcName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat opened {};
     if (!in || ::fstat(in.Get(), &opened) != 0)
@@ -197,22 +236,40 @@ TCopyResult TFileCopier::CopyNoReplaceAt(int srcDirFd, const char* srcName,
     const TCopyResult written = WriteTemporary(in.Get(), expected, dstDirFd, temporary);
     if (written != TCopyResult::Copied)
         return written;
+    temporary.Placed = true; // the caller owns it from here
+    temporaryName = temporary.Name;
+    return TCopyResult::Copied;
+}
+
+TCopyResult TFileCopier::PlaceNoReplace(int dstDirFd, const std::string& temporaryName,
+                                        const char* dstName) {
+    TTemporary temporary;
+    temporary.DirFd = dstDirFd;
+    temporary.Name = temporaryName;
     int placed = -1;
     if (FTryNoReplaceRename) {
         placed = ::renameat2(dstDirFd, temporary.Name.c_str(), dstDirFd, dstName, RENAME_NOREPLACE);
         FTryNoReplaceRename = placed == 0 || (errno != EINVAL && errno != ENOSYS);
+        temporary.Placed = placed == 0;
     }
     if (!FTryNoReplaceRename) {
-        // File systems without the flag: a hard link never replaces either.
+        // File systems without the flag: a hard link never replaces either; the
+        // temporary name goes with its owner.
         placed = ::linkat(dstDirFd, temporary.Name.c_str(), dstDirFd, dstName, 0);
-        if (placed != 0)
-            return errno == EEXIST ? TCopyResult::Exists : TCopyResult::Failed;
-        return TCopyResult::Copied; // the temporary name is unlinked by its owner
     }
     if (placed != 0)
         return errno == EEXIST ? TCopyResult::Exists : TCopyResult::Failed;
-    temporary.Placed = true;
     return TCopyResult::Copied;
+}
+
+TCopyResult TFileCopier::CopyNoReplaceAt(int srcDirFd, const char* srcName,
+                                         const struct stat& expected, int dstDirFd,
+                                         const char* dstName) {
+    std::string temporary;
+    const TCopyResult written = CopyToTemporary(srcDirFd, srcName, expected, dstDirFd, temporary);
+    if (written != TCopyResult::Copied)
+        return written;
+    return PlaceNoReplace(dstDirFd, temporary, dstName);
 }
 
 TCopyResult TFileCopier::CopyNoReplace(const std::string& source, const std::string& target) {
@@ -306,6 +363,14 @@ std::optional<std::string> ReadRegularFile(const std::string& path) {
             ThrowLastError();
         if (got > 0)
             content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+void RaiseOpenFileLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
     }
 }
 

@@ -48,6 +48,13 @@ public:
     // matches it (size, last-write time) before or after the copy, nothing is kept.
     TCopyResult CopyNoReplaceAt(int srcDirFd, const char* srcName, const struct stat& expected,
                                 int dstDirFd, const char* dstName);
+    // The same in two steps, so that a caller can flush many copies to the disk at once
+    // before any of them gets its name: the copy under a hidden temporary name in
+    // dstDirFd (its name in `temporary`; nothing is left on failure), then the rename
+    // that never replaces (the temporary is removed whatever the outcome).
+    TCopyResult CopyToTemporary(int srcDirFd, const char* srcName, const struct stat& expected,
+                                int dstDirFd, std::string& temporary);
+    TCopyResult PlaceNoReplace(int dstDirFd, const std::string& temporary, const char* dstName);
     TCopyResult CopyNoReplace(const std::string& source, const std::string& target);
     // Replaces target atomically: it is either the old file or the whole copy.
     // EInOutError when the target is the source itself, is read-only, or the copy fails.
@@ -60,7 +67,8 @@ public:
 
 private:
     struct TTemporary;
-    bool CopyData(int in, int out);
+    bool CopyData(int in, int out, const struct stat& st);
+    bool CopySparse(int in, int out, const struct stat& st);
     TCopyResult WriteTemporary(int in, const struct stat& expected, int dstDirFd,
                                TTemporary& temporary);
 
@@ -68,6 +76,10 @@ private:
     bool FTryRange = true;
     bool FTryNoReplaceRename = true;
 };
+
+// Raises the soft limit of open files to the hard limit: a walk holds one folder open
+// for each level of a tree.
+void RaiseOpenFileLimit();
 
 // The user's private temporary folder, made 0700 when missing; EInOutError when it is
 // a link, not a folder, or not the user's.

@@ -39,6 +39,9 @@ std::string EInOutError::TextFor(int errorCode) {
 EInOutError::EInOutError(int errorCode)
     : std::runtime_error(TextFor(errorCode)), FErrorCode(errorCode) {}
 
+EInOutError::EInOutError(int errorCode, const std::string& text)
+    : std::runtime_error(text), FErrorCode(errorCode) {}
+
 void ThrowLastError() {
     throw EInOutError(errno);
 }

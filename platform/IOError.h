@@ -9,6 +9,8 @@ namespace tarnel {
 class EInOutError : public std::runtime_error {
 public:
     explicit EInOutError(int errorCode);
+    // With a text of the caller's own that says more than the code.
+    EInOutError(int errorCode, const std::string& text);
     int ErrorCode() const noexcept { return FErrorCode; }
 
     static std::string TextFor(int errorCode);

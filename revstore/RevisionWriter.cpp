@@ -1,47 +1,148 @@
 #include "revstore/RevisionWriter.h"
 
+#include "platform/DirListing.h"
 #include "platform/HiddenFile.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
 
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <set>
+#include <unistd.h>
 
 namespace tarnel {
 
+namespace {
+
+// A batch is flushed at whichever of these comes first.
+constexpr std::size_t KBatchFiles = 256;
+constexpr std::size_t KBatchBytes = std::size_t{256} << 20;
+constexpr std::time_t KLeftoverAge = 24 * 60 * 60;
+constexpr mode_t KPermissionBits = 0777;
+
+bool IsLeftoverName(std::string_view name) {
+    return name.starts_with(".tarnel-") && name.ends_with(".tmp");
+}
+
+} // namespace
+
+TRevisionWriter::~TRevisionWriter() {
+    Flush();
+}
+
 bool TRevisionWriter::OpenHistory(int dirFd, THistorySlot& history) {
     if (history.Tried)
-        return history.Folder.Valid();
+        return history.Folder && history.Folder->Valid();
     history.Tried = true;
     const char* name = KHistoryFolderName.data();
-    history.Folder = OpenFolderAt(dirFd, name);
-    if (history.Folder)
-        return true;
-    if (::mkdirat(dirFd, name, 0777) == 0) {
+    TFileHandle folder = OpenFolderAt(dirFd, name);
+    if (folder && FCleanLeftovers)
+        CleanLeftovers(folder.Get());
+    if (!folder && ::mkdirat(dirFd, name, 0700) == 0) {
+        // Readable by whoever may read the folder it is in, and by nobody else.
+        struct stat parent {};
+        if (::fstat(dirFd, &parent) == 0)
+            ::fchmodat(dirFd, name, parent.st_mode & KPermissionBits, 0);
         HideInFolder(dirFd, name);
-        history.Folder = OpenFolderAt(dirFd, name);
+        folder = OpenFolderAt(dirFd, name);
     }
-    if (!history.Folder && !FFirstError)
+    if (!folder && !FFirstError)
         FFirstError = errno;
-    return history.Folder.Valid();
+    if (folder)
+        history.Folder = std::make_shared<TFileHandle>(std::move(folder));
+    return static_cast<bool>(history.Folder);
 }
 
-void TRevisionWriter::Save(int dirFd, THistorySlot& history, const char* name,
-                           const struct stat& st) {
+void TRevisionWriter::CleanLeftovers(int historyFd) {
+    const int listFd = ::dup(historyFd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (dir == nullptr) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat st {};
+        if (IsLeftoverName(entry->d_name) &&
+            ::fstatat(historyFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && now - st.st_mtime > KLeftoverAge)
+            ::unlinkat(historyFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// A file made private after its revision was saved: every revision of it in this
+// history folder loses the bits the file no longer has (never gains any).
+void TRevisionWriter::NarrowRevisions(int historyFd, std::string_view fileName, mode_t fileMode) {
+    TDirListing listing;
+    if (!listing.Read(historyFd, [fileName](std::string_view name) {
+            return SplitRevisionName(name).first == fileName;
+        }))
+        return;
+    for (std::size_t i = 0; i < listing.Count(); ++i) {
+        const std::string name(listing[i].Name);
+        struct stat st {};
+        if (::fstatat(historyFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && (st.st_mode & KPermissionBits & ~fileMode) != 0)
+            ::fchmodat(historyFd, name.c_str(), st.st_mode & fileMode & KPermissionBits, 0);
+    }
+}
+
+TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& history,
+                                                   const char* name, const struct stat& st) {
     // A time the format cannot hold has no revision name that readers could decode.
     const std::optional<TStamp> stamp = FClock.Stamp(st.st_mtim.tv_sec);
-    if (!stamp || !BuildRevisionName(FRevisionName, name, *stamp) || !OpenHistory(dirFd, history))
-        return;
+    if (!stamp)
+        return TSaveResult::NoStamp;
+    if (!BuildRevisionName(FRevisionName, name, *stamp))
+        return TSaveResult::NameTooLong;
+    if (!OpenHistory(dirFd, history))
+        return TSaveResult::Failed;
     struct stat saved {};
-    const int historyFd = history.Folder.Get();
+    const int historyFd = history.Folder->Get();
     if (::fstatat(historyFd, FRevisionName.c_str(), &saved, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISDIR(saved.st_mode))
-        return;
-    FCopier.CopyNoReplaceAt(dirFd, name, st, historyFd, FRevisionName.c_str());
+        !S_ISDIR(saved.st_mode)) {
+        if ((saved.st_mode & KPermissionBits & ~st.st_mode) != 0)
+            NarrowRevisions(historyFd, name, st.st_mode);
+        return TSaveResult::Present;
+    }
+    std::string temporary;
+    if (FCopier.CopyToTemporary(dirFd, name, st, historyFd, temporary) != TCopyResult::Copied)
+        return TSaveResult::Failed;
+    FPending.push_back({history.Folder, std::move(temporary), FRevisionName});
+    FPendingBytes += static_cast<std::size_t>(st.st_size);
+    if (FPending.size() >= KBatchFiles || FPendingBytes >= KBatchBytes)
+        Flush();
+    return TSaveResult::Saved;
 }
 
-void TRevisionWriter::Finish() const {
+void TRevisionWriter::Flush() {
+    if (FPending.empty())
+        return;
+    // One flush for each disk the batch wrote to.
+    std::set<dev_t> flushed;
+    bool synced = true;
+    for (const TPending& pending : FPending) {
+        struct stat st {};
+        if (::fstat(pending.Folder->Get(), &st) == 0 && flushed.insert(st.st_dev).second)
+            synced = SyncDisk(pending.Folder->Get()) == 0 && synced;
+    }
+    for (const TPending& pending : FPending) {
+        if (synced)
+            FCopier.PlaceNoReplace(pending.Folder->Get(), pending.Temporary, pending.Name.c_str());
+        else
+            ::unlinkat(pending.Folder->Get(), pending.Temporary.c_str(), 0);
+    }
+    FPending.clear();
+    FPendingBytes = 0;
+}
+
+void TRevisionWriter::Finish() {
+    Flush();
     if (FFirstError)
         throw EInOutError(*FFirstError);
 }

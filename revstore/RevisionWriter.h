@@ -4,38 +4,70 @@
 #include "platform/FileOps.h"
 #include "revstore/StampClock.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace tarnel {
 
 // Writes revisions: the one place that decides a revision's name and puts its copy
 // into the history folder beside the file. Never replaces a revision.
+//
+// Copies are made under temporary names and given their revision names in batches,
+// after the batch's data is flushed to the disk: after a power cut a revision name
+// never stands for data the disk does not have.
 class TRevisionWriter {
 public:
     // The history folder of one folder, opened or made when its first file needs it.
     struct THistorySlot {
         bool Tried = false;
-        TFileHandle Folder;
+        std::shared_ptr<TFileHandle> Folder;
     };
+    enum class TSaveResult { Saved, Present, NoStamp, NameTooLong, Failed };
+
+    TRevisionWriter() = default;
+    // Places whatever is pending.
+    ~TRevisionWriter();
+    TRevisionWriter(const TRevisionWriter&) = delete;
+    TRevisionWriter& operator=(const TRevisionWriter&) = delete;
 
     // Saves the file `name` of the folder open at dirFd, whose status the caller read
-    // as st, unless its revision exists. A file whose time has no stamp, or whose
-    // revision name no file system holds, is passed over.
-    void Save(int dirFd, THistorySlot& history, const char* name, const struct stat& st);
-    // EInOutError with the first history folder that could not be made, if any.
-    void Finish() const;
+    // as st, unless its revision exists. A revision that exists loses the permission
+    // bits its file no longer has, and so do the file's other revisions there.
+    TSaveResult Save(int dirFd, THistorySlot& history, const char* name, const struct stat& st);
+    // Flushes the pending copies to the disk and gives them their names.
+    void Flush();
+    // Flush, then EInOutError with the first history folder that could not be made.
+    void Finish();
+
+    // Temporary copies older than a day, left by a run that was killed, are removed
+    // from the history folders this writer opens.
+    void SetCleanLeftovers(bool on) { FCleanLeftovers = on; }
 
     TFileCopier& Copier() { return FCopier; }
+    // Seam: how a batch is flushed to the disk (syncfs of a folder on that disk).
+    std::function<int(int folderFd)> SyncDisk = [](int folderFd) { return ::syncfs(folderFd); };
 
 private:
+    struct TPending {
+        std::shared_ptr<TFileHandle> Folder;
+        std::string Temporary;
+        std::string Name;
+    };
     bool OpenHistory(int dirFd, THistorySlot& history);
+    void NarrowRevisions(int historyFd, std::string_view fileName, mode_t fileMode);
+    void CleanLeftovers(int historyFd);
 
     TStampClock FClock;
     TFileCopier FCopier;
     std::optional<int> FFirstError;
     std::string FRevisionName;
+    std::vector<TPending> FPending;
+    std::size_t FPendingBytes = 0;
+    bool FCleanLeftovers = false;
 };
 
 // Saves the current version of one file as a revision, unless it is saved already;

@@ -73,6 +73,16 @@
     </message>
 </context>
 <context>
+    <name>TProcessor</name>
+    <message numerus="yes">
+        <source>%n file name(s) are too long to keep revisions of; rename the file to keep them:</source>
+        <translation>
+            <numerusform>Ein Dateiname ist zu lang, um Versionen der Datei aufzubewahren; benennen Sie die Datei um, damit sie aufbewahrt werden:</numerusform>
+            <numerusform>%n Dateinamen sind zu lang, um Versionen der Dateien aufzubewahren; benennen Sie die Dateien um, damit sie aufbewahrt werden:</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>TSettingsStore</name>
     <message>
         <source>Unable to read value &quot;%1&quot; of key &quot;%2&quot; in %3</source>

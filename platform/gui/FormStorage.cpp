@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -38,20 +39,29 @@ QString RectText(const QRect& rect) {
         .arg(rect.top() + rect.height());
 }
 
-std::optional<QRect> ParseRect(const QString& text) {
+// A stored rectangle held to the screens there are now: never larger than the desktop
+// and wholly on it, whatever the file says.
+std::optional<QRect> ParseRect(const QString& text, const QRect& desktop) {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4)
         return std::nullopt;
-    int value[4];
+    qint64 value[4];
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        value[i] = parts[i].trimmed().toInt(&ok);
+        value[i] = parts[i].trimmed().toLongLong(&ok);
         if (!ok)
             return std::nullopt;
     }
     if (value[2] <= value[0] || value[3] <= value[1])
         return std::nullopt;
-    return QRect(value[0], value[1], value[2] - value[0], value[3] - value[1]);
+    const qint64 width = std::min<qint64>(value[2] - value[0], desktop.width());
+    const qint64 height = std::min<qint64>(value[3] - value[1], desktop.height());
+    const qint64 left =
+        std::clamp<qint64>(value[0], desktop.left(), desktop.left() + desktop.width() - width);
+    const qint64 top =
+        std::clamp<qint64>(value[1], desktop.top(), desktop.top() + desktop.height() - height);
+    return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
+                 static_cast<int>(height));
 }
 
 } // namespace
@@ -84,7 +94,7 @@ void TFormStorage::Restore() {
     }
     if (pixelsPerInch.toInt() != PixelsPerInch(screen))
         return;
-    if (const std::optional<QRect> rect = ParseRect(normPos))
+    if (const std::optional<QRect> rect = ParseRect(normPos, screen.virtualGeometry()))
         FForm.setGeometry(*rect);
 }
 

@@ -325,6 +325,32 @@ TEST_F(CommandsTest, ExitStoresThePlacementAndItComesBack) {
     EXPECT_EQ(form->geometry(), QRect(120, 140, 600, 480));
 }
 
+// A placement no screen can hold (a hand edit, a damaged file) comes back on the
+// screens there are, at most their size.
+TEST_F(CommandsTest, OversizedPlacementIsHeldToTheScreens) {
+    TTrayIcon::SetAvailableForTests(true);
+    {
+        auto form = Open();
+        form->show();
+        form->ExitMnuClick();
+    }
+    const QString key = QStringLiteral("Control Center/MainForm");
+    const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+    const QString suffix = QStringLiteral("(%1x%2)")
+                               .arg(QGuiApplication::primaryScreen()->geometry().width())
+                               .arg(QGuiApplication::primaryScreen()->geometry().height());
+    for (const QString& name : {QStringLiteral("NormPos"), QStringLiteral("NormPos") + suffix})
+        FSettings.WriteString(TSettingsRoot::User, key, name,
+                              QStringLiteral("10,5,2000000000,2000000000"));
+    auto form = Open();
+    form->show();
+    const QRect placed = form->geometry();
+    // The test platform may add a frame of a few pixels round the placement.
+    EXPECT_TRUE(desktop.contains(placed.topLeft())) << placed.x() << "," << placed.y();
+    EXPECT_LE(placed.width(), desktop.width());
+    EXPECT_LE(placed.height(), desktop.height());
+}
+
 TEST_F(CommandsTest, AboutNamesTheProgram) {
     auto form = Open();
     form->AboutMnu->trigger();

@@ -116,7 +116,8 @@ TEST_F(NotificatorTest, SixtyFifthFolderLeavesAllUnwatched) {
     std::vector<std::string> folders;
     for (int i = 0; i < 65; ++i)
         folders.push_back(FTree.Folder("f" + std::to_string(i)));
-    folders.insert(folders.begin(), FTree.Path("missing")); // does not count
+    // A missing folder counts: it is watched for its return.
+    folders.insert(folders.begin(), FTree.Path("missing"));
     EXPECT_THROW(
         {
             try {
@@ -130,27 +131,32 @@ TEST_F(NotificatorTest, SixtyFifthFolderLeavesAllUnwatched) {
     FTree.Write("f0/a.txt", "x", KMay2006);
     EXPECT_EQ(CapturesAfter(0), 0);
 
-    folders.pop_back();
+    folders.resize(64);
     FNotificator.SetFolders(folders);
-    FTree.Write("f63/a.txt", "x", KMay2006);
+    FTree.Write("f62/a.txt", "x", KMay2006);
     EXPECT_EQ(CapturesAfter(1), 1);
 }
 
-TEST_F(NotificatorTest, FolderGoneBeforeSwitchOnIsNamed) {
-    FTree.Folder("a");
-    FTree.Folder("b");
-    FNotificator.SetFolders({FTree.Path("a"), FTree.Path("b")});
-    FNotificator.SetActive(false);
-    fs::remove(FTree.Path("b"));
-    try {
-        FNotificator.SetActive(true);
-        ADD_FAILURE() << "no error";
-    } catch (const ENotifierError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Invalid or empty path (\"" + FTree.Path("b") + "\") at index 1");
-    }
+// One controlled folder deleted: the others go on being captured, and when it is
+// made again it is captured whole.
+TEST_F(NotificatorTest, DeletedFolderStopsNoOtherCapture) {
+    for (const char* folder : {"a", "b", "c"})
+        FTree.Folder(folder);
+    FNotificator.SetFolders({FTree.Path("a"), FTree.Path("b"), FTree.Path("c")});
+    fs::remove_all(FTree.Path("c"));
+    QTest::qWait(200);
+    EXPECT_TRUE(FNotificator.Missing(FTree.Path("c")));
     FTree.Write("a/x.txt", "x", KMay2006);
-    EXPECT_EQ(CapturesAfter(0), 0);
+    EXPECT_EQ(CapturesAfter(1), 1);
+    FTree.Write("b/y.txt", "y", KMay2006);
+    EXPECT_EQ(CapturesAfter(2), 2);
+    EXPECT_EQ(Saved("a"), std::vector<std::string>{"x.txt.34B173CB"});
+    EXPECT_EQ(Saved("b"), std::vector<std::string>{"y.txt.34B173CB"});
+
+    FTree.Write("c/sub/z.txt", "z", KMay2006);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Saved("c/sub").size() == 1; },
+                                TChangeNotifier::KReturnCheckMs + 3000));
+    EXPECT_FALSE(FNotificator.Missing(FTree.Path("c")));
 }
 
 // A run that fails reaches the Add command's caller; from a watch it is dropped and

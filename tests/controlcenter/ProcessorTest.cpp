@@ -7,12 +7,15 @@
 #include "tests/TempTree.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tarnel {
@@ -207,6 +210,140 @@ TEST_F(ProcessorTest, WalkNeverReentersAFolderItIsInside) {
     ::umount(loop.c_str());
     EXPECT_EQ(Saved(), std::vector<std::string>{"a.txt.34B173CB"});
     EXPECT_FALSE(fs::exists(FTree.Path("sub/loop/__history")));
+}
+
+} // namespace
+} // namespace tarnel
+
+namespace tarnel {
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Whether the user "nobody" can read the file: permission bits do not stop root.
+bool OthersCanRead(const std::string& path) {
+    const std::string command =
+        "setpriv --reuid=65534 --regid=65534 --clear-groups cat '" + path + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// A file made private after it was saved (many programs write, then chmod 600): its
+// revisions, older ones too, become private with it; the history folder takes the
+// permission bits of the folder it is in.
+TEST_F(ProcessorTest, PrivateFileMakesItsRevisionsPrivate) {
+    ASSERT_EQ(::chmod(FTree.Root().c_str(), 0755), 0);
+    const std::string secret = FTree.Write("p/secret.txt", "first secret", KMay2006 - 3600);
+    ASSERT_EQ(::chmod(FTree.Path("p").c_str(), 0751), 0);
+    FProcessor.ProcessFolder(FTree.Path());
+    FTree.Write("p/secret.txt", "second secret", KMay2006);
+    FTree.Write("p/other.txt", "not secret", KMay2006);
+    FProcessor.ProcessFolder(FTree.Path());
+    EXPECT_EQ(ModeOf(FTree.Path("p/__history")), 0751u);
+    const std::string newer = FTree.Path("p/__history/secret.txt.34B173CB");
+    ASSERT_EQ(Saved("p").size(), 3u);
+    ASSERT_TRUE(OthersCanRead(newer)) << "setpriv cannot run as another user here";
+
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    FProcessor.ProcessFolder(FTree.Path());
+    for (const std::string& name : Saved("p")) {
+        const std::string revision = FTree.Path("p/__history/" + name);
+        const bool secretOne = name.starts_with("secret.txt.");
+        EXPECT_EQ(ModeOf(revision), secretOne ? 0600u : 0644u) << name;
+        EXPECT_EQ(OthersCanRead(revision), !secretOne) << name;
+    }
+    // Widening the file never widens its revisions.
+    ASSERT_EQ(::chmod(secret.c_str(), 0666), 0);
+    FProcessor.ProcessFolder(FTree.Path());
+    EXPECT_EQ(ModeOf(newer), 0600u);
+}
+
+// A 1 GiB file with two bytes of data (a disk image, say) keeps its holes.
+TEST_F(ProcessorTest, SparseFileKeepsItsHoles) {
+    const std::string image = FTree.Path("disk.img");
+    {
+        const TFileHandle file(::open(image.c_str(), O_WRONLY | O_CREAT, 0644));
+        ASSERT_TRUE(file);
+        ASSERT_EQ(::pwrite(file.Get(), "A", 1, 0), 1);
+        ASSERT_EQ(::pwrite(file.Get(), "Z", 1, (off_t{1} << 30) - 1), 1);
+    }
+    FProcessor.ProcessFolder(FTree.Path());
+    ASSERT_EQ(Saved().size(), 1u);
+    const std::string revision = FTree.Path("__history/" + Saved().front());
+    struct stat st {};
+    ASSERT_EQ(::stat(revision.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t{1} << 30);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20);
+    const TFileHandle copy(::open(revision.c_str(), O_RDONLY));
+    char first = 0, last = 0, middle = 1;
+    EXPECT_EQ(::pread(copy.Get(), &first, 1, 0), 1);
+    EXPECT_EQ(::pread(copy.Get(), &middle, 1, off_t{1} << 29), 1);
+    EXPECT_EQ(::pread(copy.Get(), &last, 1, (off_t{1} << 30) - 1), 1);
+    EXPECT_EQ(std::string({first, middle, last}), std::string("A\0Z", 3));
+}
+
+// Temporary copies left by a killed run go at the first capture after a start, once
+// they are a day old; younger ones may belong to a run still going.
+TEST_F(ProcessorTest, OldLeftoverCopiesAreRemoved) {
+    FTree.Write("a.txt", "a", KMay2006);
+    FProcessor.ProcessFolder(FTree.Path());
+    const std::time_t now = std::time(nullptr);
+    const std::string old = FTree.Write("__history/.tarnel-000000000001.tmp", "x", now - 2 * 86400);
+    const std::string young = FTree.Write("__history/.tarnel-000000000002.tmp", "x", now - 3600);
+    FProcessor.ProcessFolder(FTree.Path());
+    EXPECT_TRUE(fs::exists(old));
+    FProcessor.ProcessFolder(FTree.Path(), true);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(young));
+    EXPECT_EQ(Saved(), std::vector<std::string>{"a.txt.34B173CB"});
+}
+
+// Deeper than the open-file limit allows: the run says so instead of passing over the
+// files below in silence.
+TEST_F(ProcessorTest, FolderTheWalkCannotOpenIsReported) {
+    std::string deep;
+    for (int i = 0; i < 80; ++i)
+        deep += "d/";
+    FTree.Write(deep + "bottom.txt", "b", KMay2006);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit limit { 40, 40 };
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        try {
+            TProcessor().ProcessFolder(FTree.Path());
+        } catch (const EInOutError& error) {
+            ::_exit(error.ErrorCode() == EMFILE &&
+                            std::string(error.what()).find("/d/d/") != std::string::npos
+                        ? 0
+                        : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: another error";
+}
+
+// A name that leaves no room for the stamp is reported once, naming the file; the
+// other files are saved all the same.
+TEST_F(ProcessorTest, NameTooLongForARevisionIsReportedOnce) {
+    const std::string longName(250, 'n');
+    FTree.Write(longName, "long", KMay2006);
+    FTree.Write("short.txt", "short", KMay2006);
+    try {
+        FProcessor.ProcessFolder(FTree.Path());
+        ADD_FAILURE() << "no report";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.ErrorCode(), ENAMETOOLONG);
+        EXPECT_NE(std::string(error.what()).find(FTree.Path(longName)), std::string::npos);
+    }
+    EXPECT_EQ(Saved(), std::vector<std::string>{"short.txt.34B173CB"});
+    EXPECT_NO_THROW(FProcessor.ProcessFolder(FTree.Path()));
 }
 
 } // namespace

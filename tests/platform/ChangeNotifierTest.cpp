@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -241,28 +242,37 @@ TEST_F(ChangeNotifierTest, SixtyFifthWatchIsRefused) {
 }
 
 // A folder deleted or moved while watched stops being watched at once, without an
-// error; switching on again names it.
-TEST_F(ChangeNotifierTest, GoneFolderFailsTheNextSwitchOn) {
+// error, and the others go on; when it is back it is watched again and reported.
+// A folder missing at switch-on is no error either.
+TEST_F(ChangeNotifierTest, GoneFolderIsMissingUntilItIsBack) {
     FTree.Folder("a");
     FTree.Folder("b/inner");
-    Watch({FTree.Path("a"), FTree.Path("b")});
+    Watch({FTree.Path("a"), FTree.Path("b"), FTree.Path("c")});
+    EXPECT_TRUE(FNotifier.Missing(2));
     fs::rename(FTree.Path("b"), FTree.Path("moved"));
     NoReports();
+    EXPECT_TRUE(FNotifier.Missing(1));
     FTree.Write("moved/inner/f.txt", "x");
     EXPECT_TRUE(NoReports());
-
-    FNotifier.SetActive(false);
-    try {
-        FNotifier.SetActive(true);
-        ADD_FAILURE() << "no error";
-    } catch (const ENotifierError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Invalid or empty path (\"" + FTree.Path("b") + "\") at index 1");
-    }
-    EXPECT_FALSE(FNotifier.Active());
-    EXPECT_EQ(FNotifier.KernelWatchCount(), 0u);
     FTree.Write("a/f.txt", "x");
-    EXPECT_TRUE(NoReports());
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+
+    fs::rename(FTree.Path("moved"), FTree.Path("b"));
+    FTree.Folder("c");
+    std::vector<int> back = Reports(2);
+    std::sort(back.begin(), back.end());
+    EXPECT_EQ(back, (std::vector<int>{1, 2}));
+    EXPECT_FALSE(FNotifier.Missing(1) || FNotifier.Missing(2));
+    FTree.Write("b/inner/g.txt", "x");
+    EXPECT_EQ(Reports(1), std::vector<int>{1});
+
+    // Switched off, a folder that goes and comes back is reported at switch-on.
+    FNotifier.SetActive(false);
+    fs::remove_all(FTree.Path("c"));
+    NoReports();
+    FTree.Folder("c");
+    FNotifier.SetActive(true);
+    EXPECT_EQ(Reports(1), std::vector<int>{2});
 }
 
 // More events than the kernel queue holds: every watched folder counts as changed.

@@ -1,0 +1,109 @@
+#include "platform/FileHandle.h"
+#include "revstore/RevisionWriter.h"
+#include "tests/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarnel {
+namespace {
+
+using test::TTempTree;
+
+constexpr std::time_t KMay2006 = 1'147'876'222; // 2006-05-17 14:30:22 UTC
+
+// The names in a history folder: revisions, and the hidden temporary copies apart.
+struct TNames {
+    std::vector<std::string> Revisions, Temporaries;
+};
+TNames NamesIn(const std::string& folder) {
+    TNames names;
+    for (const std::string& name : TTempTree::Names(folder))
+        (name.front() == '.' ? names.Temporaries : names.Revisions).push_back(name);
+    return names;
+}
+
+class RevisionWriterTest : public ::testing::Test {
+protected:
+    // Saves every file of the tree's root with one writer.
+    void SaveAll(TRevisionWriter& writer, int count) {
+        const TFileHandle dir = OpenFolder(FTree.Path());
+        TRevisionWriter::THistorySlot history;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".txt";
+            struct stat st {};
+            ASSERT_EQ(::fstatat(dir.Get(), name.c_str(), &st, 0), 0);
+            writer.Save(dir.Get(), history, name.c_str(), st);
+        }
+        writer.Finish();
+    }
+    void MakeFiles(int count) {
+        for (int i = 0; i < count; ++i)
+            FTree.Write("f" + std::to_string(i) + ".txt", "content " + std::to_string(i), KMay2006);
+    }
+
+    const test::TTimeZone FZone{"UTC"};
+    TTempTree FTree;
+};
+
+// Every copy reaches the disk before any revision name does: at the flush there are
+// only temporary copies, afterwards only revisions.
+TEST_F(RevisionWriterTest, DataIsFlushedBeforeAnyNameAppears) {
+    const int count = 300; // more than one batch
+    MakeFiles(count);
+    TRevisionWriter writer;
+    std::vector<TNames> atFlush;
+    writer.SyncDisk = [&](int fd) {
+        atFlush.push_back(NamesIn(FTree.Path("__history")));
+        return ::syncfs(fd);
+    };
+    SaveAll(writer, count);
+    ASSERT_EQ(atFlush.size(), 2u);
+    std::size_t copies = 0;
+    for (std::size_t i = 0; i < atFlush.size(); ++i) {
+        // Only the names placed by earlier batches stand beside this batch's copies.
+        EXPECT_EQ(atFlush[i].Revisions.size(), copies);
+        copies += atFlush[i].Temporaries.size();
+    }
+    EXPECT_EQ(copies, static_cast<std::size_t>(count));
+    const TNames after = NamesIn(FTree.Path("__history"));
+    EXPECT_EQ(after.Revisions.size(), static_cast<std::size_t>(count));
+    EXPECT_TRUE(after.Temporaries.empty());
+}
+
+// A run killed at the flush leaves hidden temporary copies and no revision name.
+TEST_F(RevisionWriterTest, KilledBeforeTheFlushLeavesNoName) {
+    MakeFiles(5);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TRevisionWriter writer;
+        writer.SyncDisk = [](int) -> int { ::_exit(0); };
+        SaveAll(writer, 5);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const TNames left = NamesIn(FTree.Path("__history"));
+    EXPECT_TRUE(left.Revisions.empty());
+    EXPECT_EQ(left.Temporaries.size(), 5u);
+}
+
+// Where the flush fails nothing is named, and the copies go.
+TEST_F(RevisionWriterTest, FailedFlushNamesNothing) {
+    MakeFiles(3);
+    TRevisionWriter writer;
+    writer.SyncDisk = [](int) { return -1; };
+    SaveAll(writer, 3);
+    const TNames left = NamesIn(FTree.Path("__history"));
+    EXPECT_TRUE(left.Revisions.empty());
+    EXPECT_TRUE(left.Temporaries.empty());
+}
+
+} // namespace
+} // namespace tarnel
