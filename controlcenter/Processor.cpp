@@ -71,8 +71,8 @@ void TCaptureRun::Finish(std::set<std::string>& reportedNames) {
     const int count = static_cast<int>(news.size());
     QString text = QCoreApplication::translate(
         "TProcessor",
-        "%n file name(s) are too long to keep revisions of; rename the file to keep them:",
-        nullptr, count);
+        "%n file name(s) are too long to keep revisions of; rename the file to keep them:", nullptr,
+        count);
     for (const std::string& path : news)
         text += QLatin1Char('\n') + QFile::decodeName(path.c_str());
     throw EInOutError(ENAMETOOLONG, text.toStdString());

@@ -1,5 +1,5 @@
-#include "platform/FileHandle.h"
 #include "revstore/RevisionWriter.h"
+#include "platform/FileHandle.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
