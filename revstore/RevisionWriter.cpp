@@ -7,19 +7,25 @@
 #include "revstore/History.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tarnel {
 
 namespace {
 
-// A batch is flushed at whichever of these comes first.
-constexpr std::size_t KBatchFiles = 256;
-constexpr std::size_t KBatchBytes = std::size_t{256} << 20;
+// A batch is flushed at whichever of these comes first; the folders it holds open
+// stay well below the usual limit of 1,024 open files.
+constexpr std::size_t KBatchFiles = 4096;
+constexpr std::size_t KBatchFolders = 128;
+constexpr std::size_t KBatchBytes = std::size_t{512} << 20;
 constexpr std::time_t KLeftoverAge = 24 * 60 * 60;
 constexpr mode_t KPermissionBits = 0777;
 
@@ -29,8 +35,85 @@ bool IsLeftoverName(std::string_view name) {
 
 } // namespace
 
+// Flushes batches to the disk and names their copies, one batch at a time, in the
+// order they came. At most one batch waits, so the folders held open stay few.
+class TRevisionWriter::TFlusher {
+public:
+    explicit TFlusher(std::function<int(int)> syncDisk)
+        : FSyncDisk(std::move(syncDisk)), FThread([this] { Run(); }) {}
+    ~TFlusher() {
+        {
+            const std::lock_guard lock(FMutex);
+            FStop = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+
+    void Push(std::vector<TPending> batch) {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [this] { return FWaiting.empty(); });
+        FWaiting = std::move(batch);
+        FChanged.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [this] { return FWaiting.empty() && !FBusy; });
+    }
+
+private:
+    void Run() {
+        for (;;) {
+            std::vector<TPending> batch;
+            {
+                std::unique_lock lock(FMutex);
+                FChanged.wait(lock, [this] { return FStop || !FWaiting.empty(); });
+                if (FWaiting.empty())
+                    return;
+                batch = std::move(FWaiting);
+                FWaiting.clear();
+                FBusy = true;
+                FChanged.notify_all();
+            }
+            Place(batch);
+            const std::lock_guard lock(FMutex);
+            FBusy = false;
+            FChanged.notify_all();
+        }
+    }
+
+    void Place(const std::vector<TPending>& batch) {
+        // One flush for each disk the batch wrote to.
+        std::set<dev_t> flushed;
+        bool synced = true;
+        for (const TPending& pending : batch) {
+            struct stat st {};
+            if (::fstat(pending.Folder->Get(), &st) == 0 && flushed.insert(st.st_dev).second)
+                synced = FSyncDisk(pending.Folder->Get()) == 0 && synced;
+        }
+        for (const TPending& pending : batch) {
+            if (synced)
+                FCopier.PlaceNoReplace(pending.Folder->Get(), pending.Temporary,
+                                       pending.Name.c_str());
+            else
+                ::unlinkat(pending.Folder->Get(), pending.Temporary.c_str(), 0);
+        }
+    }
+
+    std::function<int(int)> FSyncDisk;
+    TFileCopier FCopier;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::vector<TPending> FWaiting;
+    bool FBusy = false;
+    bool FStop = false;
+    std::thread FThread; // last: started once everything it uses exists
+};
+
+TRevisionWriter::TRevisionWriter() : FBatchFiles(KBatchFiles) {}
+
 TRevisionWriter::~TRevisionWriter() {
-    Flush();
+    Wait();
 }
 
 bool TRevisionWriter::OpenHistory(int dirFd, THistorySlot& history) {
@@ -113,9 +196,12 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
     std::string temporary;
     if (FCopier.CopyToTemporary(dirFd, name, st, historyFd, temporary) != TCopyResult::Copied)
         return TSaveResult::Failed;
+    if (FPending.empty() || FPending.back().Folder != history.Folder)
+        ++FPendingFolders;
     FPending.push_back({history.Folder, std::move(temporary), FRevisionName});
     FPendingBytes += static_cast<std::size_t>(st.st_size);
-    if (FPending.size() >= KBatchFiles || FPendingBytes >= KBatchBytes)
+    if (FPending.size() >= FBatchFiles || FPendingFolders >= KBatchFolders ||
+        FPendingBytes >= KBatchBytes)
         Flush();
     return TSaveResult::Saved;
 }
@@ -123,26 +209,21 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
 void TRevisionWriter::Flush() {
     if (FPending.empty())
         return;
-    // One flush for each disk the batch wrote to.
-    std::set<dev_t> flushed;
-    bool synced = true;
-    for (const TPending& pending : FPending) {
-        struct stat st {};
-        if (::fstat(pending.Folder->Get(), &st) == 0 && flushed.insert(st.st_dev).second)
-            synced = SyncDisk(pending.Folder->Get()) == 0 && synced;
-    }
-    for (const TPending& pending : FPending) {
-        if (synced)
-            FCopier.PlaceNoReplace(pending.Folder->Get(), pending.Temporary, pending.Name.c_str());
-        else
-            ::unlinkat(pending.Folder->Get(), pending.Temporary.c_str(), 0);
-    }
-    FPending.clear();
+    if (!FFlusher)
+        FFlusher = std::make_unique<TFlusher>(SyncDisk);
+    FFlusher->Push(std::exchange(FPending, {}));
     FPendingBytes = 0;
+    FPendingFolders = 0;
+}
+
+void TRevisionWriter::Wait() {
+    Flush();
+    if (FFlusher)
+        FFlusher->Wait();
 }
 
 void TRevisionWriter::Finish() {
-    Flush();
+    Wait();
     if (FFirstError)
         throw EInOutError(*FFirstError);
 }

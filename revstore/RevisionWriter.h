@@ -18,7 +18,8 @@ namespace tarnel {
 //
 // Copies are made under temporary names and given their revision names in batches,
 // after the batch's data is flushed to the disk: after a power cut a revision name
-// never stands for data the disk does not have.
+// never stands for data the disk does not have. A helper thread flushes and names one
+// batch while the next is being copied.
 class TRevisionWriter {
 public:
     // The history folder of one folder, opened or made when its first file needs it.
@@ -28,7 +29,7 @@ public:
     };
     enum class TSaveResult { Saved, Present, NoStamp, NameTooLong, Failed };
 
-    TRevisionWriter() = default;
+    TRevisionWriter();
     // Places whatever is pending.
     ~TRevisionWriter();
     TRevisionWriter(const TRevisionWriter&) = delete;
@@ -38,8 +39,11 @@ public:
     // as st, unless its revision exists. A revision that exists loses the permission
     // bits its file no longer has, and so do the file's other revisions there.
     TSaveResult Save(int dirFd, THistorySlot& history, const char* name, const struct stat& st);
-    // Flushes the pending copies to the disk and gives them their names.
+    // Hands the pending copies to the helper thread, which flushes them to the disk
+    // and gives them their names.
     void Flush();
+    // Waits until every copy handed over has its name.
+    void Wait();
     // Flush, then EInOutError with the first history folder that could not be made.
     void Finish();
 
@@ -48,8 +52,10 @@ public:
     void SetCleanLeftovers(bool on) { FCleanLeftovers = on; }
 
     TFileCopier& Copier() { return FCopier; }
-    // Seam: how a batch is flushed to the disk (syncfs of a folder on that disk).
+    // Seams: how a batch is flushed to the disk (syncfs of a folder on that disk; run
+    // by the helper thread), and how many copies make a batch.
     std::function<int(int folderFd)> SyncDisk = [](int folderFd) { return ::syncfs(folderFd); };
+    void SetBatchFiles(std::size_t files) { FBatchFiles = files; }
 
 private:
     struct TPending {
@@ -57,6 +63,7 @@ private:
         std::string Temporary;
         std::string Name;
     };
+    class TFlusher;
     bool OpenHistory(int dirFd, THistorySlot& history);
     void NarrowRevisions(int historyFd, std::string_view fileName, mode_t fileMode);
     void CleanLeftovers(int historyFd);
@@ -66,7 +73,10 @@ private:
     std::optional<int> FFirstError;
     std::string FRevisionName;
     std::vector<TPending> FPending;
+    std::unique_ptr<TFlusher> FFlusher;
+    std::size_t FBatchFiles;
     std::size_t FPendingBytes = 0;
+    std::size_t FPendingFolders = 0;
     bool FCleanLeftovers = false;
 };
 
