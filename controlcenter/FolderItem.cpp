@@ -2,6 +2,7 @@
 
 #include "platform/gui/Pictures.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace tarnel {
@@ -15,6 +16,26 @@ void TFolderItem::SetPath(const QByteArray& path) {
     FEntry.Path = path;
     // Setting the text re-sorts a sorted list.
     setText(0, QFile::decodeName(path));
+    UpdateDescription();
+}
+
+void TFolderItem::SetMissing(bool missing) {
+    FMissing = missing;
+    QFont font = this->font(0);
+    font.setItalic(missing);
+    setFont(0, font);
+    UpdateDescription();
+}
+
+void TFolderItem::UpdateDescription() {
+    const QString path = QFile::decodeName(FEntry.Path);
+    setToolTip(0, FMissing ? QCoreApplication::translate(
+                                 "TFolderItem", "%1\nThis folder no longer exists. It is watched "
+                                                "again as soon as it is back.")
+                                 .arg(path)
+                           : path);
+    setData(0, Qt::AccessibleTextRole,
+            FMissing ? QCoreApplication::translate("TFolderItem", "%1, missing").arg(path) : path);
 }
 
 namespace {

@@ -15,11 +15,16 @@ public:
     const TFolderEntry& Entry() const { return FEntry; }
     void SetPath(const QByteArray& path);
     void SetState(int state);
+    // A folder that no longer exists: shown in italics and said so.
+    void SetMissing(bool missing);
 
     bool operator<(const QTreeWidgetItem& other) const override;
 
 private:
+    void UpdateDescription();
+
     TFolderEntry FEntry;
+    bool FMissing = false;
 };
 
 } // namespace tarnel

@@ -204,13 +204,17 @@ void TMainForm::TntFormCreate() {
     // nobody answers (at login, say) never holds up a capture.
     StartupStep([this] { LoadFolders(); });
     FNotificator = std::make_unique<TNotificator>();
-    StartupStep([this] { ApplyFolders(); });
-    StartupStep([this] { FNotificator->SetActive(true); });
     FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });
+    FNotificator->SetOnMissing([this](const std::string& folder, bool missing) {
+        if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
+            item->SetMissing(missing);
+    });
     // Reported once the capture is over, so that the box holds up no capture.
     FNotificator->SetOnError([this](const std::string& text) {
         QTimer::singleShot(0, this, [text] { TApplication::ShowError(std::runtime_error(text)); });
     });
+    StartupStep([this] { ApplyFolders(); });
+    StartupStep([this] { FNotificator->SetActive(true); });
     StartupStep([this] { RegisterInstallPath(FSettings, ProgramPath()); });
     try {
         LoadAtStartupMnu->setChecked(FAutostart->ReadPath() == ProgramPath());
@@ -304,6 +308,15 @@ bool TMainForm::FoldersListKeyPress(int key) {
 
 void TMainForm::FoldersListDblClick() {
     EditBtnClick();
+}
+
+TFolderItem* TMainForm::FindItem(const QByteArray& path) const {
+    for (int i = 0; i < FoldersList->topLevelItemCount(); ++i) {
+        auto* item = static_cast<TFolderItem*>(FoldersList->topLevelItem(i));
+        if (item->Entry().Path == path)
+            return item;
+    }
+    return nullptr;
 }
 
 TFolderItem* TMainForm::SelectedItem() const {
@@ -475,6 +488,9 @@ void TMainForm::SaveFolders() {
 }
 
 void TMainForm::ApplyFolders() {
+    // The new watch tells again which of its folders are missing.
+    for (int i = 0; i < FoldersList->topLevelItemCount(); ++i)
+        static_cast<TFolderItem*>(FoldersList->topLevelItem(i))->SetMissing(false);
     std::vector<std::string> folders;
     for (const TFolderEntry& entry : FolderEntries())
         if (entry.Controlled())

@@ -109,6 +109,7 @@ private:
     void SaveAndApply();
     void SavePlacement();
     TFolderItem* SelectedItem() const;
+    TFolderItem* FindItem(const QByteArray& path) const;
     TFolderItem* AddFolderItem(const TFolderEntry& entry);
     void TrashHistoryOf(const QByteArray& path);
 

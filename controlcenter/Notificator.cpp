@@ -19,6 +19,10 @@ void TNotificator::SetFolders(const std::vector<std::string>& folders) {
     FNotifier.reset();
     FNotifier = std::make_unique<TChangeNotifier>(IsHistoryFolderName);
     FNotifier->OnChange = [this](int index) { FolderChanged(index); };
+    FNotifier->OnMissing = [this](int index, bool missing) {
+        if (FOnMissing)
+            FOnMissing(FNotifier->Folder(index), missing);
+    };
     for (const std::string& folder : folders)
         if (!folder.empty())
             FNotifier->AddWatch(folder);

@@ -37,8 +37,12 @@ public:
     void SetOnError(std::function<void(const std::string& text)> handler) {
         FOnError = std::move(handler);
     }
-    // Whether a controlled folder is gone (and looked for until it is back).
+    // Whether a controlled folder is gone (and looked for until it is back), and the
+    // handler told when one goes or comes back.
     bool Missing(const std::string& folder) const;
+    void SetOnMissing(std::function<void(const std::string& folder, bool missing)> handler) {
+        FOnMissing = std::move(handler);
+    }
 
 private:
     void FolderChanged(int watchIndex);
@@ -47,6 +51,7 @@ private:
     std::unique_ptr<TChangeNotifier> FNotifier;
     TCaptureEvent FOnCapture;
     std::function<void(const std::string&)> FOnError;
+    std::function<void(const std::string&, bool)> FOnMissing;
     std::set<std::string> FReportedErrors;
     // Folders captured once since the start: the first capture also clears what a
     // killed run left behind.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace tarnel {
 
@@ -63,7 +64,7 @@ void TChangeNotifier::SetActive(bool value) {
         for (int i = 0; i < Count(); ++i) {
             TWatch& watch = FWatches[i];
             const bool wasMissing = watch.Missing;
-            watch.Missing = !watch.Armed && !DirectoryExists(watch.Path);
+            SetMissing(i, !watch.Armed && !DirectoryExists(watch.Path));
             if (watch.Armed || watch.Missing)
                 continue;
             Arm(i);
@@ -78,6 +79,11 @@ void TChangeNotifier::SetActive(bool value) {
     UpdateReturnCheck();
     if (!FPending.empty())
         ScheduleDelivery();
+}
+
+void TChangeNotifier::SetMissing(int index, bool missing) {
+    if (std::exchange(FWatches[index].Missing, missing) != missing && OnMissing)
+        OnMissing(index, missing);
 }
 
 // Looks for missing folders only while there are any: otherwise nothing wakes.
@@ -108,7 +114,7 @@ void TChangeNotifier::CheckReturns() {
         } catch (const ENotifierError&) {
             continue; // out of watches: looked for again next time
         }
-        watch.Missing = false;
+        SetMissing(i, false);
         FPending.push_back(std::uint64_t{1} << i);
     }
     UpdateReturnCheck();
@@ -149,7 +155,7 @@ void TChangeNotifier::ReadEvents() {
                 // and is looked for until it is back.
                 FTree->RemoveRoot(std::uint64_t{1} << i);
                 FWatches[i].Armed = false;
-                FWatches[i].Missing = true;
+                SetMissing(i, true);
             }
     UpdateReturnCheck();
     if (events.Overflow)

@@ -55,6 +55,8 @@ public:
 
     // Called with the index of the watch whose tree changed.
     std::function<void(int index)> OnChange;
+    // Called when a watched folder goes missing or is back.
+    std::function<void(int index, bool missing)> OnMissing;
 
     // The number of kernel watches in use (for tests and measurements).
     std::size_t KernelWatchCount() const;
@@ -72,6 +74,7 @@ private:
     void Deliver();
     void CheckReturns();
     void UpdateReturnCheck();
+    void SetMissing(int index, bool missing);
 
     TKernelTree::TSkipName FSkip;
     std::unique_ptr<QObject> FContext; // receives the queued deliveries

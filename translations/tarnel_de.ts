@@ -66,6 +66,19 @@
     </message>
 </context>
 <context>
+    <name>TFolderItem</name>
+    <message>
+        <source>%1
+This folder no longer exists. It is watched again as soon as it is back.</source>
+        <translation>%1
+Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder überwacht.</translation>
+    </message>
+    <message>
+        <source>%1, missing</source>
+        <translation>%1, fehlt</translation>
+    </message>
+</context>
+<context>
     <name>THistory</name>
     <message>
         <source>Working copy (%1)</source>

@@ -1,4 +1,5 @@
 #include "controlcenter/MainFrm.h"
+#include "platform/ChangeNotifier.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
@@ -55,6 +56,25 @@ TEST_F(MainFrmTest, LoadsSortedAndSavesInListOrder) {
     EXPECT_EQ(TTempTree::Read(TMainForm::FoldersFileName().toStdString()),
               "/x/a=b=2\r\nC:\\Data=0\r\nD:\\Work=1\r\nloose line=1\r\n");
     EXPECT_TRUE(TMessageBox::Shown().empty());
+}
+
+// A controlled folder that is gone is shown as missing until it is back.
+TEST_F(MainFrmTest, MissingFolderIsShownAsMissing) {
+    const std::string here = FTree.Folder("here");
+    const std::string gone = FTree.Path("gone");
+    WriteFoldersDat(here + "=0\r\n" + gone + "=0\r\n");
+    TMainForm form(FSettings);
+    const auto item = [&](int row) { return form.FoldersList->topLevelItem(row); };
+    ASSERT_EQ(item(0)->text(0), Q(gone));
+    EXPECT_TRUE(item(0)->font(0).italic());
+    EXPECT_EQ(item(0)->data(0, Qt::AccessibleTextRole).toString(), Q(gone + ", missing"));
+    EXPECT_FALSE(item(1)->font(0).italic());
+    EXPECT_EQ(item(1)->data(0, Qt::AccessibleTextRole).toString(), Q(here));
+
+    FTree.Folder("gone");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item(0)->font(0).italic(); },
+                                TChangeNotifier::KReturnCheckMs + 3000));
+    EXPECT_EQ(item(0)->data(0, Qt::AccessibleTextRole).toString(), Q(gone));
 }
 
 TEST_F(MainFrmTest, FirstStartHasAnEmptyListAndWritesNoFile) {
