@@ -3,6 +3,7 @@
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
+#include "revstore/RevisionWriter.h"
 #include "revstore/Stamp.h"
 
 #include <ctime>
@@ -11,6 +12,11 @@
 namespace tarnel {
 
 void THistoryActions::Revert(const std::string& revision, const std::string& workingCopy) {
+    try {
+        SaveRevision(workingCopy);
+    } catch (const EInOutError& error) {
+        throw ECurrentNotKept(error.ErrorCode(), error.what());
+    }
     TFileCopier().CopyReplace(revision, workingCopy);
     // The revert's own time, to the even second as stamps count it.
     const std::time_t now = std::time(nullptr);

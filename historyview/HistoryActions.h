@@ -1,18 +1,29 @@
 #pragma once
 
+#include "platform/IOError.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tarnel {
 
+// The working copy's current content could not be kept as a revision, so it was not
+// replaced.
+class ECurrentNotKept : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
+
 // What the History View does with an entry once the user has said yes: revert, save a
 // copy, and the temporary copies that opening and previewing a revision need. Paths
 // are the file system's bytes. No widgets here; the window asks and reports.
 class THistoryActions {
 public:
-    // Copies the revision over the working copy and stamps it with the revert's own
-    // time, so the capture keeps it as a new revision; EInOutError when the copy fails.
+    // Keeps the working copy's current content as a revision (so that every revert
+    // can itself be reverted; ECurrentNotKept when that fails, and nothing changes),
+    // then copies the revision over it and stamps it with the revert's own time, so
+    // the capture keeps it as a new revision; EInOutError when the copy fails.
     void Revert(const std::string& revision, const std::string& workingCopy);
     // Copies an entry to a path the user chose; EInOutError when it fails.
     void SaveAs(const std::string& entry, const std::string& target);

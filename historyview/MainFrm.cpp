@@ -472,13 +472,24 @@ void TMainForm::RevertBtnClick() {
         return;
     const QString current = FilenameEdit->FileName();
     const QString question = tr("Do you really want to revert \"%1\" back to revision %2?\n"
-                                "It will replace existing working copy.")
+                                "It will replace existing working copy.\n"
+                                "The current version is kept in the history.")
                                  .arg(Decoded(FileNameOf(Encoded(current))), item->text(0));
     if (TMessageBox::Show(this, QMessageBox::Warning, tr("Confirm Revert"), question,
                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
+    RevertTo(EntryPath(*item), Encoded(current));
+}
+
+void TMainForm::RevertTo(const std::string& revision, const std::string& workingCopy) {
     try {
-        FActions.Revert(EntryPath(*item), Encoded(current));
+        FActions.Revert(revision, workingCopy);
+    } catch (const ECurrentNotKept& error) {
+        TMessageBox::Show(this, QMessageBox::Critical, tr("Failed to revert"),
+                          tr("The current version could not be kept in the history, so "
+                             "nothing was replaced.\n%1")
+                              .arg(QString::fromStdString(error.what())),
+                          QMessageBox::Ok);
     } catch (const EInOutError&) {
         TMessageBox::Show(this, QMessageBox::Critical, tr("Failed to revert"),
                           tr("Failed to revert.File may be locked by application.\n"
@@ -498,8 +509,19 @@ void TMainForm::SaveAsBtnClick() {
     const std::optional<QString> chosen = TFileDialog::SaveFile(this, tr("Save As"), suggestion);
     if (!chosen)
         return;
+    const std::string target = Encoded(*chosen);
+    if (SameFile(path, target))
+        return; // onto itself: nothing to do
+    // Onto the working copy: a revert, which keeps the current content first.
+    if (SameFile(target, Encoded(FilenameEdit->FileName())))
+        return RevertTo(path, target);
+    if (FileExists(target) &&
+        TMessageBox::Show(this, QMessageBox::Warning, tr("Save As"),
+                          tr("\"%1\" already exists.\nDo you want to replace it?").arg(*chosen),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     try {
-        FActions.SaveAs(path, Encoded(*chosen));
+        FActions.SaveAs(path, target);
     } catch (const EInOutError&) {
         // Not reported: the user sees the file is not there.
     }

@@ -56,6 +56,8 @@ public:
     QWidget* PreviewFrame(int side) const { return PreviewFrames[static_cast<std::size_t>(side)]; }
 
     void RevertBtnClick();
+    // Reverts the working copy to a revision, telling the user what failed.
+    void RevertTo(const std::string& revision, const std::string& workingCopy);
     void SaveAsBtnClick();
     void OpenBtnClick();
     void ReloadBtnClick();

@@ -11,6 +11,8 @@
 
 namespace tarnel {
 
+// True when both paths name the same existing file.
+bool SameFile(const std::string& first, const std::string& second);
 // True when path names something that is not a folder.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -233,13 +233,26 @@ void SaveRevision(const std::string& filePath) {
     const TFileHandle dir = OpenFolder(folder.empty() ? std::string(".") : std::string(folder));
     const std::string name(FileNameOf(filePath));
     struct stat st {};
+    // The capture's rule: empty files and anything but a regular file are not kept.
     if (!dir || ::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode))
+        !S_ISREG(st.st_mode) || st.st_size == 0)
         return;
     TRevisionWriter writer;
     TRevisionWriter::THistorySlot history;
-    writer.Save(dir.Get(), history, name.c_str(), st);
+    errno = 0;
+    const TRevisionWriter::TSaveResult result = writer.Save(dir.Get(), history, name.c_str(), st);
+    const int error = errno != 0 ? errno : EIO;
     writer.Finish();
+    // A caller that relies on the revision (a revert, say) must hear of every failure,
+    // which a capture would leave to its next run.
+    if (result == TRevisionWriter::TSaveResult::Failed)
+        throw EInOutError(error);
+    std::string revision;
+    struct stat saved {};
+    if (result == TRevisionWriter::TSaveResult::Saved &&
+        (!BuildRevisionName(revision, name, *TStampClock().Stamp(st.st_mtim.tv_sec)) ||
+         ::fstatat(history.Folder->Get(), revision.c_str(), &saved, AT_SYMLINK_NOFOLLOW) != 0))
+        throw EInOutError(EIO);
 }
 
 } // namespace tarnel

@@ -80,8 +80,9 @@ private:
     bool FCleanLeftovers = false;
 };
 
-// Saves the current version of one file as a revision, unless it is saved already;
-// EInOutError when its history folder cannot be made.
+// Saves the current version of one file as a revision, as the capture would (nothing
+// for an empty file or one that is saved already); EInOutError when its history
+// folder cannot be made.
 void SaveRevision(const std::string& filePath);
 
 } // namespace tarnel

@@ -402,12 +402,6 @@ Sie hat keinen Verlauf.</translation>
         <translation>Keine Vorschau</translation>
     </message>
     <message>
-        <source>Do you really want to revert &quot;%1&quot; back to revision %2?
-It will replace existing working copy.</source>
-        <translation>Soll „%1“ wirklich auf die Version vom %2 zurückgesetzt werden?
-Die jetzige Arbeitskopie wird dabei ersetzt.</translation>
-    </message>
-    <message>
         <source>Confirm Revert</source>
         <translation>Zurücksetzen bestätigen</translation>
     </message>
@@ -428,6 +422,26 @@ Schließen Sie sie und versuchen Sie es noch einmal.</translation>
     <message>
         <source>No application associated with files of this type.</source>
         <translation>Für Dateien dieses Typs ist kein Programm festgelegt.</translation>
+    </message>
+    <message>
+        <source>Do you really want to revert &quot;%1&quot; back to revision %2?
+It will replace existing working copy.
+The current version is kept in the history.</source>
+        <translation>Soll „%1“ wirklich auf die Version vom %2 zurückgesetzt werden?
+Die jetzige Arbeitskopie wird dabei ersetzt.
+Die jetzige Fassung bleibt im Verlauf erhalten.</translation>
+    </message>
+    <message>
+        <source>The current version could not be kept in the history, so nothing was replaced.
+%1</source>
+        <translation>Die jetzige Fassung konnte nicht im Verlauf aufbewahrt werden, deshalb wurde nichts ersetzt.
+%1</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; already exists.
+Do you want to replace it?</source>
+        <translation>„%1“ ist bereits vorhanden.
+Soll die Datei ersetzt werden?</translation>
     </message>
 </context>
 </TS>

@@ -196,7 +196,8 @@ TEST_F(HistoryViewTest, RevertAsksCopiesAndStampsNow) {
     EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Confirm Revert"));
     EXPECT_EQ(TMessageBox::Shown()[0].Text,
               QStringLiteral("Do you really want to revert \"report.txt\" back to revision %1?\n"
-                             "It will replace existing working copy.")
+                             "It will replace existing working copy.\n"
+                             "The current version is kept in the history.")
                   .arg(caption));
 
     TMessageBox::SetNextAnswer(QMessageBox::Yes);
@@ -207,8 +208,8 @@ TEST_F(HistoryViewTest, RevertAsksCopiesAndStampsNow) {
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime % 2, 0);
     EXPECT_GE(st.st_mtime, before - 2);
-    // Reloaded: still three entries, the revision keeps its own.
-    EXPECT_EQ(form->LeftList->topLevelItemCount(), 3);
+    // Reloaded: the replaced content is a revision now, the others keep their own.
+    EXPECT_EQ(form->LeftList->topLevelItemCount(), 4);
     EXPECT_EQ(TMessageBox::Shown().size(), 2u);
 }
 
@@ -243,11 +244,25 @@ TEST_F(HistoryViewTest, SaveAsSuggestsAndReplaces) {
     auto form = Open(file);
     Activate(*form);
     const std::string target = FTree.Write("out/copy.txt", "old");
-    TFileDialog::SetNextAnswer(Q(target));
     form->FilenameEdit->setFocus(); // away from the lists: the right list's revision counts
+    // An existing file is replaced only when the user says so.
+    TFileDialog::SetNextAnswer(Q(target));
+    TMessageBox::SetNextAnswer(QMessageBox::No);
     form->SaveAsBtnClick();
     EXPECT_EQ(TFileDialog::LastSuggestion(), QStringLiteral("report.txt"));
+    EXPECT_EQ(TTempTree::Read(target), "old");
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Text,
+              Q("\"" + target + "\" already exists.\nDo you want to replace it?"));
+    TFileDialog::SetNextAnswer(Q(target));
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    form->SaveAsBtnClick();
     EXPECT_EQ(TTempTree::Read(target), "revision 0");
+    TFileDialog::SetNextAnswer(Q(FTree.Path("out/new.txt")));
+    form->SaveAsBtnClick();
+    EXPECT_EQ(TTempTree::Read(FTree.Path("out/new.txt")), "revision 0");
+    EXPECT_EQ(TMessageBox::Shown().size(), 2u);
+    TMessageBox::ClearShown();
 
     form->LeftList->setFocus();
     TFileDialog::SetNextAnswer(std::nullopt);
@@ -257,6 +272,49 @@ TEST_F(HistoryViewTest, SaveAsSuggestsAndReplaces) {
     form->SaveAsBtnClick();
     EXPECT_EQ(TTempTree::Read(file), "working");
     EXPECT_TRUE(TMessageBox::Shown().empty());
+}
+
+// In a folder nobody watches, a revert keeps what it replaces as a revision; so does
+// a Save As onto the working copy.
+TEST_F(HistoryViewTest, RevertAndSaveAsKeepTheCurrentContent) {
+    const std::string file = MakeFile(1);
+    auto form = Open(file);
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    form->RevertBtnClick();
+    EXPECT_EQ(TTempTree::Read(file), "revision 0");
+    std::vector<std::string> kept;
+    for (const std::string& name : TTempTree::Names(FTree.Path("w/__history")))
+        if (TTempTree::Read(FTree.Path("w/__history/" + name)) == "working")
+            kept.push_back(name);
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_EQ(form->LeftList->topLevelItemCount(), 3);
+
+    FTree.Write("w/report.txt", "edited later", std::time(nullptr) + 10);
+    form->ReloadBtnClick();
+    TFileDialog::SetNextAnswer(Q(file));
+    form->FilenameEdit->setFocus();
+    form->SaveAsBtnClick();
+    EXPECT_NE(TTempTree::Read(file), "edited later");
+    bool editKept = false;
+    for (const std::string& name : TTempTree::Names(FTree.Path("w/__history")))
+        editKept |= TTempTree::Read(FTree.Path("w/__history/" + name)) == "edited later";
+    EXPECT_TRUE(editKept);
+}
+
+// Where the current content cannot be kept, nothing is replaced and the user is told.
+TEST_F(HistoryViewTest, RevertStopsWhenTheCurrentContentCannotBeKept) {
+    const std::string file = MakeFile(1);
+    auto form = Open(file);
+    const test::TMount readOnly = test::TMount::ReadOnly(FTree.Path("w/__history"));
+    if (!readOnly.Ok())
+        GTEST_SKIP() << "no read-only bind mount here";
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    form->RevertBtnClick();
+    EXPECT_EQ(TTempTree::Read(file), "working");
+    ASSERT_EQ(TMessageBox::Shown().size(), 2u);
+    EXPECT_EQ(TMessageBox::Shown()[1].Title, QStringLiteral("Failed to revert"));
+    EXPECT_TRUE(TMessageBox::Shown()[1].Text.startsWith(
+        QStringLiteral("The current version could not be kept in the history")));
 }
 
 TEST_F(HistoryViewTest, OpenCopiesRevisionsToOneReadOnlyTemporaryFile) {
