@@ -130,7 +130,7 @@ void TMainForm::CreateMenus() {
     folders->addSeparator();
     item(ShowMnu, "ShowMnu", tr("Browse"), &TMainForm::ShowBtnClick);
     folders->addSeparator();
-    item(LoadAtStartupMnu, "LoadAtStartupMnu", tr("Load at Windows startup"),
+    item(LoadAtStartupMnu, "LoadAtStartupMnu", tr("Start at login"),
          &TMainForm::LoadAtStartupMnuClick);
     LoadAtStartupMnu->setCheckable(true);
     folders->addSeparator();

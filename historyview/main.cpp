@@ -4,18 +4,47 @@
 #include "platform/gui/Application.h"
 #include "translations/Translations.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <cstring>
 
 using namespace tarnel;
 
-int main(int argc, char** argv) {
-    // Answered before any window or display is needed.
-    for (int i = 1; i < argc; ++i)
+namespace {
+
+// Answered before any window or display is needed.
+bool AnswerInformationSwitches(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s %s\n", "tarnelview", TARNEL_VERSION);
-            return 0;
+            return true;
         }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            QCoreApplication app(argc, argv);
+            InstallTranslations();
+            const QString usage = QCoreApplication::translate(
+                "tarnelview",
+                "Usage: tarnelview [FILE]\n"
+                "       tarnelview --help | --version\n\n"
+                "Tarnel History View shows the working copy of FILE and its saved revisions:\n"
+                "preview, compare, open, save a copy, or revert. Without FILE, choose the\n"
+                "file in the window.\n\n"
+                "  -h, --help   show this help and exit\n"
+                "  --version    show the version and exit\n\n"
+                "The exit status is 1 when FILE does not exist or has no revisions.\n");
+            std::fputs(usage.toLocal8Bit().constData(), stdout);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (AnswerInformationSwitches(argc, argv))
+        return 0;
     TApplication app(argc, argv);
     InstallTranslations();
     TApplication::SetTitle(view::TMainForm::tr("Tarnel History View"));
@@ -25,7 +54,7 @@ int main(int argc, char** argv) {
 
     const QStringList arguments = QApplication::arguments().mid(1);
     if (!arguments.isEmpty() && !view::CheckCommandLine(arguments.front()))
-        return 0;
+        return 1;
     TSettingsStore settings;
     view::TMainForm form(settings, arguments);
     form.show();

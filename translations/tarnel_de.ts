@@ -111,6 +111,45 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
     </message>
 </context>
 <context>
+    <name>tarnel</name>
+    <message>
+        <source>Usage: tarnel [-show]
+       tarnel --help | --version
+
+Tarnel Control Center keeps a revision of every file written in the folders
+you choose, in a hidden __history folder beside the file. It lives in the
+notification area; one runs in each session, and starting it again shows
+the running one&apos;s window.
+
+  -show        show the window at start (also /show, in any letter case)
+  -h, --help   show this help and exit
+  --version    show the version and exit
+
+Files:
+  ~/.local/share/Kestrelow Software/Tarnel/folders.dat   the folder list
+  ~/.config/Kestrelow Software/Tarnel.ini   the window placement
+  ~/.config/autostart/tarnel.desktop   there while &quot;Start at login&quot; is on
+</source>
+        <translation>Aufruf: tarnel [-show]
+       tarnel --help | --version
+
+Das Tarnel-Kontrollzentrum bewahrt jede geschriebene Fassung der Dateien in den
+Ordnern auf, die Sie wählen, in einem versteckten Ordner __history neben der Datei.
+Es sitzt im Benachrichtigungsbereich; in jeder Sitzung läuft eines, und ein
+weiterer Start zeigt das Fenster des laufenden.
+
+  -show        das Fenster beim Start zeigen (auch /show, Groß- und Kleinschreibung egal)
+  -h, --help   diese Hilfe zeigen und beenden
+  --version    die Version zeigen und beenden
+
+Dateien:
+  ~/.local/share/Kestrelow Software/Tarnel/folders.dat   die Ordnerliste
+  ~/.config/Kestrelow Software/Tarnel.ini   die Fensterposition
+  ~/.config/autostart/tarnel.desktop   vorhanden, solange „Beim Anmelden starten“ an ist
+</translation>
+    </message>
+</context>
+<context>
     <name>tarnel::TDeleteConfirmDlg</name>
     <message>
         <source>Delete Confirmation</source>
@@ -228,10 +267,6 @@ und aus der Liste entfernt werden?</translation>
         <translation>Ändern …</translation>
     </message>
     <message>
-        <source>Load at Windows startup</source>
-        <translation>Beim Anmelden starten</translation>
-    </message>
-    <message>
         <source>Minimize</source>
         <translation>Minimieren</translation>
     </message>
@@ -280,6 +315,10 @@ Kontrollzentrum
 
 Version %1. Bewahrt jede gespeicherte Fassung der Dateien in den Ordnern auf, die Sie wählen.
 Von den Tarnel-Entwicklern.</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Beim Anmelden starten</translation>
     </message>
 </context>
 <context>
@@ -442,6 +481,35 @@ Die jetzige Fassung bleibt im Verlauf erhalten.</translation>
 Do you want to replace it?</source>
         <translation>„%1“ ist bereits vorhanden.
 Soll die Datei ersetzt werden?</translation>
+    </message>
+</context>
+<context>
+    <name>tarnelview</name>
+    <message>
+        <source>Usage: tarnelview [FILE]
+       tarnelview --help | --version
+
+Tarnel History View shows the working copy of FILE and its saved revisions:
+preview, compare, open, save a copy, or revert. Without FILE, choose the
+file in the window.
+
+  -h, --help   show this help and exit
+  --version    show the version and exit
+
+The exit status is 1 when FILE does not exist or has no revisions.
+</source>
+        <translation>Aufruf: tarnelview [DATEI]
+       tarnelview --help | --version
+
+Die Tarnel-Verlaufsansicht zeigt die Arbeitskopie von DATEI und ihre gespeicherten
+Versionen: Vorschau, Vergleich, Öffnen, Kopie speichern oder Zurücksetzen. Ohne
+DATEI wählen Sie die Datei im Fenster.
+
+  -h, --help   diese Hilfe zeigen und beenden
+  --version    die Version zeigen und beenden
+
+Der Rückgabewert ist 1, wenn DATEI nicht existiert oder keine Versionen hat.
+</translation>
     </message>
 </context>
 </TS>

@@ -231,6 +231,7 @@ TEST_F(CommandsTest, AutostartFollowsTheProgramPath) {
     TAutostart autostart(QStringLiteral("tarnel.desktop"));
     {
         auto form = Open();
+        EXPECT_EQ(form->LoadAtStartupMnu->text(), QStringLiteral("Start at login"));
         EXPECT_FALSE(form->LoadAtStartupMnu->isChecked());
         form->LoadAtStartupMnu->trigger();
         EXPECT_EQ(autostart.ReadPath(), QCoreApplication::applicationFilePath());

@@ -40,6 +40,21 @@ done
 "$scratch/root/usr/bin/tarnel" --version | grep -qx "tarnel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")" ||
     fail "tarnel --version"
 
+# Installing must not make us the opener of text files (the History View opens none).
+apps="$scratch/xdg"
+mkdir -p "$apps/config" "$apps/data"
+cp -r "$share/applications" "$apps/data/"
+update-desktop-database "$apps/data/applications"
+opener=$(XDG_DATA_DIRS="$apps/data" XDG_DATA_HOME="$apps/data" XDG_CONFIG_HOME="$apps/config" \
+    XDG_CONFIG_DIRS="$apps/config" XDG_CURRENT_DESKTOP=X-Generic xdg-mime query default text/plain)
+case "$opener" in tarnel*) fail "text files open with $opener after install" ;; esac
+grep -q '^MimeType=' "$share/applications/tarnelview.desktop" && fail "tarnelview.desktop declares MIME types"
+for program in tarnel tarnelview; do
+    for switch in --help -h; do
+        "$scratch/root/usr/bin/$program" "$switch" | grep -q "^Usage: $program" || fail "$program $switch"
+    done
+done
+
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/tarnel_*.deb)
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
