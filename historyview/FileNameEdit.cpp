@@ -1,6 +1,8 @@
 #include "historyview/FileNameEdit.h"
 
+#include "platform/gui/Application.h"
 #include "platform/gui/FileDialog.h"
+#include "platform/gui/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +18,7 @@ TFileNameEdit::TFileNameEdit(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(0);
     Edit = new QLineEdit(this);
     Edit->setObjectName(QStringLiteral("FilenameEdit"));
-    Edit->setReadOnly(true);
+    Edit->setClearButtonEnabled(false);
     Edit->setAccessibleName(tr("File"));
     BrowseBtn = new QToolButton(this);
     BrowseBtn->setText(QStringLiteral("..."));
@@ -27,16 +29,29 @@ TFileNameEdit::TFileNameEdit(QWidget* parent) : QWidget(parent) {
     layout->addWidget(BrowseBtn);
     setFocusProxy(Edit);
     connect(BrowseBtn, &QToolButton::clicked, this, &TFileNameEdit::Browse);
+    connect(Edit, &QLineEdit::returnPressed, this, &TFileNameEdit::EditReturnPressed);
 }
 
 void TFileNameEdit::SetFileName(const QString& fileName) {
     if (fileName == FFileName)
         return;
     FFileName = fileName;
-    Edit->setText(fileName.contains(QLatin1Char(' '))
-                      ? QLatin1Char('"') + fileName + QLatin1Char('"')
-                      : fileName);
+    Edit->setText(fileName);
     emit Changed();
+}
+
+void TFileNameEdit::EditReturnPressed() {
+    const QString typed = QDir::cleanPath(QDir::fromNativeSeparators(Edit->text().trimmed()));
+    if (typed.isEmpty() || typed == FFileName) {
+        Edit->setText(FFileName);
+        return;
+    }
+    if (!QFileInfo(typed).isFile()) {
+        TMessageBox::Show(window(), QMessageBox::Critical, TApplication::Title(),
+                          tr("File \"%1\" not found.").arg(typed), QMessageBox::Ok);
+        return;
+    }
+    SetFileName(QFileInfo(typed).absoluteFilePath());
 }
 
 void TFileNameEdit::Browse() {

@@ -7,9 +7,9 @@ class QToolButton;
 
 namespace tarnel {
 
-// A one-line field that shows the current file's path, with a browse button at its
-// right end. The user cannot type into it; it changes through the dialog or from the
-// program. A path with a blank is shown between double quotes.
+// A one-line field that shows the current file's path as it is, with a browse button
+// at its right end. A path typed into it is taken with Enter; a file dropped on it
+// (or on the window, which hands drops here) is taken at once.
 class TFileNameEdit : public QWidget {
     Q_OBJECT
 
@@ -21,6 +21,8 @@ public:
     void SetFileName(const QString& fileName);
     // The browse button's work: the "Browse" dialog, the focus back to the field.
     void Browse();
+    // Takes the text typed into the field as the file name.
+    void EditReturnPressed();
 
     QLineEdit* Edit = nullptr;
     QToolButton* BrowseBtn = nullptr;

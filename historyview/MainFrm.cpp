@@ -19,12 +19,18 @@
 #include "revstore/History.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QToolBar>
@@ -49,6 +55,14 @@ QString Decoded(std::string_view path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
+// The one local file a drop carries, or nothing.
+QString DroppedFile(const QMimeData* data) {
+    if (data == nullptr || data->urls().size() != 1 || !data->urls().front().isLocalFile())
+        return {};
+    const QString file = data->urls().front().toLocalFile();
+    return QFileInfo(file).isFile() ? file : QString();
+}
+
 QString Unquoted(QString argument) {
     if (argument.size() >= 2 && argument.startsWith(QLatin1Char('"')) &&
         argument.endsWith(QLatin1Char('"')))
@@ -57,11 +71,12 @@ QString Unquoted(QString argument) {
 }
 
 void ShowError(QWidget* parent, const QString& text) {
-    TMessageBox::Show(parent, QMessageBox::Critical, TMainForm::tr("Error"), text, QMessageBox::Ok);
+    TMessageBox::Show(parent, QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok);
 }
 
 QString NoHistoryText(const QString& path) {
-    return TMainForm::tr("File \"%1\" is not version controlled.\nIt does not have history.")
+    return TMainForm::tr("\"%1\" has no saved revisions yet. Add its folder in Tarnel Control "
+                         "Center to keep a revision each time it is saved.")
         .arg(Decoded(FileNameOf(Encoded(path))));
 }
 
@@ -75,6 +90,15 @@ std::optional<bool> ParseDown(const QString& text) {
     bool number = false;
     const int value = word.toInt(&number);
     return number ? std::optional<bool>(value != 0) : std::nullopt;
+}
+
+// Gives a button its key and names the key in its tooltip.
+void SetKey(QToolButton* button, const QString& tip, const QKeySequence& key,
+            const QString& otherKey = {}) {
+    button->setShortcut(key);
+    const QString keys = key.toString(QKeySequence::NativeText);
+    button->setToolTip(QStringLiteral("%1 (%2)").arg(
+        tip, otherKey.isEmpty() ? keys : otherKey + QStringLiteral(", ") + keys));
 }
 
 QToolButton* AddButton(QToolBar* bar, const char* name, const QString& caption,
@@ -151,6 +175,10 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
     ListsPanel->installEventFilter(this);
     LeftCaptionPanel->SetActive(true);
 
+    setAcceptDrops(true);
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
     setTabOrder(LeftList, RightList);
     setTabOrder(RightList, FilenameEdit);
 
@@ -179,7 +207,7 @@ void TMainForm::CreateTopPanel(QWidget* parent) {
     ReloadBtn->setIcon(Picture(QStringLiteral("reload")));
     ReloadBtn->setAutoRaise(true);
     ReloadBtn->setFixedSize(23, 22);
-    ReloadBtn->setToolTip(tr("Load the history again"));
+    SetKey(ReloadBtn, tr("Load the history again"), QKeySequence::Refresh);
     ReloadBtn->setAccessibleName(tr("Reload"));
     connect(ReloadBtn, &QToolButton::clicked, this, &TMainForm::ReloadBtnClick);
     layout->addWidget(label);
@@ -208,11 +236,12 @@ QWidget* TMainForm::CreateToolbars(QWidget* parent) {
     QToolBar* right = toolBar(tr("View"));
     PreviewBtn = AddButton(right, "PreviewBtn", tr("Preview"), QStringLiteral("preview"), {50, 36});
     CompareBtn = AddButton(right, "CompareBtn", tr("Compare"), QStringLiteral("compare"), {50, 36});
-    RevertBtn->setToolTip(tr("Put the selected revision back as the working copy"));
-    SaveAsBtn->setToolTip(tr("Save a copy of the selected entry"));
-    OpenBtn->setToolTip(tr("Open the selected entry (Enter)"));
-    PreviewBtn->setToolTip(tr("Show the previews"));
-    CompareBtn->setToolTip(tr("Show two lists side by side"));
+    SetKey(RevertBtn, tr("Put the selected revision back as the working copy"),
+           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    SetKey(SaveAsBtn, tr("Save a copy of the selected entry"), QKeySequence::Save);
+    SetKey(OpenBtn, tr("Open the selected entry"), QKeySequence::Open, tr("Enter"));
+    SetKey(PreviewBtn, tr("Show the previews"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    SetKey(CompareBtn, tr("Show two lists side by side"), QKeySequence(Qt::CTRL | Qt::Key_D));
     for (QToolButton* button : {RevertBtn, SaveAsBtn, OpenBtn})
         button->setEnabled(false);
     PreviewBtn->setCheckable(true);
@@ -352,6 +381,7 @@ void TMainForm::LoadHistory(const QString& path) {
         ShowError(this, NoHistoryText(path));
         ClearLists();
         FilenameEdit->SetFileName(QString());
+        setWindowTitle(tr("Tarnel History View"));
         return;
     case THistoryStatus::Loaded:
         break;
@@ -360,6 +390,7 @@ void TMainForm::LoadHistory(const QString& path) {
     HidePreview(0);
     HidePreview(1);
     FHistory = std::move(history);
+    setWindowTitle(tr("%1 - Tarnel History View").arg(Decoded(FileNameOf(Encoded(path)))));
     FFilling = true;
     FillList(LeftList);
     FillList(RightList);
@@ -388,6 +419,11 @@ void TMainForm::LeftListSelectItem(QTreeWidget* sender, QTreeWidgetItem* item, b
     SaveAsBtn->setEnabled(active);
     OpenBtn->setEnabled(active);
     const int side = sender->objectName() == QLatin1String("LeftList") ? 0 : 1;
+    // The caption names what its side shows.
+    (side == 0 ? LeftCaptionPanel : RightCaptionPanel)
+        ->setText(!active             ? tr("Revisions")
+                  : State(*item) == 0 ? tr("Working copy")
+                                      : item->text(0));
     const TEntryRef entry{item, FLoad};
     if (!(entry == FLastSelected[side])) {
         if (active)
@@ -615,7 +651,21 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (!FRestored) {
         FRestored = true;
         RestoreSettings();
+        LeftList->setFocus();
     }
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    const QString file = DroppedFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    FilenameEdit->SetFileName(file);
 }
 
 void TMainForm::RestoreSettings() {

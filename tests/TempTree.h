@@ -69,3 +69,11 @@ private:
 };
 
 } // namespace tarnel::test
+
+#include <QString>
+#include <ostream>
+
+// How GoogleTest prints a text in a failure: as the text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}

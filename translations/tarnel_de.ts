@@ -196,6 +196,10 @@ und aus der Liste entfernt werden?</translation>
         <source>Browse</source>
         <translation>Durchsuchen</translation>
     </message>
+    <message>
+        <source>File &quot;%1&quot; not found.</source>
+        <translation>Die Datei „%1“ wurde nicht gefunden.</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TImagePreviewFrame</name>
@@ -347,16 +351,6 @@ Von den Tarnel-Entwicklern.</translation>
         <translation>Tarnel-Verlaufsansicht</translation>
     </message>
     <message>
-        <source>Error</source>
-        <translation>Fehler</translation>
-    </message>
-    <message>
-        <source>File &quot;%1&quot; is not version controlled.
-It does not have history.</source>
-        <translation>Die Datei „%1“ wird nicht überwacht.
-Sie hat keinen Verlauf.</translation>
-    </message>
-    <message>
         <source>File &quot;%1&quot; not found.</source>
         <translation>Die Datei „%1“ wurde nicht gefunden.</translation>
     </message>
@@ -407,10 +401,6 @@ Sie hat keinen Verlauf.</translation>
     <message>
         <source>Save a copy of the selected entry</source>
         <translation>Eine Kopie des gewählten Eintrags speichern</translation>
-    </message>
-    <message>
-        <source>Open the selected entry (Enter)</source>
-        <translation>Den gewählten Eintrag öffnen (Eingabe)</translation>
     </message>
     <message>
         <source>Show the previews</source>
@@ -481,6 +471,26 @@ Die jetzige Fassung bleibt im Verlauf erhalten.</translation>
 Do you want to replace it?</source>
         <translation>„%1“ ist bereits vorhanden.
 Soll die Datei ersetzt werden?</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no saved revisions yet. Add its folder in Tarnel Control Center to keep a revision each time it is saved.</source>
+        <translation>Von „%1“ sind noch keine Versionen gespeichert. Fügen Sie seinen Ordner im Tarnel-Kontrollzentrum hinzu, dann wird bei jedem Speichern eine Version aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>Open the selected entry</source>
+        <translation>Den gewählten Eintrag öffnen</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Eingabe</translation>
+    </message>
+    <message>
+        <source>%1 - Tarnel History View</source>
+        <translation>%1 – Tarnel-Verlaufsansicht</translation>
+    </message>
+    <message>
+        <source>Working copy</source>
+        <translation>Arbeitskopie</translation>
     </message>
 </context>
 <context>

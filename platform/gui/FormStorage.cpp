@@ -85,14 +85,9 @@ QString TFormStorage::ReadPlacement(const QString& name, const QString& screenSu
 void TFormStorage::Restore() {
     const QScreen& screen = *ScreenOf(FForm);
     const QString normPos = ReadPlacement(QStringLiteral("NormPos"), ScreenSuffix(screen));
-    QString pixelsPerInch;
-    try {
-        pixelsPerInch =
-            FSettings.ReadString(TSettingsRoot::User, FKey, QStringLiteral("PixelsPerInch"));
-    } catch (const ESettingsError&) {
-        return;
-    }
-    if (pixelsPerInch.toInt() != PixelsPerInch(screen))
+    // A placement stored without its pixels per inch counts as made on this screen.
+    const QString pixelsPerInch = ReadValue(QStringLiteral("PixelsPerInch"));
+    if (!pixelsPerInch.isEmpty() && pixelsPerInch.toInt() != PixelsPerInch(screen))
         return;
     if (const std::optional<QRect> rect = ParseRect(normPos, screen.virtualGeometry()))
         FForm.setGeometry(*rect);

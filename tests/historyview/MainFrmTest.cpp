@@ -11,11 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -111,8 +116,8 @@ TEST_F(HistoryViewTest, CommandLineIsChecked) {
         {Q(FTree.Path("w")), false,
          QStringLiteral("File \"%1\" not found.").arg(Q(FTree.Path("w")))},
         {QLatin1Char('"') + Q(lonely) + QLatin1Char('"'), false,
-         QStringLiteral(
-             "File \"lonely file.txt\" is not version controlled.\nIt does not have history.")},
+         QStringLiteral("\"lonely file.txt\" has no saved revisions yet. Add its folder in "
+                        "Tarnel Control Center to keep a revision each time it is saved.")},
     };
     for (const TCase& c : cases) {
         TMessageBox::ClearShown();
@@ -122,11 +127,11 @@ TEST_F(HistoryViewTest, CommandLineIsChecked) {
             continue;
         }
         ASSERT_EQ(TMessageBox::Shown().size(), 1u);
-        EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Error"));
+        EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Tarnel History View"));
         EXPECT_EQ(TMessageBox::Shown()[0].Icon, QMessageBox::Critical);
         EXPECT_EQ(TMessageBox::Shown()[0].Text, c.Message);
     }
-    // Only the first argument counts; the edit shows a blank path quoted.
+    // Only the first argument counts; a path with blanks is shown as it is.
     TMainForm form(FSettings, {Q(file), Q(lonely)});
     EXPECT_EQ(form.FilenameEdit->FileName(), Q(file));
     TMainForm quoted(FSettings, {QLatin1Char('"') + Q(lonely) + QLatin1Char('"')});
@@ -148,7 +153,8 @@ TEST_F(HistoryViewTest, ReloadWithoutFileKeepsAndWithoutHistoryEmpties) {
     ASSERT_EQ(TMessageBox::Shown().size(), 1u);
     EXPECT_EQ(TMessageBox::Shown()[0].Text,
               QStringLiteral(
-                  "File \"report.txt\" is not version controlled.\nIt does not have history."));
+                  "\"report.txt\" has no saved revisions yet. Add its folder in Tarnel Control "
+                  "Center to keep a revision each time it is saved."));
     EXPECT_EQ(form->LeftList->topLevelItemCount(), 0);
     EXPECT_EQ(form->RightList->topLevelItemCount(), 0);
     EXPECT_TRUE(form->FilenameEdit->FileName().isEmpty());
@@ -443,3 +449,114 @@ TEST(ShellTest, TypeWithoutApplicationIsToldApart) {
 
 } // namespace
 } // namespace tarnel
+
+namespace tarnel::view {
+namespace {
+
+// The title and the caption panels name what is shown.
+TEST_F(HistoryViewTest, TitleAndCaptionsNameWhatIsShown) {
+    const std::string file = MakeFile(2);
+    auto form = Open(file);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("report.txt - Tarnel History View"));
+    EXPECT_EQ(form->LeftCaptionPanel->text(), QStringLiteral("Working copy"));
+    EXPECT_EQ(form->RightCaptionPanel->text(), form->RightList->topLevelItem(2)->text(0));
+    form->LeftList->setCurrentItem(form->LeftList->topLevelItem(1));
+    EXPECT_EQ(form->LeftCaptionPanel->text(), form->LeftList->topLevelItem(1)->text(0));
+}
+
+// A key as the user presses it: to the widget with the focus. A button's key clicks it
+// a moment later, as a mouse click would be shown.
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    QTest::qWait(250);
+}
+
+// Every action has its key, and each tooltip names it.
+TEST_F(HistoryViewTest, KeysReachEveryAction) {
+    const std::string file = MakeFile(2);
+    auto form = Open(file);
+    Activate(*form);
+    EXPECT_TRUE(form->LeftList->hasFocus());
+    EXPECT_TRUE(form->OpenBtn->toolTip().endsWith(QStringLiteral("(Enter, Ctrl+O)")));
+    EXPECT_TRUE(form->RevertBtn->toolTip().endsWith(QStringLiteral("(Ctrl+Shift+R)")));
+
+    Press(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(form->CompareBtn->isChecked());
+    Press(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_FALSE(form->PreviewBtn->isChecked());
+
+    // The right list's revision is the one to work on.
+    form->RightList->setFocus();
+    TFileDialog::SetNextAnswer(std::nullopt);
+    Press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(TFileDialog::LastSuggestion(), QStringLiteral("report.txt"));
+    Press(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(TShell::Requests().size(), 1);
+    TMessageBox::SetNextAnswer(QMessageBox::No);
+    Press(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Confirm Revert"));
+
+    FTree.Write("w/__history/report.txt.5AA10000", "one more");
+    Press(Qt::Key_F5);
+    EXPECT_EQ(form->LeftList->topLevelItemCount(), 4);
+    Press(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(form->isVisible());
+}
+
+// A path typed into the field is loaded with Enter; one that names no file is refused
+// and the field shows the current file again.
+TEST_F(HistoryViewTest, TypedPathIsLoadedWithEnter) {
+    const std::string file = MakeFile(1);
+    const std::string other = FTree.Write("x/other file.txt", "other");
+    FTree.Write("x/__history/other file.txt.5A8F6B21", "old other");
+    auto form = Open(file);
+    form->FilenameEdit->Edit->setText(Q(other));
+    QTest::keyClick(form->FilenameEdit->Edit, Qt::Key_Return);
+    EXPECT_EQ(form->FilenameEdit->FileName(), Q(other));
+    EXPECT_EQ(form->FilenameEdit->Edit->text(), Q(other)); // blanks and all, no quotes
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("other file.txt - Tarnel History View"));
+
+    form->FilenameEdit->Edit->setText(Q(FTree.Path("x/none.txt")));
+    QTest::keyClick(form->FilenameEdit->Edit, Qt::Key_Return);
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Text,
+              QStringLiteral("File \"%1\" not found.").arg(Q(FTree.Path("x/none.txt"))));
+    EXPECT_EQ(form->FilenameEdit->FileName(), Q(other));
+}
+
+// A file dropped on the window is loaded.
+TEST_F(HistoryViewTest, DroppedFileIsLoaded) {
+    const std::string file = MakeFile(1);
+    const std::string other = FTree.Write("x/other.txt", "other");
+    FTree.Write("x/__history/other.txt.5A8F6B21", "old other");
+    auto form = Open(file);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(other))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &drop);
+    EXPECT_EQ(form->FilenameEdit->FileName(), Q(other));
+
+    QMimeData folder;
+    folder.setUrls({QUrl::fromLocalFile(Q(FTree.Path("x")))});
+    QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+// A placement stored without its pixels per inch still brings the window back.
+TEST_F(HistoryViewTest, PlacementWithoutPixelsPerInchIsRestored) {
+    const std::string file = MakeFile(1);
+    const QString key = QStringLiteral("History View/MainForm");
+    FSettings.WriteString(TSettingsRoot::User, key, QStringLiteral("NormPos"),
+                          QStringLiteral("40,50,640,530"));
+    auto form = Open(file);
+    form->show();
+    EXPECT_EQ(form->geometry().size(), QSize(600, 480));
+}
+
+} // namespace
+} // namespace tarnel::view
