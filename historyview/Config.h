@@ -13,5 +13,7 @@ inline const TSetting KCompareDown{KMainFormKey, QStringLiteral("CompareBtn_Down
                                    QStringLiteral("FALSE")};
 inline const TSetting KPreviewDown{KMainFormKey, QStringLiteral("PreviewBtn_Down"),
                                    QStringLiteral("TRUE")};
+// The sizes of the lists and the previews (QSplitter's state, in base 64).
+inline const TSetting KPreviewSplitter{KMainFormKey, QStringLiteral("PreviewSplitter"), QString()};
 
 } // namespace tarnel::view::config

@@ -24,6 +24,15 @@ QString TimeFormatWithoutZone(const QLocale& locale) {
     return format.trimmed();
 }
 
+// The locale's short date with the year in four digits: a list of revisions spans
+// years, and "12/10/26" leaves the century to guesswork.
+QString DateFormatWithFullYear(const QLocale& locale) {
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return format;
+}
+
 TStampTime RealLocalTime(const std::string& path) {
     struct stat st {};
     std::tm local{};
@@ -43,7 +52,7 @@ TStampTime WorkingCopyTime(const std::string& path) {
 } // namespace
 
 TDateTimeText::TDateTimeText(const QLocale& locale)
-    : FLocale(locale), FDateFormat(locale.dateFormat(QLocale::ShortFormat)),
+    : FLocale(locale), FDateFormat(DateFormatWithFullYear(locale)),
       FTimeFormat(TimeFormatWithoutZone(locale)),
       FShowsSeconds(FTimeFormat.contains(QLatin1Char('s'))) {}
 

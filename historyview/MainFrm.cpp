@@ -23,6 +23,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -33,6 +34,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -168,7 +170,9 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
     previewLayout->addWidget(RightPreviewPanel);
     PreviewSplitterBar->addWidget(middle);
     PreviewSplitterBar->addWidget(PreviewPanel);
-    PreviewSplitterBar->setStretchFactor(0, 1);
+    // The previews take what the window grows by; the lists keep their height.
+    PreviewSplitterBar->setStretchFactor(0, 0);
+    PreviewSplitterBar->setStretchFactor(1, 1);
     PreviewSplitterBar->setSizes({526 - 32 - 41 - 230 - 5, 230});
     layout->addWidget(PreviewSplitterBar, 1);
     setCentralWidget(ListsPanel);
@@ -176,6 +180,15 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
     LeftCaptionPanel->SetActive(true);
 
     setAcceptDrops(true);
+    // What the Control Center saves, or the user, shows within a second.
+    FWatcher = new QFileSystemWatcher(this);
+    FReloadTimer = new QTimer(this);
+    FReloadTimer->setSingleShot(true);
+    FReloadTimer->setInterval(KReloadDelayMs);
+    connect(FWatcher, &QFileSystemWatcher::fileChanged, FReloadTimer, qOverload<>(&QTimer::start));
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, FReloadTimer,
+            qOverload<>(&QTimer::start));
+    connect(FReloadTimer, &QTimer::timeout, this, &TMainForm::ReloadKeepingSelection);
     for (const QKeySequence& key :
          {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
@@ -382,6 +395,7 @@ void TMainForm::LoadHistory(const QString& path) {
         ClearLists();
         FilenameEdit->SetFileName(QString());
         setWindowTitle(tr("Tarnel History View"));
+        Watch({});
         return;
     case THistoryStatus::Loaded:
         break;
@@ -391,6 +405,7 @@ void TMainForm::LoadHistory(const QString& path) {
     HidePreview(1);
     FHistory = std::move(history);
     setWindowTitle(tr("%1 - Tarnel History View").arg(Decoded(FileNameOf(Encoded(path)))));
+    Watch(path);
     FFilling = true;
     FillList(LeftList);
     FillList(RightList);
@@ -398,6 +413,33 @@ void TMainForm::LoadHistory(const QString& path) {
     LeftList->setCurrentItem(LeftList->topLevelItem(0));
     const int count = RightList->topLevelItemCount();
     RightList->setCurrentItem(RightList->topLevelItem(count >= 3 ? 2 : count - 1));
+}
+
+void TMainForm::Watch(const QString& path) {
+    if (!FWatcher->files().isEmpty() || !FWatcher->directories().isEmpty())
+        FWatcher->removePaths(FWatcher->files() + FWatcher->directories());
+    if (path.isEmpty())
+        return;
+    // A save through a new file and a rename ends a file's watch: each load watches anew.
+    FWatcher->addPaths({path, Decoded(HistoryFolderOf(Encoded(path)))});
+}
+
+void TMainForm::ReloadKeepingSelection() {
+    const QString file = FilenameEdit->FileName();
+    if (file.isEmpty() || !FileExists(Encoded(file))) {
+        Watch(file); // a file saved through a rename is there again in a moment
+        return;
+    }
+    const auto selectedPath = [this](const QTreeWidget* list) {
+        const QList<QTreeWidgetItem*> items = list->selectedItems();
+        return items.isEmpty() ? std::string() : EntryPath(*items.front());
+    };
+    const std::string left = selectedPath(LeftList), right = selectedPath(RightList);
+    LoadHistory(file);
+    for (auto [list, path] : {std::pair{LeftList, left}, std::pair{RightList, right}})
+        for (int i = 0; i < list->topLevelItemCount() && !path.empty(); ++i)
+            if (EntryPath(*list->topLevelItem(i)) == path)
+                list->setCurrentItem(list->topLevelItem(i));
 }
 
 void TMainForm::ListSelectionChanged(QTreeWidget* list, const QItemSelection& selected,
@@ -675,6 +717,8 @@ void TMainForm::RestoreSettings() {
                 ParseDown(FSettings.ReadOr(TSettingsRoot::User, setting)))
             button->setChecked(*down);
     };
+    PreviewSplitterBar->restoreState(QByteArray::fromBase64(
+        FSettings.ReadOr(TSettingsRoot::User, config::KPreviewSplitter).toLatin1()));
     restore(CompareBtn, config::KCompareDown);
     restore(PreviewBtn, config::KPreviewDown);
     CompareBtnClick();
@@ -689,6 +733,8 @@ void TMainForm::SaveSettings() {
             return down ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         };
         FSettings.Write(TSettingsRoot::User, config::KCompareDown, text(CompareBtn->isChecked()));
+        FSettings.Write(TSettingsRoot::User, config::KPreviewSplitter,
+                        QString::fromLatin1(PreviewSplitterBar->saveState().toBase64()));
         FSettings.Write(TSettingsRoot::User, config::KPreviewDown, text(PreviewBtn->isChecked()));
     });
 }

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+class QFileSystemWatcher;
 class QSplitter;
+class QTimer;
 class QStackedLayout;
 class QToolButton;
 class QTreeWidget;
@@ -55,6 +57,9 @@ public:
     void HidePreview(int side);
     QWidget* PreviewFrame(int side) const { return PreviewFrames[static_cast<std::size_t>(side)]; }
 
+    // Loads the history again, the same entries selected (by entry, not by row).
+    void ReloadKeepingSelection();
+    static constexpr int KReloadDelayMs = 300;
     void RevertBtnClick();
     // Reverts the working copy to a revision, telling the user what failed.
     void RevertTo(const std::string& revision, const std::string& workingCopy);
@@ -133,6 +138,10 @@ private:
     std::array<bool, 2> FPreviewBehind{};
     quint64 FLoad = 0;
     bool FFilling = false;
+    void Watch(const QString& path);
+
+    QFileSystemWatcher* FWatcher = nullptr;
+    QTimer* FReloadTimer = nullptr;
     bool FRestored = false;
     bool FSettingsSaved = false;
 };

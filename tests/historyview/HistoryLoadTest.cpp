@@ -104,8 +104,23 @@ TEST_F(HistoryLoadTest, OrderComparesAtTheShownPrecision) {
     EXPECT_EQ(CompareEntries(newer, older, FTexts), -1);
     EXPECT_EQ(CompareEntries(older, newer, FTexts), 1);
     EXPECT_EQ(CompareEntries(older, older, FTexts), 0);
-    EXPECT_EQ(FTexts.Text({2025, 4, 30, 0, 0, 0}),
-              QLocale::c().toString(QDate(2025, 4, 30), QLocale::ShortFormat));
+    // Midnight shows the date alone.
+    EXPECT_EQ(FTexts.Text({2025, 4, 30, 0, 0, 0}).count(QLatin1Char(':')), 0);
+}
+
+// A locale's short date keeps its order and separators, with the year in four digits.
+TEST(DateTimeTextTest, YearsHaveFourDigits) {
+    const struct {
+        const char* Locale;
+        const char* Date;
+    } cases[] = {{"en_US", "4/30/2025"},
+                 {"de_DE", "30.04.2025"},
+                 {"en_GB", "30/04/2025"},
+                 {"ja_JP", "2025/04/30"}};
+    for (const auto& c : cases) {
+        const TDateTimeText texts{QLocale(QLatin1String(c.Locale))};
+        EXPECT_EQ(texts.Text({2025, 4, 30, 0, 0, 0}), QLatin1String(c.Date)) << c.Locale;
+    }
 }
 
 } // namespace

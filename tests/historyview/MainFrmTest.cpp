@@ -17,11 +17,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace tarnel::view {
@@ -556,6 +558,50 @@ TEST_F(HistoryViewTest, PlacementWithoutPixelsPerInchIsRestored) {
     auto form = Open(file);
     form->show();
     EXPECT_EQ(form->geometry().size(), QSize(600, 480));
+}
+
+} // namespace
+} // namespace tarnel::view
+
+namespace tarnel::view {
+namespace {
+
+// A revision saved while the history is shown appears within a second, and so does a
+// working copy saved through a new file; the selected entries stay selected.
+TEST_F(HistoryViewTest, ListsStayCurrentAndKeepTheSelection) {
+    const std::string file = MakeFile(2);
+    auto form = Open(file);
+    form->LeftList->setCurrentItem(form->LeftList->topLevelItem(2));
+    const QString chosen = form->LeftList->topLevelItem(2)->text(0);
+    FTree.Write("w/__history/report.txt.5AA10000", "newest");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LeftList->topLevelItemCount() == 4; }, 2000));
+    ASSERT_EQ(form->LeftList->selectedItems().size(), 1);
+    EXPECT_EQ(form->LeftList->selectedItems().front()->text(0), chosen);
+
+    const QString working = form->LeftList->topLevelItem(0)->text(0);
+    FTree.Write("w/report.new", "saved anew", test::Utc(2021, 3, 4, 5, 6, 8));
+    std::filesystem::rename(FTree.Path("w/report.new"), file);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return form->LeftList->topLevelItem(0)->text(0) != working; }, 2000));
+    EXPECT_EQ(form->LeftList->selectedItems().front()->text(0), chosen);
+}
+
+// The share of the window the previews take is kept with the other settings.
+TEST_F(HistoryViewTest, SplitterIsStored) {
+    const std::string file = MakeFile(1);
+    {
+        auto form = Open(file);
+        form->show();
+        form->PreviewSplitterBar->setSizes({100, 300});
+        form->close();
+    }
+    const QString stored =
+        FSettings.ReadString(TSettingsRoot::User, QStringLiteral("History View/MainForm"),
+                             QStringLiteral("PreviewSplitter"));
+    EXPECT_FALSE(stored.isEmpty());
+    auto form = Open(file);
+    form->show();
+    EXPECT_EQ(form->PreviewSplitterBar->saveState(), QByteArray::fromBase64(stored.toLatin1()));
 }
 
 } // namespace
