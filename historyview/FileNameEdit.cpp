@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QToolButton>
 
 namespace tarnel {
@@ -29,6 +30,13 @@ TFileNameEdit::TFileNameEdit(QWidget* parent) : QWidget(parent) {
     layout->addWidget(BrowseBtn);
     setFocusProxy(Edit);
     connect(BrowseBtn, &QToolButton::clicked, this, &TFileNameEdit::Browse);
+    // The arrow beside the button reaches files that the file dialog cannot list.
+    auto* menu = new QMenu(BrowseBtn);
+    BrowseMnu = menu->addAction(tr("Choose a file..."), this, &TFileNameEdit::Browse);
+    DeletedFilesMnu =
+        menu->addAction(tr("Deleted files..."), this, &TFileNameEdit::DeletedFilesRequested);
+    BrowseBtn->setMenu(menu);
+    BrowseBtn->setPopupMode(QToolButton::MenuButtonPopup);
     connect(Edit, &QLineEdit::returnPressed, this, &TFileNameEdit::EditReturnPressed);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QLineEdit;
 class QToolButton;
 
@@ -27,8 +28,13 @@ public:
     QLineEdit* Edit = nullptr;
     QToolButton* BrowseBtn = nullptr;
 
+    // The button's menu: the dialog, and the deleted files of the current folder.
+    QAction* BrowseMnu = nullptr;
+    QAction* DeletedFilesMnu = nullptr;
+
 signals:
     void Changed();
+    void DeletedFilesRequested();
 
 private:
     QString FFileName;

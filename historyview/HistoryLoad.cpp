@@ -83,18 +83,21 @@ int CompareEntries(const THistoryEntry& first, const THistoryEntry& second,
 }
 
 THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, THistory& history) {
-    if (path.empty() || !FileExists(path))
+    const bool exists = !path.empty() && FileExists(path);
+    const std::vector<TRevisionEntry> revisions =
+        path.empty() ? std::vector<TRevisionEntry>() : FindRevisions(path);
+    if (!exists && revisions.empty())
         return THistoryStatus::NoFile;
     const std::string folder = HistoryFolderOf(path);
     if (!DirectoryExists(folder))
         return THistoryStatus::NoHistory;
     history.Entries.clear();
+    history.Deleted = !exists;
     history.RevisionPaths.assign(1, path);
-    const TStampTime working = WorkingCopyTime(path);
+    const TStampTime working = exists ? WorkingCopyTime(path) : TStampTime{1980, 1, 1, 0, 0, 0};
     history.Entries.push_back(
         {QCoreApplication::translate("THistory", "Working copy (%1)").arg(texts.Text(working)), 0,
          0, working});
-    const std::vector<TRevisionEntry> revisions = FindRevisions(path);
     history.Entries.reserve(revisions.size() + 1);
     history.RevisionPaths.reserve(revisions.size() + 1);
     for (const TRevisionEntry& revision : revisions) {
@@ -112,6 +115,13 @@ THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, 
                              return a.State < b.State;
                          return CompareEntries(a, b, texts) < 0;
                      });
+    if (history.Deleted) {
+        THistoryEntry& gone = history.Entries.front();
+        gone.Time = history.Entries.size() > 1 ? history.Entries[1].Time : gone.Time;
+        gone.Caption =
+            QCoreApplication::translate("THistory", "Deleted (last seen %1)")
+                .arg(history.Entries.size() > 1 ? history.Entries[1].Caption : QString());
+    }
     return THistoryStatus::Loaded;
 }
 

@@ -41,12 +41,15 @@ struct THistory {
     // Indexed by data number: the working copy's path, then the revisions' paths in
     // the order the history folder listed them.
     std::vector<std::string> RevisionPaths;
+    // The file is gone: the first entry stands for it, with the time it was last seen.
+    bool Deleted = false;
 };
 
 enum class THistoryStatus { NoFile, NoHistory, Loaded };
 
-// Reads the working copy and its revisions. A revision whose stamp does not decode
-// is left out; a working copy whose time has no stamp form shows its real local time.
+// Reads the working copy and its revisions; of a deleted file, its revisions. A revision whose
+// stamp does not decode is left out; a working copy whose time has no stamp form shows its real
+// local time.
 THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, THistory& history);
 
 // The order of the lists: the working copy ahead of everything, then the later

@@ -2,6 +2,7 @@
 
 #include "historyview/CaptionPanel.h"
 #include "historyview/Config.h"
+#include "historyview/DeletedFilesDlg.h"
 #include "historyview/FileNameEdit.h"
 #include "historyview/ImagePreviewFrm.h"
 #include "historyview/RichEditFrm.h"
@@ -19,6 +20,7 @@
 #include "revstore/History.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -120,7 +122,12 @@ QToolButton* AddButton(QToolBar* bar, const char* name, const QString& caption,
 
 bool CheckCommandLine(const QString& argument) {
     const QString path = Unquoted(argument);
-    if (!FileExists(Encoded(path))) {
+    const std::string file = Encoded(path);
+    // A folder: the window offers its deleted files. A deleted file with revisions
+    // shows them.
+    if (DirectoryExists(file) || (!FileExists(file) && !FindRevisions(file).empty()))
+        return true;
+    if (!FileExists(file)) {
         ShowError(nullptr, TMainForm::tr("File \"%1\" not found.").arg(path));
         return false;
     }
@@ -196,8 +203,18 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
     setTabOrder(RightList, FilenameEdit);
 
     connect(FilenameEdit, &TFileNameEdit::Changed, this, &TMainForm::FilenameEditChange);
-    if (!arguments.isEmpty())
-        FilenameEdit->SetFileName(Unquoted(arguments.front()));
+    connect(FilenameEdit, &TFileNameEdit::DeletedFilesRequested, this, [this] {
+        const QString current = FilenameEdit->FileName();
+        ShowDeletedFiles(current.isEmpty() ? QDir::homePath() : QFileInfo(current).path());
+    });
+    if (!arguments.isEmpty()) {
+        const QString argument = Unquoted(arguments.front());
+        if (DirectoryExists(Encoded(argument)))
+            // Once the window is up, so that the list has a parent to stand on.
+            QTimer::singleShot(0, this, [this, argument] { ShowDeletedFiles(argument); });
+        else
+            FilenameEdit->SetFileName(argument);
+    }
 }
 
 TMainForm::~TMainForm() {
@@ -363,13 +380,14 @@ std::string TMainForm::EntryPath(const QTreeWidgetItem& item) const {
 void TMainForm::FillList(QTreeWidget* list) {
     static const QIcon working = Picture(QStringLiteral("working"));
     static const QIcon revision = Picture(QStringLiteral("revision"));
+    static const QIcon deleted = Picture(QStringLiteral("deleted"));
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(FHistory.Entries.size()));
     for (const THistoryEntry& entry : FHistory.Entries) {
         auto* item = new QTreeWidgetItem(QStringList{entry.Caption});
         item->setData(0, KDataNumberRole, entry.DataNumber);
         item->setData(0, KStateRole, entry.State);
-        item->setIcon(0, entry.State == 0 ? working : revision);
+        item->setIcon(0, entry.State != 0 ? revision : FHistory.Deleted ? deleted : working);
         items.push_back(item);
     }
     // The list owns the items from here on.
@@ -404,6 +422,8 @@ void TMainForm::LoadHistory(const QString& path) {
     HidePreview(0);
     HidePreview(1);
     FHistory = std::move(history);
+    RevertBtn->setText(FHistory.Deleted ? tr("Restore") : tr("Revert"));
+    RevertBtn->setAccessibleName(RevertBtn->text());
     setWindowTitle(tr("%1 - Tarnel History View").arg(Decoded(FileNameOf(Encoded(path)))));
     Watch(path);
     FFilling = true;
@@ -413,6 +433,29 @@ void TMainForm::LoadHistory(const QString& path) {
     LeftList->setCurrentItem(LeftList->topLevelItem(0));
     const int count = RightList->topLevelItemCount();
     RightList->setCurrentItem(RightList->topLevelItem(count >= 3 ? 2 : count - 1));
+}
+
+void TMainForm::ShowDeletedFiles(const QString& folder) {
+    const std::string dir = Encoded(folder);
+    if (!DirectoryExists(HistoryFolder(dir))) {
+        ShowError(this, NoHistoryText(folder));
+        return;
+    }
+    const std::vector<TDeletedFile> deleted = FindDeletedFiles(dir);
+    if (deleted.empty()) {
+        TMessageBox::Show(this, QMessageBox::Information, TApplication::Title(),
+                          tr("No file deleted from \"%1\" has saved revisions.").arg(folder),
+                          QMessageBox::Ok);
+        return;
+    }
+    QStringList names, lastSeen;
+    for (const TDeletedFile& file : deleted) {
+        names << Decoded(file.Name);
+        lastSeen << FTexts.Text(file.Newest);
+    }
+    if (const std::optional<int> row = TDeletedFilesDlg::Choose(this, folder, names, lastSeen))
+        FilenameEdit->SetFileName(
+            Decoded(JoinPath(dir, deleted[static_cast<std::size_t>(*row)].Name)));
 }
 
 void TMainForm::Watch(const QString& path) {
@@ -426,7 +469,7 @@ void TMainForm::Watch(const QString& path) {
 
 void TMainForm::ReloadKeepingSelection() {
     const QString file = FilenameEdit->FileName();
-    if (file.isEmpty() || !FileExists(Encoded(file))) {
+    if (file.isEmpty() || (!FileExists(Encoded(file)) && !FHistory.Deleted)) {
         Watch(file); // a file saved through a rename is there again in a moment
         return;
     }
@@ -457,9 +500,11 @@ void TMainForm::ListSelectionChanged(QTreeWidget* list, const QItemSelection& se
 
 void TMainForm::LeftListSelectItem(QTreeWidget* sender, QTreeWidgetItem* item, bool selected) {
     const bool active = selected && item != nullptr;
+    // A deleted file's own entry only says when it was last seen.
+    const bool gone = active && FHistory.Deleted && State(*item) == 0;
     RevertBtn->setEnabled(active && sender->indexOfTopLevelItem(item) > 0);
-    SaveAsBtn->setEnabled(active);
-    OpenBtn->setEnabled(active);
+    SaveAsBtn->setEnabled(active && !gone);
+    OpenBtn->setEnabled(active && !gone);
     const int side = sender->objectName() == QLatin1String("LeftList") ? 0 : 1;
     // The caption names what its side shows.
     (side == 0 ? LeftCaptionPanel : RightCaptionPanel)
@@ -468,7 +513,7 @@ void TMainForm::LeftListSelectItem(QTreeWidget* sender, QTreeWidgetItem* item, b
                                       : item->text(0));
     const TEntryRef entry{item, FLoad};
     if (!(entry == FLastSelected[side])) {
-        if (active)
+        if (active && !gone)
             ShowPreview(Decoded(EntryPath(*item)), State(*item), side);
         else
             HidePreview(side);
@@ -549,11 +594,15 @@ void TMainForm::RevertBtnClick() {
     if (item == nullptr)
         return;
     const QString current = FilenameEdit->FileName();
-    const QString question = tr("Do you really want to revert \"%1\" back to revision %2?\n"
-                                "It will replace existing working copy.\n"
-                                "The current version is kept in the history.")
-                                 .arg(Decoded(FileNameOf(Encoded(current))), item->text(0));
-    if (TMessageBox::Show(this, QMessageBox::Warning, tr("Confirm Revert"), question,
+    const QString question = FHistory.Deleted
+                                 ? tr("Restore the deleted file \"%1\" from revision %2?")
+                                       .arg(Decoded(FileNameOf(Encoded(current))), item->text(0))
+                                 : tr("Do you really want to revert \"%1\" back to revision %2?\n"
+                                      "It will replace existing working copy.\n"
+                                      "The current version is kept in the history.")
+                                       .arg(Decoded(FileNameOf(Encoded(current))), item->text(0));
+    if (TMessageBox::Show(this, QMessageBox::Warning,
+                          FHistory.Deleted ? tr("Confirm Restore") : tr("Confirm Revert"), question,
                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     RevertTo(EntryPath(*item), Encoded(current));

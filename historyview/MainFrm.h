@@ -57,6 +57,9 @@ public:
     void HidePreview(int side);
     QWidget* PreviewFrame(int side) const { return PreviewFrames[static_cast<std::size_t>(side)]; }
 
+    // Offers the folder's deleted files that have revisions; the chosen one's history
+    // is shown.
+    void ShowDeletedFiles(const QString& folder);
     // Loads the history again, the same entries selected (by entry, not by row).
     void ReloadKeepingSelection();
     static constexpr int KReloadDelayMs = 300;

@@ -7,7 +7,11 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
+#include <map>
 #include <strings.h>
+#include <sys/stat.h>
+#include <tuple>
 
 namespace tarnel {
 
@@ -74,6 +78,33 @@ std::vector<TRevisionEntry> FindRevisions(std::string_view filePath) {
                 {std::string(entry.Name), std::string(SplitRevisionName(entry.Name).second)});
     }
     return revisions;
+}
+
+std::vector<TDeletedFile> FindDeletedFiles(const std::string& folder) {
+    std::map<std::string, TStampTime> newest;
+    TDirListing listing;
+    if (!listing.ReadPath(HistoryFolder(folder)))
+        return {};
+    const auto key = [](const TStampTime& t) {
+        return std::tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
+    };
+    for (std::size_t i = 0; i < listing.Count(); ++i) {
+        const TDirEntry entry = listing[i];
+        const auto [plain, stamp] = SplitRevisionName(entry.Name);
+        const std::optional<TStampTime> time = DecodeStamp(stamp);
+        if (entry.Kind != TEntryKind::File || plain.empty() || !time)
+            continue;
+        const auto [it, added] = newest.try_emplace(std::string(plain), *time);
+        if (!added && key(it->second) < key(*time))
+            it->second = *time;
+    }
+    std::vector<TDeletedFile> deleted;
+    for (const auto& [name, time] : newest) {
+        struct stat st {};
+        if (::lstat(JoinPath(folder, name).c_str(), &st) != 0 && errno == ENOENT)
+            deleted.push_back({name, time});
+    }
+    return deleted;
 }
 
 } // namespace tarnel

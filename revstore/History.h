@@ -1,5 +1,7 @@
 #pragma once
 
+#include "revstore/Stamp.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +29,13 @@ struct TRevisionEntry {
 // The revisions of one file, in the order the history folder lists them: every
 // visible regular file whose plain name equals the file's name, letter case aside.
 std::vector<TRevisionEntry> FindRevisions(std::string_view filePath);
+
+// A file that is gone from its folder while its history folder keeps revisions of it.
+struct TDeletedFile {
+    std::string Name;
+    TStampTime Newest; // the time of its newest revision
+};
+// The deleted files of a folder, by name.
+std::vector<TDeletedFile> FindDeletedFiles(const std::string& folder);
 
 } // namespace tarnel

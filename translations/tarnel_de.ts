@@ -84,6 +84,10 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
         <source>Working copy (%1)</source>
         <translation>Arbeitskopie (%1)</translation>
     </message>
+    <message>
+        <source>Deleted (last seen %1)</source>
+        <translation>Gelöscht (zuletzt gesehen %1)</translation>
+    </message>
 </context>
 <context>
     <name>TProcessor</name>
@@ -179,6 +183,29 @@ und aus der Liste entfernt werden?</translation>
     </message>
 </context>
 <context>
+    <name>tarnel::TDeletedFilesDlg</name>
+    <message>
+        <source>Deleted Files</source>
+        <translation>Gelöschte Dateien</translation>
+    </message>
+    <message>
+        <source>Files deleted from %1 that have saved revisions:</source>
+        <translation>Aus %1 gelöschte Dateien mit gespeicherten Versionen:</translation>
+    </message>
+    <message>
+        <source>Deleted files</source>
+        <translation>Gelöschte Dateien</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Last seen</source>
+        <translation>Zuletzt gesehen</translation>
+    </message>
+</context>
+<context>
     <name>tarnel::TFileNameEdit</name>
     <message>
         <source>File</source>
@@ -199,6 +226,14 @@ und aus der Liste entfernt werden?</translation>
     <message>
         <source>File &quot;%1&quot; not found.</source>
         <translation>Die Datei „%1“ wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Choose a file...</source>
+        <translation>Datei wählen …</translation>
+    </message>
+    <message>
+        <source>Deleted files...</source>
+        <translation>Gelöschte Dateien …</translation>
     </message>
 </context>
 <context>
@@ -491,6 +526,22 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>Working copy</source>
         <translation>Arbeitskopie</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>No file deleted from &quot;%1&quot; has saved revisions.</source>
+        <translation>Von den aus „%1“ gelöschten Dateien sind keine Versionen gespeichert.</translation>
+    </message>
+    <message>
+        <source>Restore the deleted file &quot;%1&quot; from revision %2?</source>
+        <translation>Die gelöschte Datei „%1“ aus der Version vom %2 wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>Confirm Restore</source>
+        <translation>Wiederherstellen bestätigen</translation>
     </message>
 </context>
 <context>

@@ -125,3 +125,28 @@ TEST(DateTimeTextTest, YearsHaveFourDigits) {
 
 } // namespace
 } // namespace tarnel
+
+namespace tarnel {
+namespace {
+
+// A deleted file's history: its revisions, and a first entry that says when it was
+// last seen.
+TEST(DeletedHistoryTest, RevisionsOfADeletedFile) {
+    test::TTempTree tree;
+    tree.Write("w/__history/gone.txt.5A8F6B21", "older");
+    tree.Write("w/__history/gone.txt.5AA10000", "newest");
+    const TDateTimeText texts{QLocale::c()};
+    THistory history;
+    ASSERT_EQ(ReadHistory(tree.Path("w/gone.txt"), texts, history), THistoryStatus::Loaded);
+    EXPECT_TRUE(history.Deleted);
+    ASSERT_EQ(history.Entries.size(), 3u);
+    EXPECT_EQ(history.Entries[0].Caption,
+              QStringLiteral("Deleted (last seen %1)").arg(history.Entries[1].Caption));
+    EXPECT_EQ(history.Entries[1].Caption, texts.Text(*DecodeStamp("5AA10000")));
+
+    THistory none;
+    EXPECT_EQ(ReadHistory(tree.Path("w/never.txt"), texts, none), THistoryStatus::NoFile);
+}
+
+} // namespace
+} // namespace tarnel

@@ -1,5 +1,6 @@
 #include "historyview/MainFrm.h"
 #include "historyview/CaptionPanel.h"
+#include "historyview/DeletedFilesDlg.h"
 #include "historyview/FileNameEdit.h"
 #include "platform/FileOps.h"
 #include "platform/Settings.h"
@@ -115,8 +116,7 @@ TEST_F(HistoryViewTest, CommandLineIsChecked) {
         {QLatin1Char('"') + Q(file) + QLatin1Char('"'), true, {}},
         {Q(FTree.Path("w/missing.txt")), false,
          QStringLiteral("File \"%1\" not found.").arg(Q(FTree.Path("w/missing.txt")))},
-        {Q(FTree.Path("w")), false,
-         QStringLiteral("File \"%1\" not found.").arg(Q(FTree.Path("w")))},
+        {Q(FTree.Path("w")), true, {}}, // a folder: its deleted files are offered
         {QLatin1Char('"') + Q(lonely) + QLatin1Char('"'), false,
          QStringLiteral("\"lonely file.txt\" has no saved revisions yet. Add its folder in "
                         "Tarnel Control Center to keep a revision each time it is saved.")},
@@ -602,6 +602,69 @@ TEST_F(HistoryViewTest, SplitterIsStored) {
     auto form = Open(file);
     form->show();
     EXPECT_EQ(form->PreviewSplitterBar->saveState(), QByteArray::fromBase64(stored.toLatin1()));
+}
+
+} // namespace
+} // namespace tarnel::view
+
+namespace tarnel::view {
+namespace {
+
+// A deleted file's history: its own entry cannot be opened, and Restore brings the
+// chosen revision back under its name.
+TEST_F(HistoryViewTest, DeletedFileIsRestored) {
+    FTree.Write("w/__history/gone.txt.5A8F6B21", "older");
+    FTree.Write("w/__history/gone.txt.5AA10000", "newest");
+    const std::string gone = FTree.Path("w/gone.txt");
+    EXPECT_TRUE(CheckCommandLine(Q(gone)));
+    auto form = Open(gone);
+    ASSERT_EQ(form->LeftList->topLevelItemCount(), 3);
+    EXPECT_TRUE(
+        form->LeftList->topLevelItem(0)->text(0).startsWith(QStringLiteral("Deleted (last seen ")));
+    EXPECT_EQ(form->RevertBtn->text(), QStringLiteral("Restore"));
+    form->LeftList->setCurrentItem(form->LeftList->topLevelItem(1));
+    form->LeftList->setCurrentItem(form->LeftList->topLevelItem(0));
+    EXPECT_EQ(Buttons(*form), (std::vector<bool>{false, false, false}));
+    // Its own entry has nothing to preview.
+    EXPECT_TRUE(form->PreviewFrame(0) == nullptr ||
+                !form->PreviewFrame(0)->isVisibleTo(form.get()));
+
+    Activate(*form);
+    form->RightList->setFocus();
+    form->RightList->setCurrentItem(form->RightList->topLevelItem(1));
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    form->RevertBtnClick();
+    ASSERT_FALSE(TMessageBox::Shown().empty());
+    EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Confirm Restore"));
+    EXPECT_EQ(TTempTree::Read(gone), "newest");
+    EXPECT_EQ(form->RevertBtn->text(), QStringLiteral("Revert"));
+    EXPECT_TRUE(
+        form->LeftList->topLevelItem(0)->text(0).startsWith(QStringLiteral("Working copy (")));
+}
+
+// Started on a folder, the History View offers the folder's deleted files.
+TEST_F(HistoryViewTest, FolderOffersItsDeletedFiles) {
+    FTree.Write("w/kept.txt", "kept");
+    FTree.Write("w/__history/kept.txt.5A8F6B21", "kept before");
+    FTree.Write("w/__history/a gone.txt.5A8F6B21", "gone");
+    FTree.Write("w/__history/b gone.txt.5A8F6B21", "gone too");
+    EXPECT_TRUE(CheckCommandLine(Q(FTree.Path("w"))));
+    TDeletedFilesDlg::Intercept(true);
+    TDeletedFilesDlg::SetNextAnswer(1);
+    auto form = Open(FTree.Path("w"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form->FilenameEdit->FileName() == Q(FTree.Path("w/b gone.txt")); }, 2000));
+    EXPECT_EQ(form->LeftList->topLevelItemCount(), 2);
+
+    // The same through the browse button's menu; a folder without history says so.
+    TDeletedFilesDlg::SetNextAnswer(0);
+    form->FilenameEdit->DeletedFilesMnu->trigger();
+    EXPECT_EQ(form->FilenameEdit->FileName(), Q(FTree.Path("w/a gone.txt")));
+    FTree.Folder("plain");
+    form->ShowDeletedFiles(Q(FTree.Path("plain")));
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(QStringLiteral("has no saved revisions")));
+    TDeletedFilesDlg::Intercept(false);
 }
 
 } // namespace
