@@ -19,6 +19,7 @@
 #include "preview/PreviewKind.h"
 #include "revstore/History.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -136,6 +137,14 @@ bool CheckCommandLine(const QString& argument) {
         return false;
     }
     return true;
+}
+
+int RunHistoryView(TSettingsStore& settings, const QStringList& arguments) {
+    if (!arguments.isEmpty() && !CheckCommandLine(arguments.front()))
+        return 1;
+    TMainForm form(settings, arguments);
+    form.show();
+    return QApplication::exec();
 }
 
 TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWidget* parent)

@@ -32,6 +32,9 @@ namespace view {
 // Tests the first argument; shows the reason and returns false when the window may
 // not open (no such file, or a file without history).
 bool CheckCommandLine(const QString& argument);
+// The program once its information switches are answered: 1 when the file named
+// cannot be shown (after saying why), else what the window's event loop ends with.
+int RunHistoryView(TSettingsStore& settings, const QStringList& arguments);
 
 // The History View's window: one file's working copy and revisions in two lists,
 // the actions on the selected entry, and the preview under each list.

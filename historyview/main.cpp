@@ -52,11 +52,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TARNEL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnelview"));
 
-    const QStringList arguments = QApplication::arguments().mid(1);
-    if (!arguments.isEmpty() && !view::CheckCommandLine(arguments.front()))
-        return 1;
     TSettingsStore settings;
-    view::TMainForm form(settings, arguments);
-    form.show();
-    return app.exec();
+    return view::RunHistoryView(settings, QApplication::arguments().mid(1));
 }

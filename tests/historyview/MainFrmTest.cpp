@@ -133,6 +133,10 @@ TEST_F(HistoryViewTest, CommandLineIsChecked) {
         EXPECT_EQ(TMessageBox::Shown()[0].Icon, QMessageBox::Critical);
         EXPECT_EQ(TMessageBox::Shown()[0].Text, c.Message);
     }
+    // A file that cannot be shown ends the program with 1, after its box.
+    TMessageBox::ClearShown();
+    EXPECT_EQ(RunHistoryView(FSettings, {Q(FTree.Path("w/missing.txt"))}), 1);
+    EXPECT_EQ(TMessageBox::Shown().size(), 1u);
     // Only the first argument counts; a path with blanks is shown as it is.
     TMainForm form(FSettings, {Q(file), Q(lonely)});
     EXPECT_EQ(form.FilenameEdit->FileName(), Q(file));
