@@ -82,6 +82,14 @@ TEST(FileOpsTest, CopyOfAChangedSourceIsDiscarded) {
               TCopyResult::SourceChanged);
     EXPECT_TRUE(TTempTree::Names(tree.Path("dst")).empty());
 
+    // Made private while its data is being copied: the copy is private too.
+    TFileCopier narrowing;
+    narrowing.AfterData = [&] { ::chmod(tree.Path("a").c_str(), 0600); };
+    EXPECT_EQ(narrowing.CopyNoReplaceAt(src.Get(), "a", seen, dst.Get(), "a.private"),
+              TCopyResult::Copied);
+    EXPECT_EQ(StatOf(tree.Path("dst/a.private")).st_mode & 07777, 0600u);
+    ::unlink(tree.Path("dst/a.private").c_str());
+
     // Written to while its data is being copied: the copy is dropped.
     TFileCopier copier;
     copier.AfterData = [&] { tree.Write("a", "content changed", 1'000'000'000); };
