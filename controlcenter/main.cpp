@@ -7,51 +7,30 @@
 #include "platform/gui/Application.h"
 #include "translations/Translations.h"
 
-#include <QCoreApplication>
-
-#include <cstdio>
-#include <cstring>
-
 using namespace tarnel;
 
 namespace {
 
-// Answered before any window or display is needed, so they work over SSH too.
-bool AnswerInformationSwitches(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s %s\n", "tarnel", TARNEL_VERSION);
-            return true;
-        }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            QCoreApplication app(argc, argv);
-            InstallTranslations();
-            const QString usage = QCoreApplication::translate(
-                "tarnel",
-                "Usage: tarnel [-show]\n"
-                "       tarnel --help | --version\n\n"
-                "Tarnel Control Center keeps a revision of every file written in the folders\n"
-                "you choose, in a hidden __history folder beside the file. It lives in the\n"
-                "notification area; one runs in each session, and starting it again shows\n"
-                "the running one's window.\n\n"
-                "  -show        show the window at start (also /show, in any letter case)\n"
-                "  -h, --help   show this help and exit\n"
-                "  --version    show the version and exit\n\n"
-                "Files:\n"
-                "  ~/.local/share/Kestrelow Software/Tarnel/folders.dat   the folder list\n"
-                "  ~/.config/Kestrelow Software/Tarnel.ini   the window placement\n"
-                "  ~/.config/autostart/tarnel.desktop   there while \"Start at login\" is on\n");
-            std::fputs(usage.toLocal8Bit().constData(), stdout);
-            return true;
-        }
-    }
-    return false;
-}
+// What --help prints, in the user's language.
+const char* const KUsage = QT_TRANSLATE_NOOP(
+    "tarnel", "Usage: tarnel [-show]\n"
+              "       tarnel --help | --version\n\n"
+              "Tarnel Control Center keeps a revision of every file written in the folders\n"
+              "you choose, in a hidden __history folder beside the file. It lives in the\n"
+              "notification area; one runs in each session, and starting it again shows\n"
+              "the running one's window.\n\n"
+              "  -show        show the window at start (also /show, in any letter case)\n"
+              "  -h, --help   show this help and exit\n"
+              "  --version    show the version and exit\n\n"
+              "Files:\n"
+              "  ~/.local/share/Kestrelow Software/Tarnel/folders.dat   the folder list\n"
+              "  ~/.config/Kestrelow Software/Tarnel.ini   the window placement\n"
+              "  ~/.config/autostart/tarnel.desktop   there while \"Start at login\" is on\n");
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (AnswerInformationSwitches(argc, argv))
+    if (AnswerInformationSwitches(argc, argv, "tarnel", "tarnel", KUsage))
         return 0;
     RaiseOpenFileLimit();
     TApplication app(argc, argv);

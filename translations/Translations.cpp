@@ -4,6 +4,9 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
+
 namespace tarnel {
 
 namespace {
@@ -17,6 +20,24 @@ bool Install(const QLocale& locale, const QString& name, const QString& folder) 
 }
 
 } // namespace
+
+bool AnswerInformationSwitches(int argc, char** argv, const char* program, const char* context,
+                               const char* usage) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s %s\n", program, TARNEL_VERSION);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            const QCoreApplication app(argc, argv);
+            InstallTranslations();
+            std::fputs(QCoreApplication::translate(context, usage).toLocal8Bit().constData(),
+                       stdout);
+            return true;
+        }
+    }
+    return false;
+}
 
 bool InstallTranslations(const QLocale& locale) {
     Install(locale, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));

@@ -8,4 +8,10 @@ namespace tarnel {
 // buttons), where there is one; English needs none. Returns whether ours was found.
 bool InstallTranslations(const QLocale& locale = QLocale::system());
 
+// Answers --version and --help (-h) in the user's language before any window or
+// display is needed, so both work over SSH too; true when one was answered. `usage`
+// is marked with QT_TRANSLATE_NOOP in `context`.
+bool AnswerInformationSwitches(int argc, char** argv, const char* program, const char* context,
+                               const char* usage);
+
 } // namespace tarnel
