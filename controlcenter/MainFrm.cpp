@@ -253,10 +253,12 @@ void TMainForm::WMSysCommandClose() {
         showMinimized();
         return;
     }
-    FTrayIcon->ShowBalloon(QStringLiteral("Tarnel"),
-                           tr("Tarnel is still running. Right-click this icon and choose "
-                              "\"Exit\" to stop controlling files and quit."),
-                           QSystemTrayIcon::Information, 10000);
+    // Said once a session: by the second time the user knows.
+    if (!std::exchange(FStillRunningTold, true))
+        FTrayIcon->ShowBalloon(QStringLiteral("Tarnel"),
+                               tr("Tarnel is still running. Right-click this icon and choose "
+                                  "\"Exit\" to stop controlling files and quit."),
+                               QSystemTrayIcon::Information, 10000);
     HideToTray();
 }
 
@@ -349,6 +351,13 @@ void TMainForm::AddBtnClick() {
         !QFileInfo(BrowseForFolderDialog->Directory).isDir())
         return;
     const QByteArray path = QFile::encodeName(BrowseForFolderDialog->Directory);
+    if (FindItem(path) != nullptr) {
+        TMessageBox::Show(
+            this, QMessageBox::Information, TApplication::Title(),
+            tr("\"%1\" is already in the list.").arg(BrowseForFolderDialog->Directory),
+            QMessageBox::Ok);
+        return;
+    }
     AddFolderItem({path, 0});
     SaveAndApply();
     TApplication::Guarded([&] { FNotificator->CaptureFolder(path.toStdString()); });
@@ -434,7 +443,7 @@ void TMainForm::ExitMnuClick() {
 
 void TMainForm::AboutMnuClick() {
     TMessageBox::Show(this, QMessageBox::Information, tr("About Tarnel"),
-                      tr("Tarnel v1.0 beta\nControl Center\n\n"
+                      tr("Tarnel\nControl Center\n\n"
                          "Version %1. Keeps a revision of every file you save in the folders "
                          "you choose.\nMade by the Tarnel developers.")
                           .arg(QStringLiteral(TARNEL_VERSION)),

@@ -115,6 +115,7 @@ private:
 
     TSettingsStore& FSettings;
     std::unique_ptr<TNotificator> FNotificator;
+    bool FStillRunningTold = false;
     std::unique_ptr<TFolderDialog> BrowseForFolderDialog;
     std::unique_ptr<TFormStorage> FFormStorage;
     std::unique_ptr<TAutostart> FAutostart;

@@ -344,20 +344,24 @@ und aus der Liste entfernt werden?</translation>
 %2</translation>
     </message>
     <message>
-        <source>Tarnel v1.0 beta
+        <source>Start at login</source>
+        <translation>Beim Anmelden starten</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is already in the list.</source>
+        <translation>„%1“ steht bereits in der Liste.</translation>
+    </message>
+    <message>
+        <source>Tarnel
 Control Center
 
 Version %1. Keeps a revision of every file you save in the folders you choose.
 Made by the Tarnel developers.</source>
-        <translation>Tarnel v1.0 beta
+        <translation>Tarnel
 Kontrollzentrum
 
 Version %1. Bewahrt jede gespeicherte Fassung der Dateien in den Ordnern auf, die Sie wählen.
 Von den Tarnel-Entwicklern.</translation>
-    </message>
-    <message>
-        <source>Start at login</source>
-        <translation>Beim Anmelden starten</translation>
     </message>
 </context>
 <context>

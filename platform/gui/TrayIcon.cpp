@@ -60,6 +60,7 @@ void TTrayIcon::Show() {
 
 void TTrayIcon::ShowBalloon(const QString& title, const QString& text,
                             QSystemTrayIcon::MessageIcon icon, int timeoutMs) {
+    ++FBalloonCount;
     FLastBalloon = TBalloon{title.left(63), text.left(255), icon, timeoutMs};
     if (QSystemTrayIcon::supportsMessages())
         FIcon->showMessage(FLastBalloon->Title, FLastBalloon->Text, icon, timeoutMs);

@@ -41,6 +41,7 @@ public:
     void ShowBalloon(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon,
                      int timeoutMs);
     const std::optional<TBalloon>& LastBalloon() const { return FLastBalloon; }
+    int BalloonCount() const { return FBalloonCount; }
 
     // Whether the session has a notification area.
     static bool Available();
@@ -56,6 +57,7 @@ private:
     std::vector<QIcon> FPictures;
     int FIndex = 0;
     std::optional<TBalloon> FLastBalloon;
+    int FBalloonCount = 0;
 };
 
 } // namespace tarnel

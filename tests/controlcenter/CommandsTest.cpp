@@ -119,12 +119,16 @@ TEST_F(CommandsTest, AddCapturesTheNewFolderAtOnce) {
     EXPECT_EQ(TTempTree::Names(FTree.Path("new/__history")).size(), 1u);
     EXPECT_TRUE(SelectedText(*form).isEmpty());
     EXPECT_EQ(form->TrayIcon().PictureIndex(), 1);
-    // The same folder again is a second entry; the dialog starts where it was left.
+    // The same folder again is refused with a word; the dialog starts where it was left.
     Key(*form, Qt::Key_Insert);
     EXPECT_EQ(TFolderDialog::LastStartFolder(), Q(FTree.Path("new")));
+    TMessageBox::ClearShown();
     TFolderDialog::SetNextAnswer(Q(FTree.Path("new")));
     form->AddMnu->trigger();
-    EXPECT_EQ(FoldersDat(), FTree.Path("new") + "=0\r\n" + FTree.Path("new") + "=0\r\n");
+    EXPECT_EQ(FoldersDat(), FTree.Path("new") + "=0\r\n");
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Text,
+              QStringLiteral("\"%1\" is already in the list.").arg(Q(FTree.Path("new"))));
 }
 
 TEST_F(CommandsTest, EditMovesTheEntryAndCancelStillSaves) {
@@ -280,6 +284,10 @@ TEST_F(CommandsTest, CloseBoxHidesToTheTrayWithABalloon) {
                                             "choose \"Exit\" to stop controlling files and quit."));
     EXPECT_EQ(balloon->TimeoutMs, 10000);
     EXPECT_EQ(balloon->Icon, QSystemTrayIcon::Information);
+    // Told once a session.
+    form->show();
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(form->TrayIcon().BalloonCount(), 1);
     // The tray menu's default item brings the window back; minimising hides it again.
     ASSERT_NE(form->TrayPopup->defaultAction(), nullptr);
     EXPECT_EQ(form->TrayPopup->defaultAction()->text(),
@@ -359,7 +367,7 @@ TEST_F(CommandsTest, AboutNamesTheProgram) {
     EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("About Tarnel"));
     EXPECT_EQ(TMessageBox::Shown()[0].Icon, QMessageBox::Information);
     EXPECT_TRUE(TMessageBox::Shown()[0].Text.startsWith(
-        QStringLiteral("Tarnel v1.0 beta\nControl Center\n\n")));
+        QStringLiteral("Tarnel\nControl Center\n\nVersion 1.0.0.")));
     EXPECT_EQ(form->ExitMnu->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 }
 
