@@ -9,6 +9,7 @@
 #include "platform/Autostart.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/FileDialog.h"
 #include "platform/gui/FolderDialog.h"
 #include "platform/gui/FormStorage.h"
 #include "platform/gui/MessageBox.h"
@@ -129,6 +130,10 @@ void TMainForm::CreateMenus() {
     ControlMnu->setCheckable(true);
     folders->addSeparator();
     item(ShowMnu, "ShowMnu", tr("Browse"), &TMainForm::ShowBtnClick);
+    item(ShowHistoryMnu, "ShowHistoryMnu", tr("Show history of a file..."),
+         &TMainForm::ShowHistoryMnuClick);
+    item(DeletedFilesMnu, "DeletedFilesMnu", tr("Deleted files..."),
+         &TMainForm::DeletedFilesMnuClick);
     folders->addSeparator();
     item(LoadAtStartupMnu, "LoadAtStartupMnu", tr("Start at login"),
          &TMainForm::LoadAtStartupMnuClick);
@@ -137,7 +142,7 @@ void TMainForm::CreateMenus() {
     item(MinimizeMnu, "MinimizeMnu", tr("Minimize"), &TMainForm::MinimizeMnuClick);
     item(ExitMnu, "ExitMnu", tr("Exit"), &TMainForm::ExitMnuClick);
     ExitMnu->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    for (QAction* action : {EditMnu, DeleteMnu, ControlMnu, ShowMnu})
+    for (QAction* action : {EditMnu, DeleteMnu, ControlMnu, ShowMnu, DeletedFilesMnu})
         action->setEnabled(false);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
@@ -180,6 +185,9 @@ void TMainForm::CreateTray() {
     showItem->setFont(bold);
     TrayPopup->setDefaultAction(showItem);
     connect(showItem, &QAction::triggered, this, &TMainForm::TrayIconClick);
+    TrayPopup->addAction(ShowHistoryMnu);
+    TrayPopup->addAction(DeletedFilesMnu);
+    TrayPopup->addSeparator();
     connect(TrayPopup->addAction(tr("Exit")), &QAction::triggered, this, &TMainForm::ExitMnuClick);
     FTrayIcon->SetMenu(TrayPopup);
     connect(FTrayIcon, &TTrayIcon::Click, this, &TMainForm::TrayIconClick);
@@ -331,7 +339,7 @@ void TMainForm::FoldersListSelectItem() {
     const bool selected = item != nullptr;
     for (QToolButton* button : {EditBtn, DeleteBtn, ControlBtn, ShowBtn})
         button->setEnabled(selected);
-    for (QAction* action : {EditMnu, DeleteMnu, ControlMnu, ShowMnu})
+    for (QAction* action : {EditMnu, DeleteMnu, ControlMnu, ShowMnu, DeletedFilesMnu})
         action->setEnabled(selected);
     if (!selected)
         return;
@@ -414,8 +422,27 @@ void TMainForm::ControlMnuClick() {
 }
 
 void TMainForm::ShowBtnClick() {
-    if (TFolderItem* item = SelectedItem())
-        TShell::Explore(QFile::decodeName(item->Entry().Path));
+    const TFolderItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    const QString folder = QFile::decodeName(item->Entry().Path);
+    if (TShell::Explore(folder) == TShell::TOpenResult::NoAssociation)
+        TMessageBox::Show(this, QMessageBox::Information, TApplication::Title(),
+                          tr("No file manager is installed to show \"%1\".").arg(folder),
+                          QMessageBox::Ok);
+}
+
+void TMainForm::ShowHistoryMnuClick() {
+    const TFolderItem* item = SelectedItem();
+    const QString start = item != nullptr ? QFile::decodeName(item->Entry().Path) : QString();
+    if (const std::optional<QString> file =
+            TFileDialog::OpenFile(this, tr("Show history of a file"), start))
+        TShell::ShowHistory(*file);
+}
+
+void TMainForm::DeletedFilesMnuClick() {
+    if (const TFolderItem* item = SelectedItem())
+        TShell::ShowHistory(QFile::decodeName(item->Entry().Path));
 }
 
 void TMainForm::LoadAtStartupMnuClick() {

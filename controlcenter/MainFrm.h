@@ -63,6 +63,8 @@ public:
     QAction* DeleteMnu = nullptr;
     QAction* ControlMnu = nullptr;
     QAction* ShowMnu = nullptr;
+    QAction* ShowHistoryMnu = nullptr;
+    QAction* DeletedFilesMnu = nullptr;
     QAction* LoadAtStartupMnu = nullptr;
     QAction* MinimizeMnu = nullptr;
     QAction* ExitMnu = nullptr;
@@ -77,6 +79,8 @@ public:
     void ControlBtnClick();
     void ControlMnuClick();
     void ShowBtnClick();
+    void ShowHistoryMnuClick();
+    void DeletedFilesMnuClick();
     void LoadAtStartupMnuClick();
     void MinimizeMnuClick();
     void ExitMnuClick();

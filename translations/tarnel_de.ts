@@ -363,6 +363,22 @@ Kontrollzentrum
 Version %1. Bewahrt jede gespeicherte Fassung der Dateien in den Ordnern auf, die Sie wählen.
 Von den Tarnel-Entwicklern.</translation>
     </message>
+    <message>
+        <source>Show history of a file...</source>
+        <translation>Verlauf einer Datei anzeigen …</translation>
+    </message>
+    <message>
+        <source>Deleted files...</source>
+        <translation>Gelöschte Dateien …</translation>
+    </message>
+    <message>
+        <source>No file manager is installed to show &quot;%1&quot;.</source>
+        <translation>Es ist keine Dateiverwaltung installiert, die „%1“ anzeigen könnte.</translation>
+    </message>
+    <message>
+        <source>Show history of a file</source>
+        <translation>Verlauf einer Datei anzeigen</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TRichEditFrame</name>

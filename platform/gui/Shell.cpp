@@ -1,6 +1,8 @@
 #include "platform/gui/Shell.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QUrl>
@@ -22,12 +24,33 @@ TSeam& Seam() {
 
 } // namespace
 
-void TShell::Explore(const QString& folder) {
+namespace {
+
+// Whether the desktop says no application opens this type. Without the query tool we
+// cannot tell, and the desktop is let try.
+bool NothingOpens(const QString& type) {
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), type});
+    return query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit &&
+           query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+TShell::TOpenResult OpenUrl(const QString& path, const QString& type) {
+    if (NothingOpens(type))
+        return TShell::TOpenResult::NoAssociation;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ? TShell::TOpenResult::Opened
+                                                                : TShell::TOpenResult::Failed;
+}
+
+} // namespace
+
+TShell::TOpenResult TShell::Explore(const QString& folder) {
     if (Seam().Intercepting) {
         Seam().Requests << QStringLiteral("explore ") + folder;
-        return;
+        return Seam().OpenResult;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return OpenUrl(folder, QStringLiteral("inode/directory"));
 }
 
 TShell::TOpenResult TShell::Open(const QString& file) {
@@ -35,16 +58,18 @@ TShell::TOpenResult TShell::Open(const QString& file) {
         Seam().Requests << QStringLiteral("open ") + file;
         return Seam().OpenResult;
     }
-    const QString type = QMimeDatabase().mimeTypeForFile(file).name();
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"), type});
-    // Without the query tool we cannot tell; let the desktop try.
-    if (query.waitForFinished(5000) && query.exitStatus() == QProcess::NormalExit &&
-        query.readAllStandardOutput().trimmed().isEmpty())
-        return TOpenResult::NoAssociation;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file)) ? TOpenResult::Opened
-                                                                : TOpenResult::Failed;
+    return OpenUrl(file, QMimeDatabase().mimeTypeForFile(file).name());
+}
+
+bool TShell::ShowHistory(const QString& path) {
+    if (Seam().Intercepting) {
+        Seam().Requests << QStringLiteral("history ") + path;
+        return true;
+    }
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/tarnelview");
+    const QString program =
+        QFileInfo(beside).isExecutable() ? beside : QStringLiteral("tarnelview");
+    return QProcess::startDetached(program, {path});
 }
 
 void TShell::SetOpenResult(TOpenResult result) {

@@ -11,8 +11,11 @@ class TShell {
 public:
     enum class TOpenResult { Opened, NoAssociation, Failed };
 
-    // Opens the folder in the desktop's file manager; the outcome is not examined.
-    static void Explore(const QString& folder);
+    // Opens the folder in the desktop's file manager; NoAssociation where none is set.
+    static TOpenResult Explore(const QString& folder);
+    // Starts the History View on a file (its history) or a folder (its deleted files):
+    // the tarnelview beside this program, else the one on the PATH.
+    static bool ShowHistory(const QString& path);
     // Opens the file with the application the desktop uses for its type. No
     // application set for the type is told apart from other failures.
     static TOpenResult Open(const QString& file);

@@ -5,6 +5,7 @@
 #include "platform/Autostart.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/FileDialog.h"
 #include "platform/gui/FolderDialog.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Shell.h"
@@ -42,12 +43,15 @@ protected:
         TFolderDialog::Intercept(true);
         TShell::Intercept(true);
         TShell::ClearRequests();
+        TShell::SetOpenResult(TShell::TOpenResult::Opened);
+        TFileDialog::Intercept(true);
         QFile::remove(TMainForm::FoldersFileName());
         QFile::remove(TAutostart(QStringLiteral("tarnel.desktop")).FileName());
     }
     void TearDown() override {
         TMessageBox::Intercept(false);
         TFolderDialog::Intercept(false);
+        TFileDialog::Intercept(false);
         TTrayIcon::SetAvailableForTests(std::nullopt);
     }
 
@@ -229,6 +233,33 @@ TEST_F(CommandsTest, BrowseOpensTheFolder) {
     Select(*form, 0);
     form->ShowMnu->trigger();
     EXPECT_EQ(TShell::Requests(), QStringList{QStringLiteral("explore ") + Q(a)});
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+    // Without a file manager the user is told so.
+    TShell::SetOpenResult(TShell::TOpenResult::NoAssociation);
+    form->ShowMnu->trigger();
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Text,
+              QStringLiteral("No file manager is installed to show \"%1\".").arg(Q(a)));
+}
+
+// The History View is reached from the folders menu and the tray: on a file chosen in
+// the selected folder, or on the folder's deleted files.
+TEST_F(CommandsTest, HistoryViewIsReachedFromTheMenus) {
+    const std::string a = FTree.Folder("a");
+    const std::string file = FTree.Write("a/report.txt", "r");
+    auto form = Open(a + "=0\r\n");
+    EXPECT_FALSE(form->DeletedFilesMnu->isEnabled());
+    EXPECT_TRUE(form->TrayPopup->actions().contains(form->ShowHistoryMnu));
+    EXPECT_TRUE(form->TrayPopup->actions().contains(form->DeletedFilesMnu));
+    Select(*form, 0);
+    TFileDialog::SetNextAnswer(Q(file));
+    form->ShowHistoryMnu->trigger();
+    EXPECT_EQ(TFileDialog::LastSuggestion(), Q(a));
+    TFileDialog::SetNextAnswer(std::nullopt);
+    form->ShowHistoryMnu->trigger();
+    form->DeletedFilesMnu->trigger();
+    EXPECT_EQ(TShell::Requests(), (QStringList{QStringLiteral("history ") + Q(file),
+                                               QStringLiteral("history ") + Q(a)}));
 }
 
 TEST_F(CommandsTest, AutostartFollowsTheProgramPath) {
