@@ -40,11 +40,12 @@ void TFolderItem::UpdateDescription() {
 
 namespace {
 
-// The state picture of an entry: a plain folder, or the red cross.
+// The state picture of an entry: a plain folder, or a paused one (not an error cross:
+// a folder the user switched off is no fault).
 QIcon FolderStateIcon(bool controlled) {
     static const QIcon folder = Picture(QStringLiteral("folder"));
-    static const QIcon cross = Picture(QStringLiteral("notcontrolled"));
-    return controlled ? folder : cross;
+    static const QIcon paused = Picture(QStringLiteral("paused"));
+    return controlled ? folder : paused;
 }
 
 } // namespace

@@ -7,7 +7,7 @@ packages=(
     qt6-tools-dev qt6-l10n-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     tzdata xdg-utils
-    desktop-file-utils appstream man-db dpkg-dev file
+    desktop-file-utils appstream man-db dpkg-dev file python3
 )
 missing=()
 for p in "${packages[@]}"; do

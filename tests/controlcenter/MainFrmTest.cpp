@@ -3,6 +3,7 @@
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/Pictures.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,19 @@ TEST_F(MainFrmTest, MissingFolderIsShownAsMissing) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !item(0)->font(0).italic(); },
                                 TChangeNotifier::KReturnCheckMs + 3000));
     EXPECT_EQ(item(0)->data(0, Qt::AccessibleTextRole).toString(), Q(gone));
+}
+
+// A folder switched off shows the paused picture, one switched on the plain folder.
+TEST_F(MainFrmTest, PausedFolderShowsThePausedPicture) {
+    const std::string on = FTree.Folder("on"), off = FTree.Folder("off");
+    WriteFoldersDat(off + "=1\r\n" + on + "=0\r\n");
+    TMainForm form(FSettings);
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(16).toImage(); };
+    ASSERT_EQ(form.FoldersList->topLevelItem(0)->text(0), Q(off));
+    EXPECT_EQ(picture(form.FoldersList->topLevelItem(0)->icon(0)),
+              picture(Picture(QStringLiteral("paused"))));
+    EXPECT_EQ(picture(form.FoldersList->topLevelItem(1)->icon(0)),
+              picture(Picture(QStringLiteral("folder"))));
 }
 
 TEST_F(MainFrmTest, FirstStartHasAnEmptyListAndWritesNoFile) {

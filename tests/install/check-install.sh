@@ -24,6 +24,15 @@ for menu in "$share"/kio/servicemenus/tarnelview.desktop "$share"/kservices5/Ser
     [ -z "$other" ] || fail "$menu: $other"
     grep -qx 'Exec=tarnelview %f' "$menu" || fail "$menu Exec line"
 done
+python3 -m py_compile "$share/nautilus-python/extensions/tarnelview.py" ||
+    fail "the Nautilus extension does not compile"
+python3 -c 'import sys, xml.etree.ElementTree as t
+a = t.parse(sys.argv[1]).getroot().find("action")
+assert a.findtext("command") == "tarnelview %f" and a.findtext("range") == "1"' \
+    "$share/tarnel/tarnelview-thunar.uca.xml" || fail "the Thunar action"
+caja="$share/file-manager/actions/tarnelview.desktop"
+grep -qx 'Type=Action' "$caja" && grep -qx 'Exec=tarnelview %f' "$caja" &&
+    grep -qx 'SelectionCount==1' "$caja" || fail "the Caja action"
 action="$share/nemo/actions/tarnelview.nemo_action"
 grep -qx '\[Nemo Action\]' "$action" && grep -qx 'Exec=tarnelview %F' "$action" &&
     grep -qx 'Selection=s' "$action" || fail "Nemo action"
@@ -61,7 +70,10 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/tarnel ./usr/bin/tarnelview ./usr/share/applications/tarnel.desktop \
     ./usr/share/applications/tarnelview.desktop ./usr/share/man/man1/tarnel.1.gz \
     ./usr/share/man/man1/tarnelview.1.gz ./usr/share/icons/hicolor/scalable/apps/tarnel.svg \
-    ./usr/share/nemo/actions/tarnelview.nemo_action; do
+    ./usr/share/nemo/actions/tarnelview.nemo_action \
+    ./usr/share/file-manager/actions/tarnelview.desktop \
+    ./usr/share/nautilus-python/extensions/tarnelview.py \
+    ./usr/share/tarnel/tarnelview-thunar.uca.xml; do
     grep -qx "$file" <<<"$contents" || fail "package lacks $file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
