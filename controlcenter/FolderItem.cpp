@@ -27,15 +27,41 @@ void TFolderItem::SetMissing(bool missing) {
     UpdateDescription();
 }
 
+void TFolderItem::SetOuter(const QString& outer) {
+    FOuter = outer;
+    UpdateDescription();
+}
+
+void TFolderItem::SetError(const QString& error) {
+    FError = error;
+    UpdateDescription();
+}
+
+QString TFolderItem::StateText() const {
+    if (!FEntry.Controlled())
+        return QCoreApplication::translate("TFolderItem", "Paused");
+    if (FMissing)
+        return QCoreApplication::translate("TFolderItem", "Missing");
+    if (!FError.isEmpty())
+        return FError;
+    if (!FOuter.isEmpty())
+        return QCoreApplication::translate("TFolderItem", "Inside %1").arg(FOuter);
+    return QCoreApplication::translate("TFolderItem", "Watching");
+}
+
 void TFolderItem::UpdateDescription() {
     const QString path = QFile::decodeName(FEntry.Path);
+    const QString state = StateText();
+    setText(1, state.section(QLatin1Char('\n'), 0, 0));
+    setToolTip(1, state);
     setToolTip(0, FMissing ? QCoreApplication::translate(
                                  "TFolderItem", "%1\nThis folder no longer exists. It is watched "
                                                 "again as soon as it is back.")
                                  .arg(path)
                            : path);
+    // A screen reader hears the state with the folder.
     setData(0, Qt::AccessibleTextRole,
-            FMissing ? QCoreApplication::translate("TFolderItem", "%1, missing").arg(path) : path);
+            QCoreApplication::translate("TFolderItem", "%1, %2").arg(path, text(1)));
 }
 
 namespace {
@@ -53,6 +79,7 @@ QIcon FolderStateIcon(bool controlled) {
 void TFolderItem::SetState(int state) {
     FEntry.State = state;
     setIcon(0, FolderStateIcon(FEntry.Controlled()));
+    UpdateDescription();
 }
 
 bool TFolderItem::operator<(const QTreeWidgetItem& other) const {

@@ -17,6 +17,13 @@ public:
     void SetState(int state);
     // A folder that no longer exists: shown in italics and said so.
     void SetMissing(bool missing);
+    // The listed folder this one lies in (empty for none): its changes are watched as
+    // part of that one's tree too.
+    void SetOuter(const QString& outer);
+    // What keeps the folder from being watched (empty when nothing does).
+    void SetError(const QString& error);
+    // "Watching", "Paused", "Missing", "Inside <outer folder>", or the error.
+    QString StateText() const;
 
     bool operator<(const QTreeWidgetItem& other) const override;
 
@@ -25,6 +32,8 @@ private:
 
     TFolderEntry FEntry;
     bool FMissing = false;
+    QString FOuter;
+    QString FError;
 };
 
 } // namespace tarnel

@@ -155,8 +155,10 @@ void TMainForm::CreateFoldersList() {
     FoldersList = new QTreeWidget(this);
     FoldersList->setObjectName(QStringLiteral("FoldersList"));
     FoldersList->setAccessibleName(tr("Controlled folders"));
-    FoldersList->setHeaderLabels({tr("Folder")});
-    FoldersList->header()->setStretchLastSection(true);
+    FoldersList->setHeaderLabels({tr("Folder"), tr("State")});
+    FoldersList->header()->setStretchLastSection(false);
+    FoldersList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    FoldersList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     FoldersList->header()->setSectionsClickable(false);
     FoldersList->setRootIsDecorated(false);
     FoldersList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -525,13 +527,36 @@ void TMainForm::SaveFolders() {
 
 void TMainForm::ApplyFolders() {
     // The new watch tells again which of its folders are missing.
-    for (int i = 0; i < FoldersList->topLevelItemCount(); ++i)
-        static_cast<TFolderItem*>(FoldersList->topLevelItem(i))->SetMissing(false);
+    for (int i = 0; i < FoldersList->topLevelItemCount(); ++i) {
+        auto* item = static_cast<TFolderItem*>(FoldersList->topLevelItem(i));
+        item->SetMissing(false);
+        item->SetError({});
+        item->SetOuter(OuterFolder(item->Entry().Path));
+    }
     std::vector<std::string> folders;
     for (const TFolderEntry& entry : FolderEntries())
         if (entry.Controlled())
             folders.push_back(entry.Path.toStdString());
-    FNotificator->SetFolders(folders);
+    try {
+        FNotificator->SetFolders(folders);
+    } catch (const std::exception& error) {
+        // Nothing is watched now: every controlled folder says why.
+        for (int i = 0; i < FoldersList->topLevelItemCount(); ++i) {
+            auto* item = static_cast<TFolderItem*>(FoldersList->topLevelItem(i));
+            if (item->Entry().Controlled())
+                item->SetError(QString::fromStdString(error.what()));
+        }
+        throw;
+    }
+}
+
+QString TMainForm::OuterFolder(const QByteArray& path) const {
+    for (const TFolderEntry& entry : FolderEntries()) {
+        const QByteArray outer = entry.Path.endsWith('/') ? entry.Path : entry.Path + '/';
+        if (entry.Controlled() && path.startsWith(outer) && path.size() > outer.size())
+            return QFile::decodeName(entry.Path);
+    }
+    return {};
 }
 
 } // namespace tarnel

@@ -114,6 +114,8 @@ private:
     void SavePlacement();
     TFolderItem* SelectedItem() const;
     TFolderItem* FindItem(const QByteArray& path) const;
+    // The controlled folder of the list that holds path, or nothing.
+    QString OuterFolder(const QByteArray& path) const;
     TFolderItem* AddFolderItem(const TFolderEntry& entry);
     void TrashHistoryOf(const QByteArray& path);
 

@@ -74,8 +74,24 @@ This folder no longer exists. It is watched again as soon as it is back.</source
 Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder überwacht.</translation>
     </message>
     <message>
-        <source>%1, missing</source>
-        <translation>%1, fehlt</translation>
+        <source>Paused</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>Missing</source>
+        <translation>Fehlt</translation>
+    </message>
+    <message>
+        <source>Inside %1</source>
+        <translation>Innerhalb von %1</translation>
+    </message>
+    <message>
+        <source>Watching</source>
+        <translation>Überwacht</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
     </message>
 </context>
 <context>
@@ -378,6 +394,10 @@ Von den Tarnel-Entwicklern.</translation>
     <message>
         <source>Show history of a file</source>
         <translation>Verlauf einer Datei anzeigen</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Zustand</translation>
     </message>
 </context>
 <context>

@@ -68,14 +68,39 @@ TEST_F(MainFrmTest, MissingFolderIsShownAsMissing) {
     const auto item = [&](int row) { return form.FoldersList->topLevelItem(row); };
     ASSERT_EQ(item(0)->text(0), Q(gone));
     EXPECT_TRUE(item(0)->font(0).italic());
-    EXPECT_EQ(item(0)->data(0, Qt::AccessibleTextRole).toString(), Q(gone + ", missing"));
+    EXPECT_EQ(item(0)->data(0, Qt::AccessibleTextRole).toString(), Q(gone + ", Missing"));
+    EXPECT_EQ(item(0)->text(1), QStringLiteral("Missing"));
     EXPECT_FALSE(item(1)->font(0).italic());
-    EXPECT_EQ(item(1)->data(0, Qt::AccessibleTextRole).toString(), Q(here));
+    EXPECT_EQ(item(1)->data(0, Qt::AccessibleTextRole).toString(), Q(here + ", Watching"));
 
     FTree.Folder("gone");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !item(0)->font(0).italic(); },
                                 TChangeNotifier::KReturnCheckMs + 3000));
-    EXPECT_EQ(item(0)->data(0, Qt::AccessibleTextRole).toString(), Q(gone));
+    EXPECT_EQ(item(0)->data(0, Qt::AccessibleTextRole).toString(), Q(gone + ", Watching"));
+}
+
+// The State column says how each folder is watched.
+TEST_F(MainFrmTest, StateColumnSaysHowEachFolderIsWatched) {
+    const std::string outer = FTree.Folder("outer"), inner = FTree.Folder("outer/inner");
+    const std::string paused = FTree.Folder("paused");
+    WriteFoldersDat(outer + "=0\r\n" + inner + "=0\r\n" + paused + "=1\r\n");
+    TMainForm form(FSettings);
+    EXPECT_EQ(form.FoldersList->headerItem()->text(1), QStringLiteral("State"));
+    QStringList states;
+    for (int i = 0; i < form.FoldersList->topLevelItemCount(); ++i)
+        states << form.FoldersList->topLevelItem(i)->text(1);
+    EXPECT_EQ(states,
+              (QStringList{QStringLiteral("Watching"), QStringLiteral("Inside %1").arg(Q(outer)),
+                           QStringLiteral("Paused")}));
+
+    // More folders than can be watched: each controlled one says why it is not.
+    std::string lines;
+    for (int i = 0; i < 65; ++i)
+        lines += FTree.Folder("many/f" + std::to_string(i)) + "=0\r\n";
+    WriteFoldersDat(lines);
+    TMainForm many(FSettings);
+    EXPECT_EQ(many.FoldersList->topLevelItem(0)->text(1),
+              QStringLiteral("Maximum of 64 items exceeded"));
 }
 
 // A folder switched off shows the paused picture, one switched on the plain folder.
