@@ -11,5 +11,8 @@ inline const TSetting KInstallPath{QString(), QStringLiteral("Path"), QString()}
 // The main window's placement.
 inline const TSetting KMainFormPlacement{QStringLiteral("Control Center/MainForm"), QString(),
                                          QString()};
+// The folder list's column widths and sort order (QHeaderView's state, in base 64).
+inline const TSetting KFoldersHeader{QStringLiteral("Control Center/MainForm"),
+                                     QStringLiteral("FoldersHeader"), QString()};
 
 } // namespace tarnel::config

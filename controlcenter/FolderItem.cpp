@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTreeWidget>
 
 namespace tarnel {
 
@@ -83,7 +84,12 @@ void TFolderItem::SetState(int state) {
 }
 
 bool TFolderItem::operator<(const QTreeWidgetItem& other) const {
-    return FolderPathLess(FEntry.Path, static_cast<const TFolderItem&>(other).FEntry.Path);
+    const auto& that = static_cast<const TFolderItem&>(other);
+    const int column = treeWidget() != nullptr ? treeWidget()->sortColumn() : 0;
+    // Equal states fall back to the path, so the order never depends on the last one.
+    if (column == 1 && text(1) != that.text(1))
+        return QString::localeAwareCompare(text(1), that.text(1)) < 0;
+    return FolderPathLess(FEntry.Path, that.FEntry.Path);
 }
 
 } // namespace tarnel

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -159,14 +160,14 @@ void TMainForm::CreateFoldersList() {
     FoldersList->header()->setStretchLastSection(false);
     FoldersList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     FoldersList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    FoldersList->header()->setSectionsClickable(false);
+    FoldersList->header()->setSectionsClickable(true);
     FoldersList->setRootIsDecorated(false);
     FoldersList->setSelectionMode(QAbstractItemView::SingleSelection);
     FoldersList->setSelectionBehavior(QAbstractItemView::SelectRows);
     FoldersList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FoldersList->setSortingEnabled(true);
     FoldersList->sortByColumn(0, Qt::AscendingOrder);
-    FoldersList->header()->setSortIndicatorShown(false);
+    FoldersList->header()->setSortIndicatorShown(true);
     FoldersList->installEventFilter(this);
     connect(FoldersList, &QTreeWidget::itemSelectionChanged, this,
             &TMainForm::FoldersListSelectItem);
@@ -273,8 +274,11 @@ void TMainForm::WMSysCommandClose() {
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         TApplication::Guarded([this] { FFormStorage->Restore(); });
+        FoldersList->header()->restoreState(QByteArray::fromBase64(
+            FSettings.ReadOr(TSettingsRoot::User, config::KFoldersHeader).toLatin1()));
+    }
     QMainWindow::showEvent(event);
 }
 
@@ -291,7 +295,11 @@ void TMainForm::HideToTray() {
 
 void TMainForm::SavePlacement() {
     FPlacementSaved = true;
-    TApplication::Guarded([this] { FFormStorage->Save(); });
+    TApplication::Guarded([this] {
+        FFormStorage->Save();
+        FSettings.Write(TSettingsRoot::User, config::KFoldersHeader,
+                        QString::fromLatin1(FoldersList->header()->saveState().toBase64()));
+    });
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
@@ -399,6 +407,9 @@ void TMainForm::DeleteBtnClick() {
 
 void TMainForm::TrashHistoryOf(const QByteArray& path) {
     const TTrashResult result = TrashHistory(path.toStdString());
+    if (result.Moved > 0)
+        statusBar()->showMessage(
+            tr("%n history folder(s) moved to the Trash.", nullptr, result.Moved), 10000);
     if (result.Failed == 0)
         return;
     TMessageBox::Show(this, QMessageBox::Warning, TApplication::Title(),

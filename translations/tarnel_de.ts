@@ -399,6 +399,13 @@ Von den Tarnel-Entwicklern.</translation>
         <source>State</source>
         <translation>Zustand</translation>
     </message>
+    <message numerus="yes">
+        <source>%n history folder(s) moved to the Trash.</source>
+        <translation>
+            <numerusform>Ein Verlaufsordner wurde in den Papierkorb verschoben.</numerusform>
+            <numerusform>%n Verlaufsordner wurden in den Papierkorb verschoben.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TRichEditFrame</name>

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -201,6 +202,26 @@ TEST_F(CommandsTest, DeleteWithHistoryMovesItToTheTrash) {
     EXPECT_FALSE(std::filesystem::exists(FTree.Path("a/sub/__history")));
     EXPECT_EQ(TTempTree::Read(FTree.Path("a/sub/more.txt")), "more");
     EXPECT_TRUE(TMessageBox::Shown().empty());
+    EXPECT_EQ(form->statusBar()->currentMessage(),
+              QStringLiteral("2 history folder(s) moved to the Trash."));
+}
+
+// The list sorts by a clicked column; the widths and the order come back.
+TEST_F(CommandsTest, ColumnsSortAndAreStored) {
+    TTrayIcon::SetAvailableForTests(true);
+    const std::string a = FTree.Folder("a"), b = FTree.Folder("b");
+    {
+        auto form = Open(a + "=1\r\n" + b + "=0\r\n");
+        form->show();
+        EXPECT_EQ(form->FoldersList->topLevelItem(0)->text(0), Q(a));
+        form->FoldersList->sortByColumn(1, Qt::DescendingOrder); // "Watching" before "Paused"
+        EXPECT_EQ(form->FoldersList->topLevelItem(0)->text(0), Q(b));
+        form->ExitMnuClick();
+    }
+    auto form = Open(a + "=1\r\n" + b + "=0\r\n");
+    form->show();
+    EXPECT_EQ(form->FoldersList->sortColumn(), 1);
+    EXPECT_EQ(form->FoldersList->topLevelItem(0)->text(0), Q(b));
 }
 
 TEST_F(CommandsTest, ControlFromButtonMenuAndSpaceAgree) {
