@@ -54,9 +54,13 @@ bool MoveToTrash(const std::string& folder) {
     if (IsInTrash(placed))
         return true;
     if (QFile::rename(placed, path)) {
+        // Qt's "files" and "info" folders go too when the move left nothing else there.
         const QFileInfo moved(placed);
-        QFile::remove(
-            moved.dir().filePath(QStringLiteral("../info/%1.trashinfo").arg(moved.fileName())));
+        QDir base = moved.dir();
+        base.cdUp();
+        QFile::remove(base.filePath(QStringLiteral("info/%1.trashinfo").arg(moved.fileName())));
+        base.rmdir(QStringLiteral("files"));
+        base.rmdir(QStringLiteral("info"));
     }
     return false;
 }

@@ -35,6 +35,16 @@ namespace tarnel {
 
 namespace {
 
+// The controlled folder among entries that holds path, or nothing.
+QString OuterFolder(const QByteArray& path, const std::vector<TFolderEntry>& entries) {
+    for (const TFolderEntry& entry : entries) {
+        const QByteArray outer = entry.Path.endsWith('/') ? entry.Path : entry.Path + '/';
+        if (entry.Controlled() && path.startsWith(outer) && path.size() > outer.size())
+            return QFile::decodeName(entry.Path);
+    }
+    return {};
+}
+
 QString ProgramPath() {
     return QCoreApplication::applicationFilePath();
 }
@@ -220,10 +230,7 @@ void TMainForm::TntFormCreate() {
         if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
             item->SetMissing(missing);
     });
-    // Reported once the capture is over, so that the box holds up no capture.
-    FNotificator->SetOnError([this](const std::string& text) {
-        QTimer::singleShot(0, this, [text] { TApplication::ShowError(std::runtime_error(text)); });
-    });
+    FNotificator->SetOnError([this](const std::string& text) { ReportLater(text); });
     StartupStep([this] { ApplyFolders(); });
     StartupStep([this] { FNotificator->SetActive(true); });
     StartupStep([this] { RegisterInstallPath(FSettings, ProgramPath()); });
@@ -238,10 +245,14 @@ void TMainForm::StartupStep(const std::function<void()>& step) {
     try {
         step();
     } catch (const std::exception& error) {
-        QTimer::singleShot(0, this, [text = std::string(error.what())] {
-            TApplication::ShowError(std::runtime_error(text));
-        });
+        ReportLater(error.what());
     }
+}
+
+// The standard error box from the event loop: the box's own loop then holds up no
+// capture that is running or about to start.
+void TMainForm::ReportLater(const std::string& text) {
+    QTimer::singleShot(0, this, [text] { TApplication::ShowError(std::runtime_error(text)); });
 }
 
 void TMainForm::TntFormDestroy() {
@@ -330,12 +341,17 @@ void TMainForm::FoldersListDblClick() {
     EditBtnClick();
 }
 
+std::vector<TFolderItem*> TMainForm::Items() const {
+    std::vector<TFolderItem*> items;
+    for (int i = 0; i < FoldersList->topLevelItemCount(); ++i)
+        items.push_back(static_cast<TFolderItem*>(FoldersList->topLevelItem(i)));
+    return items;
+}
+
 TFolderItem* TMainForm::FindItem(const QByteArray& path) const {
-    for (int i = 0; i < FoldersList->topLevelItemCount(); ++i) {
-        auto* item = static_cast<TFolderItem*>(FoldersList->topLevelItem(i));
+    for (TFolderItem* item : Items())
         if (item->Entry().Path == path)
             return item;
-    }
     return nullptr;
 }
 
@@ -527,8 +543,8 @@ void TMainForm::LoadFolders() {
 
 std::vector<TFolderEntry> TMainForm::FolderEntries() const {
     std::vector<TFolderEntry> entries;
-    for (int i = 0; i < FoldersList->topLevelItemCount(); ++i)
-        entries.push_back(static_cast<const TFolderItem*>(FoldersList->topLevelItem(i))->Entry());
+    for (const TFolderItem* item : Items())
+        entries.push_back(item->Entry());
     return entries;
 }
 
@@ -538,36 +554,25 @@ void TMainForm::SaveFolders() {
 
 void TMainForm::ApplyFolders() {
     // The new watch tells again which of its folders are missing.
-    for (int i = 0; i < FoldersList->topLevelItemCount(); ++i) {
-        auto* item = static_cast<TFolderItem*>(FoldersList->topLevelItem(i));
+    const std::vector<TFolderEntry> entries = FolderEntries();
+    for (TFolderItem* item : Items()) {
         item->SetMissing(false);
         item->SetError({});
-        item->SetOuter(OuterFolder(item->Entry().Path));
+        item->SetOuter(OuterFolder(item->Entry().Path, entries));
     }
     std::vector<std::string> folders;
-    for (const TFolderEntry& entry : FolderEntries())
+    for (const TFolderEntry& entry : entries)
         if (entry.Controlled())
             folders.push_back(entry.Path.toStdString());
     try {
         FNotificator->SetFolders(folders);
     } catch (const std::exception& error) {
         // Nothing is watched now: every controlled folder says why.
-        for (int i = 0; i < FoldersList->topLevelItemCount(); ++i) {
-            auto* item = static_cast<TFolderItem*>(FoldersList->topLevelItem(i));
+        for (TFolderItem* item : Items())
             if (item->Entry().Controlled())
                 item->SetError(QString::fromStdString(error.what()));
-        }
         throw;
     }
-}
-
-QString TMainForm::OuterFolder(const QByteArray& path) const {
-    for (const TFolderEntry& entry : FolderEntries()) {
-        const QByteArray outer = entry.Path.endsWith('/') ? entry.Path : entry.Path + '/';
-        if (entry.Controlled() && path.startsWith(outer) && path.size() > outer.size())
-            return QFile::decodeName(entry.Path);
-    }
-    return {};
 }
 
 } // namespace tarnel

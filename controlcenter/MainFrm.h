@@ -103,6 +103,7 @@ private:
     void TntFormCreate();
     void TntFormDestroy();
     void StartupStep(const std::function<void()>& step);
+    void ReportLater(const std::string& text);
     void TrayIconStartup(bool& ShowMainForm);
     void WMSysCommandClose();
     void FoldersListSelectItem();
@@ -113,9 +114,8 @@ private:
     void SaveAndApply();
     void SavePlacement();
     TFolderItem* SelectedItem() const;
+    std::vector<TFolderItem*> Items() const;
     TFolderItem* FindItem(const QByteArray& path) const;
-    // The controlled folder of the list that holds path, or nothing.
-    QString OuterFolder(const QByteArray& path) const;
     TFolderItem* AddFolderItem(const TFolderEntry& entry);
     void TrashHistoryOf(const QByteArray& path);
 

@@ -603,13 +603,13 @@ void TMainForm::RevertBtnClick() {
     if (item == nullptr)
         return;
     const QString current = FilenameEdit->FileName();
-    const QString question = FHistory.Deleted
-                                 ? tr("Restore the deleted file \"%1\" from revision %2?")
-                                       .arg(Decoded(FileNameOf(Encoded(current))), item->text(0))
-                                 : tr("Do you really want to revert \"%1\" back to revision %2?\n"
-                                      "It will replace existing working copy.\n"
-                                      "The current version is kept in the history.")
-                                       .arg(Decoded(FileNameOf(Encoded(current))), item->text(0));
+    const QString name = Decoded(FileNameOf(Encoded(current)));
+    const QString question =
+        (FHistory.Deleted ? tr("Restore the deleted file \"%1\" from revision %2?")
+                          : tr("Do you really want to revert \"%1\" back to revision %2?\n"
+                               "It will replace existing working copy.\n"
+                               "The current version is kept in the history."))
+            .arg(name, item->text(0));
     if (TMessageBox::Show(this, QMessageBox::Warning,
                           FHistory.Deleted ? tr("Confirm Restore") : tr("Confirm Revert"), question,
                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <linux/fs.h>
 #include <random>
 #include <sys/ioctl.h>
@@ -39,6 +40,34 @@ std::string TemporaryName() {
     std::snprintf(name, sizeof name, ".tarnel-%012llx.tmp",
                   static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFull));
     return name;
+}
+
+// Creates a new hidden temporary file in the folder, its name in `name`; invalid (and
+// `name` empty) on failure, with errno set.
+TFileHandle CreateTemporary(int dirFd, mode_t mode, std::string& name) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = TemporaryName();
+        TFileHandle file(::openat(dirFd, name.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        if (file || errno != EEXIST) {
+            if (!file)
+                name.clear();
+            return file;
+        }
+    }
+    name.clear();
+    return TFileHandle();
+}
+
+// Writes all of data at the file's offset; false with errno set on failure.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t put = ::write(fd, data + done, size - done);
+        if (put < 0 && errno != EINTR)
+            return false;
+        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    }
+    return true;
 }
 
 struct TPathInFolder {
@@ -122,33 +151,53 @@ void SetLastWriteTime(const std::string& path, std::optional<struct timespec> ti
         ThrowLastError();
 }
 
+// Copies from the files' offsets until `length` bytes are copied or `in` ends.
+bool TFileCopier::CopyRange(int in, int out, off_t length) {
+    bool started = false;
+    while (FTryRange && length > 0) {
+        const ssize_t got =
+            ::copy_file_range(in, nullptr, out, nullptr,
+                              static_cast<std::size_t>(std::min<off_t>(length, 1 << 30)), 0);
+        if (got == 0)
+            return true;
+        if (got > 0) {
+            started = true;
+            length -= got;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (started || !IsUnsupported(errno))
+            return false;
+        FTryRange = false;
+    }
+    static thread_local char buffer[128 * 1024];
+    while (length > 0) {
+        const ssize_t got =
+            ::read(in, buffer, static_cast<std::size_t>(std::min<off_t>(length, sizeof buffer)));
+        if (got == 0)
+            return true;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (!WriteAll(out, buffer, static_cast<std::size_t>(got)))
+            return false;
+        length -= got;
+    }
+    return true;
+}
+
 // Copies the data segments only, so the holes of a sparse file (a disk image, say)
 // stay holes in the copy.
 bool TFileCopier::CopySparse(int in, int out, const struct stat& st) {
-    static thread_local char buffer[128 * 1024];
     off_t data = 0;
     while ((data = ::lseek(in, data, SEEK_DATA)) >= 0) {
         const off_t hole = ::lseek(in, data, SEEK_HOLE);
-        if (hole < 0)
+        if (hole < 0 || ::lseek(in, data, SEEK_SET) < 0 || ::lseek(out, data, SEEK_SET) < 0 ||
+            !CopyRange(in, out, hole - data))
             return false;
-        for (off_t at = data; at < hole;) {
-            const ssize_t got =
-                ::pread(in, buffer,
-                        static_cast<std::size_t>(std::min<off_t>(hole - at, sizeof buffer)), at);
-            if (got <= 0) {
-                if (got < 0 && errno == EINTR)
-                    continue;
-                return false;
-            }
-            for (ssize_t done = 0; done < got;) {
-                const ssize_t put =
-                    ::pwrite(out, buffer + done, static_cast<std::size_t>(got - done), at + done);
-                if (put < 0 && errno != EINTR)
-                    return false;
-                done += put > 0 ? put : 0;
-            }
-            at += got;
-        }
         data = hole;
     }
     return errno == ENXIO && ::ftruncate(out, st.st_size) == 0;
@@ -163,53 +212,14 @@ bool TFileCopier::CopyData(int in, int out, const struct stat& st) {
     // Fewer blocks than the size needs: the file has holes.
     if (static_cast<off_t>(st.st_blocks) * 512 < st.st_size)
         return CopySparse(in, out, st);
-    bool started = false;
-    while (FTryRange) {
-        const ssize_t got = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (got == 0)
-            return true;
-        if (got > 0) {
-            started = true;
-            continue;
-        }
-        if (errno == EINTR)
-            continue;
-        if (started || !IsUnsupported(errno))
-            return false;
-        FTryRange = false;
-    }
-    static thread_local char buffer[128 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got == 0)
-            return true;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno != EINTR)
-                return false;
-            done += put > 0 ? put : 0;
-        }
-    }
+    return CopyRange(in, out, std::numeric_limits<off_t>::max());
 }
 
 // Makes the temporary copy with the source's mode and last-write time.
 TCopyResult TFileCopier::WriteTemporary(int in, const struct stat& expected, int dstDirFd,
                                         TTemporary& temporary) {
     temporary.DirFd = dstDirFd;
-    for (int attempt = 0; attempt < 16 && !temporary.File; ++attempt) {
-        temporary.Name = TemporaryName();
-        temporary.File.Reset(::openat(dstDirFd, temporary.Name.c_str(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (!temporary.File && errno != EEXIST) {
-            temporary.Name.clear();
-            return TCopyResult::Failed;
-        }
-    }
+    temporary.File = CreateTemporary(dstDirFd, 0600, temporary.Name);
     if (!temporary.File)
         return TCopyResult::Failed;
     const int out = temporary.File.Get();
@@ -320,14 +330,7 @@ void WriteWholeFile(const std::string& path, std::string_view data) {
     struct stat old {};
     const bool replacing = ::fstatat(dirFd, place.Name.c_str(), &old, 0) == 0;
     std::string temporary;
-    TFileHandle file;
-    for (int attempt = 0; attempt < 16 && !file; ++attempt) {
-        temporary = TemporaryName();
-        file.Reset(::openat(dirFd, temporary.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
-        if (!file && errno != EEXIST)
-            ThrowLastError();
-    }
+    TFileHandle file = CreateTemporary(dirFd, 0666, temporary);
     if (!file)
         ThrowLastError();
     const auto fail = [&](int error) {
@@ -335,12 +338,8 @@ void WriteWholeFile(const std::string& path, std::string_view data) {
         ::unlinkat(dirFd, temporary.c_str(), 0);
         throw EInOutError(error);
     };
-    for (std::size_t done = 0; done < data.size();) {
-        const ssize_t put = ::write(file.Get(), data.data() + done, data.size() - done);
-        if (put < 0 && errno != EINTR)
-            fail(errno);
-        done += put > 0 ? static_cast<std::size_t>(put) : 0;
-    }
+    if (!WriteAll(file.Get(), data.data(), data.size()))
+        fail(errno);
     if ((replacing && ::fchmod(file.Get(), old.st_mode & 07777) != 0) || ::fsync(file.Get()) != 0 ||
         ::close(file.Release()) != 0)
         fail(errno);

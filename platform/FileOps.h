@@ -70,6 +70,7 @@ public:
 private:
     struct TTemporary;
     bool CopyData(int in, int out, const struct stat& st);
+    bool CopyRange(int in, int out, off_t length);
     bool CopySparse(int in, int out, const struct stat& st);
     TCopyResult WriteTemporary(int in, const struct stat& expected, int dstDirFd,
                                TTemporary& temporary);

@@ -6,6 +6,8 @@
 #include "platform/Path.h"
 #include "revstore/History.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <condition_variable>
 #include <ctime>
@@ -56,9 +58,12 @@ public:
         FWaiting = std::move(batch);
         FChanged.notify_all();
     }
-    void Wait() {
+    // Waits until every batch handed over is done; the number of copies that could not
+    // be named.
+    std::size_t Wait() {
         std::unique_lock lock(FMutex);
         FChanged.wait(lock, [this] { return FWaiting.empty() && !FBusy; });
+        return FUnplaced;
     }
 
 private:
@@ -75,14 +80,15 @@ private:
                 FBusy = true;
                 FChanged.notify_all();
             }
-            Place(batch);
+            const std::size_t unplaced = Place(batch);
             const std::lock_guard lock(FMutex);
+            FUnplaced += unplaced;
             FBusy = false;
             FChanged.notify_all();
         }
     }
 
-    void Place(const std::vector<TPending>& batch) {
+    std::size_t Place(const std::vector<TPending>& batch) {
         // One flush for each disk the batch wrote to.
         std::set<dev_t> flushed;
         bool synced = true;
@@ -91,13 +97,18 @@ private:
             if (::fstat(pending.Folder->Get(), &st) == 0 && flushed.insert(st.st_dev).second)
                 synced = FSyncDisk(pending.Folder->Get()) == 0 && synced;
         }
+        std::size_t unplaced = 0;
         for (const TPending& pending : batch) {
-            if (synced)
-                FCopier.PlaceNoReplace(pending.Folder->Get(), pending.Temporary,
-                                       pending.Name.c_str());
-            else
+            if (!synced)
                 ::unlinkat(pending.Folder->Get(), pending.Temporary.c_str(), 0);
+            // A name another run gave the same version meanwhile counts as placed.
+            const TCopyResult placed =
+                synced ? FCopier.PlaceNoReplace(pending.Folder->Get(), pending.Temporary,
+                                                pending.Name.c_str())
+                       : TCopyResult::Failed;
+            unplaced += placed != TCopyResult::Copied && placed != TCopyResult::Exists;
         }
+        return unplaced;
     }
 
     std::function<int(int)> FSyncDisk;
@@ -106,6 +117,7 @@ private:
     std::condition_variable FChanged;
     std::vector<TPending> FWaiting;
     bool FBusy = false;
+    std::size_t FUnplaced = 0;
     bool FStop = false;
     std::thread FThread; // last: started once everything it uses exists
 };
@@ -216,10 +228,9 @@ void TRevisionWriter::Flush() {
     FPendingFolders = 0;
 }
 
-void TRevisionWriter::Wait() {
+std::size_t TRevisionWriter::Wait() {
     Flush();
-    if (FFlusher)
-        FFlusher->Wait();
+    return FFlusher ? FFlusher->Wait() : 0;
 }
 
 void TRevisionWriter::Finish() {
@@ -237,22 +248,37 @@ void SaveRevision(const std::string& filePath) {
     if (!dir || ::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode) || st.st_size == 0)
         return;
+    // A caller that relies on the revision (a revert, say) must hear of every failure,
+    // which a capture would leave to its next run.
     TRevisionWriter writer;
     TRevisionWriter::THistorySlot history;
     errno = 0;
     const TRevisionWriter::TSaveResult result = writer.Save(dir.Get(), history, name.c_str(), st);
     const int error = errno != 0 ? errno : EIO;
+    const std::size_t unplaced = writer.Wait();
     writer.Finish();
-    // A caller that relies on the revision (a revert, say) must hear of every failure,
-    // which a capture would leave to its next run.
-    if (result == TRevisionWriter::TSaveResult::Failed)
+    switch (result) {
+    case TRevisionWriter::TSaveResult::NoStamp:
+        throw EInOutError(EINVAL, QCoreApplication::translate(
+                                      "TRevisionWriter",
+                                      "Its last-write time lies outside the years 1980 to 2107, "
+                                      "which a revision name cannot hold.")
+                                      .toStdString());
+    case TRevisionWriter::TSaveResult::NameTooLong:
+        throw EInOutError(
+            ENAMETOOLONG,
+            QCoreApplication::translate(
+                "TRevisionWriter", "Its name is too long to take a revision name; rename the file.")
+                .toStdString());
+    case TRevisionWriter::TSaveResult::Failed:
         throw EInOutError(error);
-    std::string revision;
-    struct stat saved {};
-    if (result == TRevisionWriter::TSaveResult::Saved &&
-        (!BuildRevisionName(revision, name, *TStampClock().Stamp(st.st_mtim.tv_sec)) ||
-         ::fstatat(history.Folder->Get(), revision.c_str(), &saved, AT_SYMLINK_NOFOLLOW) != 0))
-        throw EInOutError(EIO);
+    case TRevisionWriter::TSaveResult::Saved:
+        if (unplaced != 0)
+            throw EInOutError(EIO);
+        break;
+    case TRevisionWriter::TSaveResult::Present:
+        break;
+    }
 }
 
 } // namespace tarnel

@@ -42,8 +42,8 @@ public:
     // Hands the pending copies to the helper thread, which flushes them to the disk
     // and gives them their names.
     void Flush();
-    // Waits until every copy handed over has its name.
-    void Wait();
+    // Waits until every copy handed over is done; the number that could not be named.
+    std::size_t Wait();
     // Flush, then EInOutError with the first history folder that could not be made.
     void Finish();
 
@@ -81,8 +81,8 @@ private:
 };
 
 // Saves the current version of one file as a revision, as the capture would (nothing
-// for an empty file or one that is saved already); EInOutError when its history
-// folder cannot be made.
+// for an empty file or one that is saved already); EInOutError, saying why, when it
+// cannot be saved.
 void SaveRevision(const std::string& filePath);
 
 } // namespace tarnel

@@ -116,6 +116,17 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
     </message>
 </context>
 <context>
+    <name>TRevisionWriter</name>
+    <message>
+        <source>Its last-write time lies outside the years 1980 to 2107, which a revision name cannot hold.</source>
+        <translation>Ihre letzte Änderungszeit liegt außerhalb der Jahre 1980 bis 2107, die ein Versionsname fassen kann.</translation>
+    </message>
+    <message>
+        <source>Its name is too long to take a revision name; rename the file.</source>
+        <translation>Ihr Name ist zu lang für einen Versionsnamen; benennen Sie die Datei um.</translation>
+    </message>
+</context>
+<context>
     <name>TSettingsStore</name>
     <message>
         <source>Unable to read value &quot;%1&quot; of key &quot;%2&quot; in %3</source>

@@ -60,7 +60,8 @@ TEST(HistoryTrashTest, MoveOutsideATrashFolderIsAFailure) {
     EXPECT_EQ(result.Failed, 1);
     EXPECT_EQ(result.FirstFailed, tree.Path("root/__history"));
     EXPECT_TRUE(std::filesystem::exists(tree.Path("root/__history")));
-    EXPECT_FALSE(std::filesystem::exists(tree.Path("work/files/__history")));
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("work/files")));
+    EXPECT_FALSE(std::filesystem::exists(tree.Path("work/info")));
 }
 
 TEST(HistoryTrashTest, ReportsWhatCouldNotBeMoved) {

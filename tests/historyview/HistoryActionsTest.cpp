@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,20 @@ TEST_F(HistoryActionsTest, RevertCopiesTheRevisionWithTheTimeOfTheRevert) {
     EXPECT_THROW(FActions.Revert(FTree.Path("w/__history/gone.txt.34B173CB"), working),
                  EInOutError);
     EXPECT_EQ(Content(working), "old words");
+}
+
+// A working copy whose version no revision name can hold is not replaced: the revert
+// could not be undone.
+TEST_F(HistoryActionsTest, RevertStopsWhenTheCurrentVersionCannotBeNamed) {
+    const std::string working = FTree.Write("w/report.txt", "from 1975", Utc(1975, 3, 1, 0, 0, 0));
+    try {
+        FActions.Revert(Revision("old words"), working);
+        ADD_FAILURE() << "reverted";
+    } catch (const ECurrentNotKept& error) {
+        EXPECT_EQ(error.ErrorCode(), EINVAL);
+        EXPECT_NE(std::string(error.what()).find("1980 to 2107"), std::string::npos);
+    }
+    EXPECT_EQ(Content(working), "from 1975");
 }
 
 TEST_F(HistoryActionsTest, SaveAsReplacesTheChosenFile) {
