@@ -21,7 +21,12 @@ run() {
     local target=$1; shift
     local work="$build/corpus-$target"
     mkdir -p "$work"
-    QT_QPA_PLATFORM=offscreen "$build/fuzz/$target" "$work" "$@" \
+    # The shared test suites seed the run where they are beside the project.
+    local seeds=()
+    for folder in "$@"; do
+        [ -d "$folder" ] && seeds+=("$folder")
+    done
+    QT_QPA_PLATFORM=offscreen "$build/fuzz/$target" "$work" "${seeds[@]}" \
         -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
         -artifact_prefix=fuzz/findings/"$target"- -print_final_stats=1
 }
