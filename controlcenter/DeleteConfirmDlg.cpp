@@ -1,12 +1,19 @@
 #include "controlcenter/DeleteConfirmDlg.h"
 
+#include "controlcenter/FolderItem.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
 
 #include <deque>
 #include <utility>
@@ -32,21 +39,20 @@ TDeleteConfirmDlg::TDeleteConfirmDlg(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     imgIcon = new QLabel(this);
-    imgIcon->setGeometry(16, 16, 32, 32);
+    imgIcon->setFixedSize(32, 32);
     lblText = new QLabel(this);
-    lblText->setGeometry(64, 16, 305, 28);
     lblText->setWordWrap(true);
     lblText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    chkbxDelFolder = new QCheckBox(tr("&Delete history (all saved revisions)"), this);
-    chkbxDelFolder->setGeometry(64, 48, 305, 17);
+    lblFolder = new QLabel(this);
+    lblFolder->setTextFormat(Qt::PlainText);
+    chkbxDelFolder = new QCheckBox(this);
     btnYes = new QPushButton(tr("&Yes"), this);
-    btnYes->setGeometry(112, 80, 75, 25);
     btnNo = new QPushButton(tr("&No"), this);
-    btnNo->setGeometry(192, 80, 75, 25);
     for (QPushButton* button : {btnYes, btnNo}) {
         // Neither button is pressed by Enter unless it has the focus.
         button->setAutoDefault(false);
         button->setDefault(false);
+        button->setMinimumSize(75, 25);
     }
     for (QWidget* control : {static_cast<QWidget*>(chkbxDelFolder), static_cast<QWidget*>(btnYes),
                              static_cast<QWidget*>(btnNo)})
@@ -56,40 +62,76 @@ TDeleteConfirmDlg::TDeleteConfirmDlg(QWidget* parent) : QDialog(parent) {
     connect(btnYes, &QPushButton::clicked, this, [this] { done(Yes); });
     connect(btnNo, &QPushButton::clicked, this, [this] { done(No); });
     FormCreate();
-    FitToFont();
+    SetAmount({});
 }
 
 void TDeleteConfirmDlg::FormCreate() {
     imgIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    // The design's margins; the layout grows with the desktop's font and never lets
+    // the dialog be resized.
+    auto* text = new QVBoxLayout;
+    text->setSpacing(4);
+    text->addWidget(lblText);
+    text->addWidget(lblFolder);
+    text->addSpacing(4);
+    text->addWidget(chkbxDelFolder);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(16);
+    top->addWidget(imgIcon, 0, Qt::AlignTop);
+    top->addLayout(text, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnYes);
+    buttons->addWidget(btnNo);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 14, 7);
+    layout->setSpacing(15);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-// The design's sizes, grown where the desktop's font needs more room for the text.
+void TDeleteConfirmDlg::SetAmount(const std::optional<THistoryAmount>& amount) {
+    if (!amount) {
+        chkbxDelFolder->setText(tr("&Move its history to the Trash"));
+        return;
+    }
+    const int revisions = static_cast<int>(std::min<std::uint64_t>(amount->Revisions, INT_MAX));
+    chkbxDelFolder->setText(
+        tr("&Move its history (%n revision(s), %1) to the Trash", nullptr, revisions)
+            .arg(SizeText(amount->Bytes)));
+}
+
+// The text column is as wide as the design's, or as the box needs at the desktop's
+// font; the folder's name is elided in the middle to fit it.
 void TDeleteConfirmDlg::FitToFont() {
-    const int textHeight = std::max(28, lblText->heightForWidth(305));
-    const int grow = textHeight - 28;
-    lblText->setFixedHeight(textHeight);
-    chkbxDelFolder->move(64, 48 + grow);
-    chkbxDelFolder->setFixedHeight(std::max(17, chkbxDelFolder->sizeHint().height()));
-    const int buttonTop = chkbxDelFolder->geometry().bottom() + 15;
-    const int buttonHeight = std::max(25, btnYes->sizeHint().height());
-    btnYes->setGeometry(112, buttonTop, 75, buttonHeight);
-    btnNo->setGeometry(192, buttonTop, 75, buttonHeight);
-    setFixedSize(383, std::max(112, buttonTop + buttonHeight + 7));
+    const int column = std::max(305, chkbxDelFolder->sizeHint().width());
+    lblText->setFixedWidth(column);
+    lblFolder->setFixedWidth(column);
+    lblFolder->setText(lblFolder->fontMetrics().elidedText(FPath, Qt::ElideMiddle, column));
+    layout()->activate();
 }
 
-void TDeleteConfirmDlg::PrepareForFolder(const QString& path) {
-    chkbxDelFolder->setEnabled(QFileInfo(path).isDir());
+void TDeleteConfirmDlg::PrepareForFolder(const QString& path,
+                                         const std::optional<THistoryAmount>& amount) {
+    FPath = QDir::toNativeSeparators(path);
+    const bool exists = QFileInfo(path).isDir();
+    chkbxDelFolder->setEnabled(exists);
+    chkbxDelFolder->setToolTip(exists ? QString() : tr("The folder no longer exists"));
+    SetAmount(amount);
     lblText->setText(MessageText);
+    lblFolder->setToolTip(FPath);
     FitToFont();
-    lblText->setToolTip(QDir::toNativeSeparators(path));
     if (chkbxDelFolder->isEnabled())
         chkbxDelFolder->setFocus();
     else
         btnYes->setFocus();
 }
 
-int TDeleteConfirmDlg::ShowForFolder(const QString& path) {
-    PrepareForFolder(path);
+int TDeleteConfirmDlg::ShowForFolder(const QString& path,
+                                     const std::optional<THistoryAmount>& amount) {
+    PrepareForFolder(path, amount);
     return exec();
 }
 
@@ -119,7 +161,8 @@ void TDeleteConfirmDlg::reject() {
     done(Cancel);
 }
 
-int ConfirmFolderDelete(QWidget* parent, const QString& path, bool& deleteHistory) {
+int ConfirmFolderDelete(QWidget* parent, const QString& path, bool& deleteHistory,
+                        const std::optional<THistoryAmount>& amount) {
     if (TSeam& seam = Seam(); !seam.Answers.empty()) {
         seam.LastPath = path;
         const auto [result, ticked] = seam.Answers.front();
@@ -132,7 +175,7 @@ int ConfirmFolderDelete(QWidget* parent, const QString& path, bool& deleteHistor
                                                "folder\nand delete it from list?");
     dialog.setWindowTitle(TDeleteConfirmDlg::tr("Delete From List"));
     dialog.chkbxDelFolder->setChecked(deleteHistory);
-    const int result = dialog.ShowForFolder(path);
+    const int result = dialog.ShowForFolder(path, amount);
     deleteHistory = dialog.chkbxDelFolder->isChecked();
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "revstore/HistoryUsage.h"
+
 #include <QDialog>
 
 #include <optional>
@@ -20,16 +22,18 @@ public:
 
     explicit TDeleteConfirmDlg(QWidget* parent = nullptr);
 
-    // Prepares the dialog for the folder and runs it; returns the result.
-    int ShowForFolder(const QString& path);
+    // Prepares the dialog for the folder, whose history holds `amount` when that is
+    // known, and runs it; returns the result.
+    int ShowForFolder(const QString& path, const std::optional<THistoryAmount>& amount = {});
     // What ShowForFolder does before it runs the dialog; tests use it to drive the
     // dialog without a modal loop.
-    void PrepareForFolder(const QString& path);
+    void PrepareForFolder(const QString& path, const std::optional<THistoryAmount>& amount = {});
 
     QString MessageText;
 
     QLabel* imgIcon = nullptr;
     QLabel* lblText = nullptr;
+    QLabel* lblFolder = nullptr;
     QCheckBox* chkbxDelFolder = nullptr;
     QPushButton* btnYes = nullptr;
     QPushButton* btnNo = nullptr;
@@ -41,12 +45,16 @@ protected:
 private:
     void FormCreate();
     void FitToFont();
+    void SetAmount(const std::optional<THistoryAmount>& amount);
+
+    QString FPath;
     bool chkbxDelFolderKeyPress(int key);
 };
 
 // Asks whether to stop controlling the folder; deleteHistory gives the box's state
 // on entry and holds it on return.
-int ConfirmFolderDelete(QWidget* parent, const QString& path, bool& deleteHistory);
+int ConfirmFolderDelete(QWidget* parent, const QString& path, bool& deleteHistory,
+                        const std::optional<THistoryAmount>& amount = {});
 
 // Test seam for ConfirmFolderDelete: the next call returns `result` with the box set
 // to `deleteHistory`, without showing the dialog, and records the path it was asked.

@@ -4,13 +4,50 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QTreeWidget>
 
 namespace tarnel {
 
+QString SizeText(std::uint64_t bytes) {
+    return QLocale().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeSIFormat);
+}
+
 TFolderItem::TFolderItem(const TFolderEntry& entry) : FEntry(entry) {
     SetState(entry.State);
     SetPath(entry.Path);
+    for (int column : {KRevisionsColumn, KSizeColumn})
+        setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TFolderItem::SetUsage(const std::optional<THistoryAmount>& amount,
+                           const QDateTime& lastCapture) {
+    FUsage = amount;
+    FLastCapture = lastCapture;
+    UpdateUsage();
+}
+
+void TFolderItem::AddCaptured(const THistoryAmount& saved, const QDateTime& when) {
+    if (!FUsage || saved.Revisions == 0)
+        return;
+    FUsage->Revisions += saved.Revisions;
+    FUsage->Bytes += saved.Bytes;
+    FLastCapture = when;
+    UpdateUsage();
+}
+
+void TFolderItem::UpdateUsage() {
+    const QLocale locale;
+    setText(KRevisionsColumn, FUsage ? locale.toString(FUsage->Revisions) : QString());
+    setText(KSizeColumn, FUsage ? SizeText(FUsage->Bytes) : QString());
+    setText(KCaptureColumn, !FUsage ? QString()
+                            : FLastCapture.isValid()
+                                ? locale.toString(FLastCapture, QLocale::ShortFormat)
+                                : QCoreApplication::translate("TFolderItem", "Never"));
+    const QString counting =
+        FUsage ? QString() : QCoreApplication::translate("TFolderItem", "Counting...");
+    for (int column : {KRevisionsColumn, KSizeColumn, KCaptureColumn})
+        setToolTip(column, counting);
 }
 
 void TFolderItem::SetPath(const QByteArray& path) {
@@ -53,8 +90,8 @@ QString TFolderItem::StateText() const {
 void TFolderItem::UpdateDescription() {
     const QString path = QFile::decodeName(FEntry.Path);
     const QString state = StateText();
-    setText(1, state.section(QLatin1Char('\n'), 0, 0));
-    setToolTip(1, state);
+    setText(KStateColumn, state.section(QLatin1Char('\n'), 0, 0));
+    setToolTip(KStateColumn, state);
     setToolTip(0, FMissing ? QCoreApplication::translate(
                                  "TFolderItem", "%1\nThis folder no longer exists. It is watched "
                                                 "again as soon as it is back.")
@@ -62,7 +99,7 @@ void TFolderItem::UpdateDescription() {
                            : path);
     // A screen reader hears the state with the folder.
     setData(0, Qt::AccessibleTextRole,
-            QCoreApplication::translate("TFolderItem", "%1, %2").arg(path, text(1)));
+            QCoreApplication::translate("TFolderItem", "%1, %2").arg(path, text(KStateColumn)));
 }
 
 namespace {
@@ -86,9 +123,23 @@ void TFolderItem::SetState(int state) {
 bool TFolderItem::operator<(const QTreeWidgetItem& other) const {
     const auto& that = static_cast<const TFolderItem&>(other);
     const int column = treeWidget() != nullptr ? treeWidget()->sortColumn() : 0;
-    // Equal states fall back to the path, so the order never depends on the last one.
-    if (column == 1 && text(1) != that.text(1))
-        return QString::localeAwareCompare(text(1), that.text(1)) < 0;
+    // Equal values fall back to the path, so the order never depends on the last one;
+    // a folder still being measured comes before every measured one.
+    const auto key = [column](const TFolderItem& item) -> std::optional<std::uint64_t> {
+        if (!item.FUsage)
+            return std::nullopt;
+        if (column == KRevisionsColumn)
+            return item.FUsage->Revisions;
+        if (column == KSizeColumn)
+            return item.FUsage->Bytes;
+        return item.FLastCapture.isValid() ? static_cast<std::uint64_t>(std::max<qint64>(
+                                                 0, item.FLastCapture.toSecsSinceEpoch()))
+                                           : 0;
+    };
+    if (column == KStateColumn && text(column) != that.text(column))
+        return QString::localeAwareCompare(text(column), that.text(column)) < 0;
+    if (column >= KRevisionsColumn && key(*this) != key(that))
+        return key(*this) < key(that);
     return FolderPathLess(FEntry.Path, that.FEntry.Path);
 }
 

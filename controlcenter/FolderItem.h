@@ -1,10 +1,20 @@
 #pragma once
 
 #include "controlcenter/FolderStore.h"
+#include "revstore/HistoryUsage.h"
 
+#include <QDateTime>
 #include <QTreeWidgetItem>
 
+#include <optional>
+
 namespace tarnel {
+
+// The list's columns.
+enum TFolderColumn { KFolderColumn, KStateColumn, KRevisionsColumn, KSizeColumn, KCaptureColumn };
+
+// "1.2 GB": a size as the desktop's file managers show it.
+QString SizeText(std::uint64_t bytes);
 
 // One row of the folder list. It keeps the path's bytes as the file system gave
 // them, shows them decoded, and sorts by the locale's comparison of those bytes.
@@ -25,15 +35,25 @@ public:
     // "Watching", "Paused", "Missing", "Inside <outer folder>", or the error.
     QString StateText() const;
 
+    // The history the folder keeps, as a walk measured it; none while it is measured.
+    void SetUsage(const std::optional<THistoryAmount>& amount, const QDateTime& lastCapture);
+    const std::optional<THistoryAmount>& Usage() const { return FUsage; }
+    // Adds what a capture saved; nothing while the folder is being measured, as the
+    // measurement will count it.
+    void AddCaptured(const THistoryAmount& saved, const QDateTime& when);
+
     bool operator<(const QTreeWidgetItem& other) const override;
 
 private:
     void UpdateDescription();
+    void UpdateUsage();
 
     TFolderEntry FEntry;
     bool FMissing = false;
     QString FOuter;
     QString FError;
+    std::optional<THistoryAmount> FUsage;
+    QDateTime FLastCapture;
 };
 
 } // namespace tarnel

@@ -1,8 +1,8 @@
 #include "controlcenter/HistoryTrash.h"
 
-#include "controlcenter/TreeWalk.h"
 #include "platform/FileOps.h"
 #include "revstore/History.h"
+#include "revstore/TreeWalk.h"
 
 #include <QDir>
 #include <QFile>

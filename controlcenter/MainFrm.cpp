@@ -6,6 +6,7 @@
 #include "controlcenter/HistoryTrash.h"
 #include "controlcenter/InstallPath.h"
 #include "controlcenter/Notificator.h"
+#include "controlcenter/UsageScanner.h"
 #include "platform/Autostart.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
@@ -19,6 +20,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -166,10 +168,11 @@ void TMainForm::CreateFoldersList() {
     FoldersList = new QTreeWidget(this);
     FoldersList->setObjectName(QStringLiteral("FoldersList"));
     FoldersList->setAccessibleName(tr("Controlled folders"));
-    FoldersList->setHeaderLabels({tr("Folder"), tr("State")});
+    FoldersList->setHeaderLabels(
+        {tr("Folder"), tr("State"), tr("Revisions"), tr("History size"), tr("Last capture")});
     FoldersList->header()->setStretchLastSection(false);
-    FoldersList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    FoldersList->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    FoldersList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    FoldersList->header()->setSectionResizeMode(KFolderColumn, QHeaderView::Stretch);
     FoldersList->header()->setSectionsClickable(true);
     FoldersList->setRootIsDecorated(false);
     FoldersList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -224,8 +227,20 @@ void TMainForm::TntFormCreate() {
     // The watch starts first, and the reports wait for the event loop, so that a box
     // nobody answers (at login, say) never holds up a capture.
     StartupStep([this] { LoadFolders(); });
+    FUsageScanner = new TUsageScanner(this);
+    FUsageScanner->SetOnMeasured([this](const std::string& folder, const THistoryUsage& usage) {
+        if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
+            item->SetUsage(usage, usage.LastChange != 0
+                                      ? QDateTime::fromSecsSinceEpoch(usage.LastChange)
+                                      : QDateTime());
+    });
+    MeasureUsage(Items());
     FNotificator = std::make_unique<TNotificator>();
     FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });
+    FNotificator->SetOnCaptured([this](const std::string& folder, const THistoryAmount& saved) {
+        if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
+            item->AddCaptured(saved, QDateTime::currentDateTime());
+    });
     FNotificator->SetOnMissing([this](const std::string& folder, bool missing) {
         if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
             item->SetMissing(missing);
@@ -392,9 +407,10 @@ void TMainForm::AddBtnClick() {
             QMessageBox::Ok);
         return;
     }
-    AddFolderItem({path, 0});
+    TFolderItem* item = AddFolderItem({path, 0});
     SaveAndApply();
     TApplication::Guarded([&] { FNotificator->CaptureFolder(path.toStdString()); });
+    MeasureUsage({item});
 }
 
 void TMainForm::EditBtnClick() {
@@ -402,8 +418,14 @@ void TMainForm::EditBtnClick() {
     if (item == nullptr)
         return;
     BrowseForFolderDialog->Directory = QFile::decodeName(item->Entry().Path);
-    if (BrowseForFolderDialog->Execute(this) && QFileInfo(BrowseForFolderDialog->Directory).isDir())
-        item->SetPath(QFile::encodeName(BrowseForFolderDialog->Directory));
+    if (BrowseForFolderDialog->Execute(this) &&
+        QFileInfo(BrowseForFolderDialog->Directory).isDir()) {
+        const QByteArray path = QFile::encodeName(BrowseForFolderDialog->Directory);
+        if (path != item->Entry().Path) {
+            item->SetPath(path);
+            MeasureUsage({item});
+        }
+    }
     SaveAndApply();
 }
 
@@ -413,7 +435,8 @@ void TMainForm::DeleteBtnClick() {
         return;
     bool deleteHistory = false;
     const QByteArray path = item->Entry().Path;
-    if (ConfirmFolderDelete(this, QFile::decodeName(path), deleteHistory) != TDeleteConfirmDlg::Yes)
+    if (ConfirmFolderDelete(this, QFile::decodeName(path), deleteHistory, item->Usage()) !=
+        TDeleteConfirmDlg::Yes)
         return;
     delete item;
     SaveAndApply();
@@ -533,6 +556,16 @@ TFolderItem* TMainForm::AddFolderItem(const TFolderEntry& entry) {
     auto item = std::make_unique<TFolderItem>(entry);
     FoldersList->addTopLevelItem(item.get());
     return item.release();
+}
+
+// The figures of the items are counted again, off the main thread.
+void TMainForm::MeasureUsage(const std::vector<TFolderItem*>& items) {
+    std::vector<std::string> folders;
+    for (TFolderItem* item : items) {
+        item->SetUsage(std::nullopt, {});
+        folders.push_back(item->Entry().Path.toStdString());
+    }
+    FUsageScanner->Measure(folders);
 }
 
 void TMainForm::LoadFolders() {

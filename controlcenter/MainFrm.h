@@ -24,6 +24,7 @@ class TFormStorage;
 class TNotificator;
 class TSettingsStore;
 class TTrayIcon;
+class TUsageScanner;
 
 // The Control Center's window: the list of controlled folders with its commands,
 // the tray icon that shows activity, and the stored window placement.
@@ -118,6 +119,7 @@ private:
     TFolderItem* FindItem(const QByteArray& path) const;
     TFolderItem* AddFolderItem(const TFolderEntry& entry);
     void TrashHistoryOf(const QByteArray& path);
+    void MeasureUsage(const std::vector<TFolderItem*>& items);
 
     TSettingsStore& FSettings;
     std::unique_ptr<TNotificator> FNotificator;
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<TFormStorage> FFormStorage;
     std::unique_ptr<TAutostart> FAutostart;
     TTrayIcon* FTrayIcon = nullptr;
+    TUsageScanner* FUsageScanner = nullptr;
     bool FShowMainForm = false;
     bool FExiting = false;
     bool FPlacementSaved = false;

@@ -1,6 +1,5 @@
 #include "controlcenter/Notificator.h"
 
-#include "controlcenter/Processor.h"
 #include "platform/ChangeNotifier.h"
 #include "platform/FileOps.h"
 #include "revstore/History.h"
@@ -37,7 +36,17 @@ void TNotificator::SetActive(bool value) {
 void TNotificator::CaptureFolder(const std::string& folder) {
     if (FOnCapture)
         FOnCapture(this);
-    FProcessor->ProcessFolder(folder, FCleaned.insert(folder).second);
+    const auto told = [&] {
+        if (FOnCaptured)
+            FOnCaptured(folder, FProcessor->LastCount());
+    };
+    try {
+        FProcessor->ProcessFolder(folder, FCleaned.insert(folder).second);
+    } catch (...) {
+        told();
+        throw;
+    }
+    told();
 }
 
 bool TNotificator::Missing(const std::string& folder) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controlcenter/Processor.h"
+
 #include <functional>
 #include <memory>
 #include <set>
@@ -9,7 +11,6 @@
 namespace tarnel {
 
 class TChangeNotifier;
-class TProcessor;
 
 // Keeps the controlled folders under watch and captures a folder's tree whenever
 // something in it is written. Everything here runs on the main thread.
@@ -32,6 +33,11 @@ public:
     void CaptureFolder(const std::string& folder);
 
     void SetOnCapture(TCaptureEvent handler) { FOnCapture = std::move(handler); }
+    // Called after every capture run, failed ones too, with what it added.
+    void SetOnCaptured(
+        std::function<void(const std::string& folder, const TProcessor::TCount&)> handler) {
+        FOnCaptured = std::move(handler);
+    }
     // Called with the error of a capture that a change started, once for each
     // different error: the watching goes on, and the next change tries again.
     void SetOnError(std::function<void(const std::string& text)> handler) {
@@ -50,6 +56,7 @@ private:
     std::unique_ptr<TProcessor> FProcessor;
     std::unique_ptr<TChangeNotifier> FNotifier;
     TCaptureEvent FOnCapture;
+    std::function<void(const std::string&, const TProcessor::TCount&)> FOnCaptured;
     std::function<void(const std::string&)> FOnError;
     std::function<void(const std::string&, bool)> FOnMissing;
     std::set<std::string> FReportedErrors;

@@ -1,13 +1,15 @@
 #include "controlcenter/Processor.h"
 
-#include "controlcenter/TreeWalk.h"
 #include "platform/DirListing.h"
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
 #include "revstore/RevisionWriter.h"
+#include "revstore/TreeWalk.h"
 
 #include <QCoreApplication>
 #include <QFile>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,7 +25,7 @@ class TCaptureRun {
 public:
     explicit TCaptureRun(bool cleanLeftovers) { FWriter.SetCleanLeftovers(cleanLeftovers); }
     void Walk(int dirFd, std::string path);
-    void Finish(std::set<std::string>& reportedNames);
+    void Finish(std::set<std::string>& reportedNames, TProcessor::TCount& count);
 
 private:
     void SaveFiles(int dirFd, const TDirListing& listing, const std::string& path);
@@ -32,6 +34,7 @@ private:
     int FWalkError = 0;
     std::string FWalkErrorPath;
     std::vector<std::string> FLongNames;
+    TProcessor::TCount FCount;
 };
 
 void TCaptureRun::Walk(int dirFd, std::string path) {
@@ -51,14 +54,28 @@ void TCaptureRun::SaveFiles(int dirFd, const TDirListing& listing, const std::st
             continue;
         const char* name = entry.Name.data();
         struct stat st {};
-        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_size > 0 &&
-            FWriter.Save(dirFd, history, name, st) == TRevisionWriter::TSaveResult::NameTooLong)
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_size == 0)
+            continue;
+        switch (FWriter.Save(dirFd, history, name, st)) {
+        case TRevisionWriter::TSaveResult::Saved:
+            FCount.Revisions += 1;
+            FCount.Bytes += static_cast<std::uint64_t>(st.st_size);
+            break;
+        case TRevisionWriter::TSaveResult::NameTooLong:
             FLongNames.push_back(path + '/' + std::string(entry.Name));
+            break;
+        default:
+            break;
+        }
     }
 }
 
-void TCaptureRun::Finish(std::set<std::string>& reportedNames) {
+void TCaptureRun::Finish(std::set<std::string>& reportedNames, TProcessor::TCount& saved) {
+    // Copies that could not be named are no revisions.
+    const std::size_t unplaced = FWriter.Wait();
+    FCount.Revisions -= std::min<std::uint64_t>(FCount.Revisions, unplaced);
+    saved = FCount;
     FWriter.Finish();
     if (FWalkError != 0)
         throw EInOutError(FWalkError, EInOutError::TextFor(FWalkError) + ":\n" + FWalkErrorPath);
@@ -81,12 +98,13 @@ void TCaptureRun::Finish(std::set<std::string>& reportedNames) {
 } // namespace
 
 void TProcessor::ProcessFolder(const std::string& folder, bool cleanLeftovers) {
+    FLastCount = {};
     const TFileHandle root = OpenFolder(folder);
     if (!root)
         return;
     TCaptureRun run(cleanLeftovers);
     run.Walk(root.Get(), folder);
-    run.Finish(FReportedNames);
+    run.Finish(FReportedNames, FLastCount);
 }
 
 } // namespace tarnel

@@ -41,7 +41,12 @@ bool AnswerInformationSwitches(int argc, char** argv, const char* program, const
 
 bool InstallTranslations(const QLocale& locale) {
     Install(locale, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    return Install(locale, QStringLiteral("tarnel"), QStringLiteral(":/i18n"));
+    if (Install(locale, QStringLiteral("tarnel"), QStringLiteral(":/i18n")))
+        return true;
+    // The sources are English; without a catalogue of the user's language the English
+    // one still says "1 file" and "2 files".
+    Install(QLocale(QLocale::English), QStringLiteral("tarnel"), QStringLiteral(":/i18n"));
+    return false;
 }
 
 } // namespace tarnel

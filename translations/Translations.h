@@ -5,7 +5,8 @@
 namespace tarnel {
 
 // Installs the catalogue of the locale's language, ours and Qt's own (the standard
-// buttons), where there is one; English needs none. Returns whether ours was found.
+// buttons), where there is one; otherwise the English one, which holds only the
+// singular and plural forms. Returns whether the locale's own was found.
 bool InstallTranslations(const QLocale& locale = QLocale::system());
 
 // Answers --version and --help (-h) in the user's language before any window or

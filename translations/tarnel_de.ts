@@ -93,6 +93,14 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
         <source>%1, %2</source>
         <translation>%1, %2</translation>
     </message>
+    <message>
+        <source>Never</source>
+        <translation>Nie</translation>
+    </message>
+    <message>
+        <source>Counting...</source>
+        <translation>Wird gezählt...</translation>
+    </message>
 </context>
 <context>
     <name>THistory</name>
@@ -187,10 +195,6 @@ Dateien:
         <translation>Löschen bestätigen</translation>
     </message>
     <message>
-        <source>&amp;Delete history (all saved revisions)</source>
-        <translation>Verlauf &amp;löschen (alle gespeicherten Versionen)</translation>
-    </message>
-    <message>
         <source>&amp;Yes</source>
         <translation>&amp;Ja</translation>
     </message>
@@ -207,6 +211,21 @@ und aus der Liste entfernt werden?</translation>
     <message>
         <source>Delete From List</source>
         <translation>Aus der Liste entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Move its history to the Trash</source>
+        <translation>Verlauf in den &amp;Papierkorb verschieben</translation>
+    </message>
+    <message numerus="yes">
+        <source>&amp;Move its history (%n revision(s), %1) to the Trash</source>
+        <translation>
+            <numerusform>Verlauf (%n Version, %1) in den &amp;Papierkorb verschieben</numerusform>
+            <numerusform>Verlauf (%n Versionen, %1) in den &amp;Papierkorb verschieben</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The folder no longer exists</source>
+        <translation>Den Ordner gibt es nicht mehr</translation>
     </message>
 </context>
 <context>
@@ -416,6 +435,18 @@ Von den Tarnel-Entwicklern.</translation>
             <numerusform>Ein Verlaufsordner wurde in den Papierkorb verschoben.</numerusform>
             <numerusform>%n Verlaufsordner wurden in den Papierkorb verschoben.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Revisions</source>
+        <translation>Versionen</translation>
+    </message>
+    <message>
+        <source>History size</source>
+        <translation>Verlaufsgröße</translation>
+    </message>
+    <message>
+        <source>Last capture</source>
+        <translation>Zuletzt gesichert</translation>
     </message>
 </context>
 <context>

@@ -19,10 +19,10 @@ using test::TTempTree;
 // The dialog shown without a modal loop; keys go to whichever control has the focus.
 class DeleteConfirmDlgTest : public ::testing::Test {
 protected:
-    void Open(const std::string& path) {
+    void Open(const std::string& path, const std::optional<THistoryAmount>& amount = {}) {
         FDialog.MessageText = QStringLiteral("Are you sure you want to stop controlling this "
                                              "folder\nand delete it from list?");
-        FDialog.PrepareForFolder(QString::fromStdString(path));
+        FDialog.PrepareForFolder(QString::fromStdString(path), amount);
         FDialog.show();
         FDialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&FDialog));
@@ -52,7 +52,61 @@ TEST_F(DeleteConfirmDlgTest, ExistingFolderOffersTheBox) {
 TEST_F(DeleteConfirmDlgTest, FolderGoneDisablesTheBox) {
     Open(FTree.Path("gone"));
     EXPECT_FALSE(FDialog.chkbxDelFolder->isEnabled());
+    EXPECT_EQ(FDialog.chkbxDelFolder->toolTip(), QStringLiteral("The folder no longer exists"));
     EXPECT_EQ(Focused(), FDialog.btnYes);
+}
+
+TEST_F(DeleteConfirmDlgTest, SaysWhatGoesToTheTrash) {
+    Open(FTree.Folder("kept"), THistoryAmount{1234, 1'234'000'000});
+    EXPECT_EQ(FDialog.chkbxDelFolder->text(),
+              QStringLiteral("&Move its history (1234 revision(s), 1.2 GB) to the Trash"));
+    EXPECT_TRUE(FDialog.chkbxDelFolder->toolTip().isEmpty());
+    EXPECT_EQ(FDialog.lblFolder->text(), QString::fromStdString(FTree.Path("kept")));
+    // Still being measured: no figures rather than wrong ones.
+    Open(FTree.Folder("kept"));
+    EXPECT_EQ(FDialog.chkbxDelFolder->text(), QStringLiteral("&Move its history to the Trash"));
+}
+
+TEST_F(DeleteConfirmDlgTest, LongFolderNameIsElidedInTheMiddle) {
+    const std::string path = FTree.Folder(std::string(120, 'a') + "/" + std::string(120, 'z'));
+    Open(path);
+    const QString shown = FDialog.lblFolder->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_TRUE(shown.startsWith(QString::fromStdString(path.substr(0, 5))));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("zzz")));
+    EXPECT_LE(FDialog.lblFolder->fontMetrics().horizontalAdvance(shown),
+              FDialog.lblFolder->width());
+    EXPECT_EQ(FDialog.lblFolder->toolTip(), QString::fromStdString(path));
+}
+
+// At a large font every control gets the room its text needs.
+TEST_F(DeleteConfirmDlgTest, LaysOutAtALargeFont) {
+    const QFont normal = QApplication::font();
+    QFont large = normal;
+    large.setPointSize(13);
+    QApplication::setFont(large);
+    {
+        TDeleteConfirmDlg dialog;
+        dialog.MessageText = QStringLiteral("Are you sure you want to stop controlling this "
+                                            "folder\nand delete it from list?");
+        dialog.PrepareForFolder(QString::fromStdString(FTree.Folder("kept")),
+                                THistoryAmount{987654, 98'765'432'100});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_GE(dialog.width(), 383);
+        const QRect inside = dialog.rect();
+        for (QWidget* control :
+             {static_cast<QWidget*>(dialog.lblText), static_cast<QWidget*>(dialog.chkbxDelFolder),
+              static_cast<QWidget*>(dialog.btnYes), static_cast<QWidget*>(dialog.btnNo)}) {
+            EXPECT_TRUE(inside.contains(control->geometry())) << control->metaObject()->className();
+            EXPECT_GE(control->width(), control->sizeHint().width());
+            EXPECT_GE(control->height(), control->sizeHint().height());
+        }
+        EXPECT_GE(dialog.lblText->height(),
+                  dialog.lblText->heightForWidth(dialog.lblText->width()));
+        EXPECT_LE(dialog.lblText->geometry().bottom(), dialog.chkbxDelFolder->geometry().top());
+    }
+    QApplication::setFont(normal);
 }
 
 TEST_F(DeleteConfirmDlgTest, EscapeOnAnyControlCancels) {
@@ -79,7 +133,7 @@ TEST_F(DeleteConfirmDlgTest, AccessKeysWorkFromTheBox) {
     QTest::keyClick(Focused(), Qt::Key_N, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FDialog.result() == TDeleteConfirmDlg::No; }));
     Open(FTree.Folder("kept"));
-    QTest::keyClick(Focused(), Qt::Key_D, Qt::AltModifier);
+    QTest::keyClick(Focused(), Qt::Key_M, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FDialog.chkbxDelFolder->isChecked(); }));
     QTest::keyClick(Focused(), Qt::Key_Y, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return FDialog.result() == TDeleteConfirmDlg::Yes; }));
@@ -90,8 +144,6 @@ TEST_F(DeleteConfirmDlgTest, LayoutAsDesigned) {
     EXPECT_EQ(FDialog.width(), 383);
     EXPECT_GE(FDialog.height(), 112);
     EXPECT_EQ(FDialog.minimumSize(), FDialog.maximumSize());
-    EXPECT_EQ(FDialog.chkbxDelFolder->text(),
-              QStringLiteral("&Delete history (all saved revisions)"));
     EXPECT_EQ(FDialog.btnYes->text(), QStringLiteral("&Yes"));
     EXPECT_EQ(FDialog.btnNo->text(), QStringLiteral("&No"));
     EXPECT_FALSE(FDialog.btnYes->isDefault() || FDialog.btnNo->isDefault());

@@ -116,6 +116,39 @@ TEST_F(MainFrmTest, PausedFolderShowsThePausedPicture) {
               picture(Picture(QStringLiteral("folder"))));
 }
 
+// Revisions, history size and last capture are counted off the main thread at start
+// and then follow what each capture saved.
+TEST_F(MainFrmTest, UsageColumnsCountAtStartAndFollowCaptures) {
+    const std::string kept = FTree.Folder("kept"), paused = FTree.Folder("paused");
+    FTree.Write("kept/__history/a.txt.34B173CB", std::string(1500, 'a'));
+    FTree.Write("kept/sub/__history/b.txt.34B173CB", std::string(500, 'b'));
+    FTree.Write("kept/__history/notes.bak", "not a revision");
+    WriteFoldersDat(kept + "=0\r\n" + paused + "=1\r\n");
+    TMainForm form(FSettings);
+    QTreeWidgetItem* keptItem = form.FoldersList->topLevelItem(0);
+    QTreeWidgetItem* pausedItem = form.FoldersList->topLevelItem(1);
+    ASSERT_EQ(keptItem->text(0), Q(kept));
+    EXPECT_EQ(form.FoldersList->headerItem()->text(3), QStringLiteral("History size"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pausedItem->text(2).isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !keptItem->text(2).isEmpty(); }, 5000));
+    EXPECT_EQ(keptItem->text(2), QStringLiteral("2"));
+    EXPECT_EQ(keptItem->text(3), QStringLiteral("2.0 kB"));
+    EXPECT_NE(keptItem->text(4), QStringLiteral("Never"));
+    EXPECT_EQ(pausedItem->text(2), QStringLiteral("0"));
+    EXPECT_EQ(pausedItem->text(4), QStringLiteral("Never"));
+
+    // A capture adds what it saved, without a new walk.
+    FTree.Write("kept/c.txt", std::string(1000, 'c'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keptItem->text(2) == QStringLiteral("3"); }, 5000));
+    EXPECT_EQ(keptItem->text(3), QStringLiteral("3.0 kB"));
+
+    // The figures sort as numbers; a folder with none comes first.
+    form.FoldersList->sortByColumn(2, Qt::DescendingOrder);
+    EXPECT_EQ(form.FoldersList->topLevelItem(0), keptItem);
+    form.FoldersList->sortByColumn(3, Qt::AscendingOrder);
+    EXPECT_EQ(form.FoldersList->topLevelItem(0), pausedItem);
+}
+
 TEST_F(MainFrmTest, FirstStartHasAnEmptyListAndWritesNoFile) {
     TMainForm form(FSettings);
     EXPECT_EQ(form.FoldersList->topLevelItemCount(), 0);

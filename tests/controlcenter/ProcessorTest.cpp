@@ -78,10 +78,14 @@ TEST_F(ProcessorTest, FirstRunSavesEveryVisibleFileAndASecondRunNothing) {
     EXPECT_EQ(TTempTree::Read(FTree.Path("sub/deep/__history/c.txt.34B173CB")), "gamma");
     EXPECT_EQ(TTempTree::Read(FTree.Path(".hidden")), "secret.txt\nprivate\n__history\n");
     EXPECT_EQ(TTempTree::Read(FTree.Path("sub/.hidden")), "__history\n");
+    // What the run added: three revisions of 5 + 4 + 5 bytes.
+    EXPECT_EQ(FProcessor.LastCount().Revisions, 3U);
+    EXPECT_EQ(FProcessor.LastCount().Bytes, 14U);
 
     const auto before = Snapshot();
     FProcessor.ProcessFolder(FTree.Path());
     EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(FProcessor.LastCount().Revisions, 0U);
 
     // New content in the empty file and a touched file: each gets its revision.
     FTree.Write("empty.txt", "now with content", KMay2006 + 60);

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <cerrno>
 
@@ -55,6 +56,18 @@ TEST_F(TranslationTest, LowerLayersSpeakGerman) {
     THistory history;
     ASSERT_EQ(ReadHistory(file, TDateTimeText(), history), THistoryStatus::Loaded);
     EXPECT_TRUE(history.Entries.front().Caption.startsWith(QStringLiteral("Arbeitskopie (")));
+}
+
+// The English catalogue spells what the sources leave as "(s)".
+TEST(EnglishCatalogueTest, SaysSingularAndPlural) {
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/i18n/tarnel_en.qm")));
+    const auto moved = [&](int n) {
+        return english.translate("tarnel::TMainForm", "%n history folder(s) moved to the Trash.",
+                                 nullptr, n);
+    };
+    EXPECT_EQ(moved(1), QStringLiteral("%n history folder moved to the Trash."));
+    EXPECT_EQ(moved(3), QStringLiteral("%n history folders moved to the Trash."));
 }
 
 } // namespace

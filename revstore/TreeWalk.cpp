@@ -1,4 +1,4 @@
-#include "controlcenter/TreeWalk.h"
+#include "revstore/TreeWalk.h"
 
 #include "platform/FileOps.h"
 #include "revstore/History.h"
@@ -22,7 +22,7 @@ bool TTreeWalk::Enter(int dirFd) {
 }
 
 void TTreeWalk::Walk(int dirFd, std::string& path) {
-    if (!Enter(dirFd))
+    if ((FStop && FStop()) || !Enter(dirFd))
         return;
     TDirListing listing;
     if (listing.Read(dirFd)) {

@@ -19,6 +19,8 @@ public:
         std::function<void(int dirFd, const TDirListing& listing, const std::string& path)>;
 
     explicit TTreeWalk(TVisit visit) : FVisit(std::move(visit)) {}
+    // Asked before each folder: once it says true the walk goes no further.
+    void SetStop(std::function<bool()> stop) { FStop = std::move(stop); }
     // Walks the tree below the open folder dirFd, whose path is `path`.
     void Walk(int dirFd, std::string& path);
     // The first error that kept the walk out of a folder (too many open files, say),
@@ -30,6 +32,7 @@ private:
     bool Enter(int dirFd);
 
     TVisit FVisit;
+    std::function<bool()> FStop;
     std::vector<std::pair<dev_t, ino_t>> FInside;
     int FFirstError = 0;
     std::string FFirstErrorPath;

@@ -1,0 +1,34 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US">
+<context>
+    <name>TProcessor</name>
+    <message numerus="yes">
+        <source>%n file name(s) are too long to keep revisions of; rename the file to keep them:</source>
+        <translation>
+            <numerusform>%n file name is too long to keep revisions of; rename the file to keep them:</numerusform>
+            <numerusform>%n file names are too long to keep revisions of; rename the files to keep them:</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::TDeleteConfirmDlg</name>
+    <message numerus="yes">
+        <source>&amp;Move its history (%n revision(s), %1) to the Trash</source>
+        <translation>
+            <numerusform>&amp;Move its history (%n revision, %1) to the Trash</numerusform>
+            <numerusform>&amp;Move its history (%n revisions, %1) to the Trash</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::TMainForm</name>
+    <message numerus="yes">
+        <source>%n history folder(s) moved to the Trash.</source>
+        <translation>
+            <numerusform>%n history folder moved to the Trash.</numerusform>
+            <numerusform>%n history folders moved to the Trash.</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
