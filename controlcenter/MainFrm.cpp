@@ -67,7 +67,8 @@ TMainForm::TMainForm(TSettingsStore& settings, QWidget* parent)
       FAutostart(std::make_unique<TAutostart>(QStringLiteral("tarnel.desktop"))) {
     setWindowTitle(tr("Tarnel Control Center"));
     setWindowIcon(Picture(QStringLiteral("tarnel"), 32));
-    resize(501, 436);
+    // Wide enough for the folder beside its four figures.
+    resize(760, 436);
     CreateToolBar();
     CreateMenus();
     CreateFoldersList();
@@ -175,6 +176,8 @@ void TMainForm::CreateFoldersList() {
     FoldersList->header()->setSectionResizeMode(KFolderColumn, QHeaderView::Stretch);
     FoldersList->header()->setSectionsClickable(true);
     FoldersList->setRootIsDecorated(false);
+    // A path says most at its two ends.
+    FoldersList->setTextElideMode(Qt::ElideMiddle);
     FoldersList->setSelectionMode(QAbstractItemView::SingleSelection);
     FoldersList->setSelectionBehavior(QAbstractItemView::SelectRows);
     FoldersList->setEditTriggers(QAbstractItemView::NoEditTriggers);
