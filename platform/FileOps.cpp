@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <linux/fs.h>
+#include <memory>
 #include <random>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -104,6 +106,43 @@ bool SameFile(const std::string& first, const std::string& second) {
     }, b{};
     return ::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool SameContent(const std::string& first, const std::string& second) {
+    const TFileHandle a(::open(first.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const TFileHandle b(::open(second.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat sa {
+    }, sb{};
+    if (!a || !b || ::fstat(a.Get(), &sa) != 0 || ::fstat(b.Get(), &sb) != 0 ||
+        !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
+        return false;
+    constexpr std::size_t KChunk = 256 * 1024;
+    const auto bufferA = std::make_unique<char[]>(KChunk),
+               bufferB = std::make_unique<char[]>(KChunk);
+    // Reads until the chunk is full or the file ends; -1 on an error.
+    const auto fill = [](int fd, char* buffer) -> ssize_t {
+        std::size_t got = 0;
+        while (got < KChunk) {
+            const ssize_t n = ::read(fd, buffer + got, KChunk - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return -1;
+            if (n == 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        return static_cast<ssize_t>(got);
+    };
+    for (;;) {
+        const ssize_t readA = fill(a.Get(), bufferA.get());
+        const ssize_t readB = fill(b.Get(), bufferB.get());
+        if (readA < 0 || readA != readB ||
+            std::memcmp(bufferA.get(), bufferB.get(), static_cast<std::size_t>(readA)) != 0)
+            return false;
+        if (readA == 0)
+            return true;
+    }
 }
 
 bool FileExists(const std::string& path) {

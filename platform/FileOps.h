@@ -13,6 +13,9 @@ namespace tarnel {
 
 // True when both paths name the same existing file.
 bool SameFile(const std::string& first, const std::string& second);
+// True when both paths name regular files of the same bytes (sizes are compared
+// first, so files of different sizes cost no reading); false when either cannot be read.
+bool SameContent(const std::string& first, const std::string& second);
 // True when path names something that is not a folder.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -189,6 +189,231 @@ Dateien:
     </message>
 </context>
 <context>
+    <name>tarnel-history</name>
+    <message>
+        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
+
+Works on the revisions Tarnel keeps in the __history folders; the Control Center
+need not run.
+
+  log FILE [--json]                  the working copy and its revisions
+  show FILE [REV]                    a revision&apos;s content on standard output
+  diff FILE [REV1 [REV2]]            what changed, as a unified diff
+  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
+  deleted FOLDER                     files gone from FOLDER that have revisions
+  capture [-v] FOLDER...             keep a revision of every changed file now
+  du FOLDER                          how much history FOLDER keeps
+
+REV is 0 (the working copy), a position in the log (1 is the newest revision),
+a revision name, its stamp (34B173CB), or the start of its date and time
+(&quot;2026-12-10 04:14&quot;; the newest that matches).
+
+tarnel-history COMMAND --help tells more of one command.
+Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
+</source>
+        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
+
+Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
+Kontrollzentrum muss nicht laufen.
+
+  log DATEI [--json]                 die Arbeitskopie und ihre Versionen
+  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
+  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
+  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
+  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
+  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
+  du ORDNER                          wie viel Verlauf ORDNER aufbewahrt
+
+REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
+ein Versionsname, sein Stempel (34B173CB) oder der Anfang von Datum und Uhrzeit
+(„2026-12-10 04:14“; die neueste passende).
+
+tarnel-history BEFEHL --help erklärt einen Befehl genauer.
+Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
+</translation>
+    </message>
+    <message>
+        <source>%1 has no revisions</source>
+        <translation>%1 hat keine Versionen</translation>
+    </message>
+    <message>
+        <source>%1 does not exist</source>
+        <translation>%1 existiert nicht</translation>
+    </message>
+    <message>
+        <source>--color takes auto, always or never</source>
+        <translation>--color erwartet auto, always oder never</translation>
+    </message>
+    <message>
+        <source>%1 names the working copy itself</source>
+        <translation>%1 bezeichnet die Arbeitskopie selbst</translation>
+    </message>
+    <message>
+        <source>%1 exists; add --force to replace it</source>
+        <translation>%1 existiert; mit --force wird es ersetzt</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 ist kein Ordner</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n revision(s) saved in %1
+</source>
+        <translation>
+            <numerusform>%n Version in %1 gesichert
+</numerusform>
+            <numerusform>%n Versionen in %1 gesichert
+</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Largest histories:
+</source>
+        <translation>Größte Verläufe:
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history log FILE [--json]
+
+Lists the working copy (0) and the revisions of FILE, newest first:
+position, date and time, size in bytes, &quot;=&quot; where the content is
+the working copy&apos;s, and the revision&apos;s name. --json prints one JSON
+array instead (ISO 8601 local times).
+</source>
+        <translation>Aufruf: tarnel-history log DATEI [--json]
+
+Listet die Arbeitskopie (0) und die Versionen von DATEI auf, die neueste zuerst:
+Position, Datum und Uhrzeit, Größe in Bytes, „=“ wo der Inhalt dem der
+Arbeitskopie gleicht, und den Namen der Version. --json gibt stattdessen ein
+JSON-Array aus (Ortszeit nach ISO 8601).
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history show FILE [REV]
+
+Writes the content of revision REV of FILE (the newest without REV)
+to standard output.
+</source>
+        <translation>Aufruf: tarnel-history show DATEI [REV]
+
+Schreibt den Inhalt der Version REV von DATEI (ohne REV die neueste)
+auf die Standardausgabe.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history diff [--color[=WHEN]] FILE [REV1 [REV2]]
+
+Shows what changed from REV1 to REV2 as a unified diff. Without REV2
+the working copy is compared; without REV1 the newest revision.
+WHEN is auto (colour on a terminal), always or never (the default).
+</source>
+        <translation>Aufruf: tarnel-history diff [--color[=WANN]] DATEI [REV1 [REV2]]
+
+Zeigt als Unified Diff, was sich von REV1 zu REV2 geändert hat. Ohne REV2
+wird mit der Arbeitskopie verglichen, ohne REV1 die neueste Version.
+WANN ist auto (Farbe in einem Terminal), always oder never (die Vorgabe).
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history restore FILE REV [--to PATH [--force]]
+
+Puts revision REV back as FILE, after keeping FILE&apos;s current content
+as a revision. With --to, writes the revision to PATH instead, and
+replaces a file there only with --force.
+</source>
+        <translation>Aufruf: tarnel-history restore DATEI REV [--to PFAD [--force]]
+
+Setzt Version REV wieder als DATEI ein, nachdem der aktuelle Inhalt von DATEI
+als Version gesichert wurde. Mit --to wird die Version stattdessen nach PFAD
+geschrieben; eine Datei dort wird nur mit --force ersetzt.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history deleted FOLDER
+
+Lists the files in and below FOLDER that no longer exist but have
+revisions, with the time of the newest.
+</source>
+        <translation>Aufruf: tarnel-history deleted ORDNER
+
+Listet die Dateien in und unter ORDNER auf, die es nicht mehr gibt, die aber
+Versionen haben, mit der Zeit der neuesten.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history capture [-v] FOLDER...
+
+Keeps a revision of every file in each FOLDER whose current version
+has none yet, as the Control Center does; for cron jobs and machines
+without a desktop. -v tells how many were saved.
+</source>
+        <translation>Aufruf: tarnel-history capture [-v] ORDNER...
+
+Sichert eine Version jeder Datei in jedem ORDNER, deren aktueller Stand noch
+keine hat, wie es das Kontrollzentrum tut; für Cron-Aufträge und Rechner ohne
+Desktop. -v sagt, wie viele gesichert wurden.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history du FOLDER
+
+Counts the revisions and bytes of history in and below FOLDER and
+lists the ten largest histories.
+</source>
+        <translation>Aufruf: tarnel-history du ORDNER
+
+Zählt die Versionen und Bytes des Verlaufs in und unter ORDNER und listet
+die zehn größten Verläufe auf.
+</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>unbekannte Option %1</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 braucht einen Wert</translation>
+    </message>
+    <message>
+        <source>wrong number of arguments</source>
+        <translation>falsche Anzahl von Argumenten</translation>
+    </message>
+    <message>
+        <source>unknown command %1</source>
+        <translation>unbekannter Befehl %1</translation>
+    </message>
+    <message>
+        <source>Try &quot;tarnel-history --help&quot;.</source>
+        <translation>Siehe „tarnel-history --help“.</translation>
+    </message>
+    <message>
+        <source>Try &quot;tarnel-history %1 --help&quot;.</source>
+        <translation>Siehe „tarnel-history %1 --help“.</translation>
+    </message>
+    <message>
+        <source>%1: no such file, and no revisions of it</source>
+        <translation>%1: keine solche Datei und keine Versionen davon</translation>
+    </message>
+    <message>
+        <source>no revision &quot;%1&quot; of %2</source>
+        <translation>keine Version „%1“ von %2</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 Bytes)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n revision(s), %1
+</source>
+        <translation>
+            <numerusform>%n Version, %1
+</numerusform>
+            <numerusform>%n Versionen, %1
+</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tarnel::TDeleteConfirmDlg</name>
     <message>
         <source>Delete Confirmation</source>

@@ -12,6 +12,29 @@
     </message>
 </context>
 <context>
+    <name>tarnel-history</name>
+    <message numerus="yes">
+        <source>%n revision(s) saved in %1
+</source>
+        <translation>
+            <numerusform>%n revision saved in %1
+</numerusform>
+            <numerusform>%n revisions saved in %1
+</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n revision(s), %1
+</source>
+        <translation>
+            <numerusform>%n revision, %1
+</numerusform>
+            <numerusform>%n revisions, %1
+</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tarnel::TDeleteConfirmDlg</name>
     <message numerus="yes">
         <source>&amp;Move its history (%n revision(s), %1) to the Trash</source>

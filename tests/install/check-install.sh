@@ -42,7 +42,7 @@ appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml >/dev/null ||
 for icon in tarnel tarnelview; do
     [ -s "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "icon $icon"
 done
-for page in tarnel tarnelview; do
+for page in tarnel tarnelview tarnel-history; do
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/man1/$page.1.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
@@ -58,7 +58,7 @@ opener=$(XDG_DATA_DIRS="$apps/data" XDG_DATA_HOME="$apps/data" XDG_CONFIG_HOME="
     XDG_CONFIG_DIRS="$apps/config" XDG_CURRENT_DESKTOP=X-Generic xdg-mime query default text/plain)
 case "$opener" in tarnel*) fail "text files open with $opener after install" ;; esac
 grep -q '^MimeType=' "$share/applications/tarnelview.desktop" && fail "tarnelview.desktop declares MIME types"
-for program in tarnel tarnelview; do
+for program in tarnel tarnelview tarnel-history; do
     for switch in --help -h; do
         "$scratch/root/usr/bin/$program" "$switch" | grep -q "^Usage: $program" || fail "$program $switch"
     done
@@ -67,7 +67,7 @@ done
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/tarnel_*.deb)
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for file in ./usr/bin/tarnel ./usr/bin/tarnelview ./usr/share/applications/tarnel.desktop \
+for file in ./usr/bin/tarnel ./usr/bin/tarnelview ./usr/bin/tarnel-history ./usr/share/man/man1/tarnel-history.1.gz ./usr/share/applications/tarnel.desktop \
     ./usr/share/applications/tarnelview.desktop ./usr/share/man/man1/tarnel.1.gz \
     ./usr/share/man/man1/tarnelview.1.gz ./usr/share/icons/hicolor/scalable/apps/tarnel.svg \
     ./usr/share/nemo/actions/tarnelview.nemo_action \

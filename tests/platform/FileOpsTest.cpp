@@ -137,6 +137,27 @@ TEST(FileOpsTest, CopyReplaceRefusesItselfAndReadOnlyTargets) {
     EXPECT_EQ(TTempTree::Read(source), "x");
 }
 
+TEST(FileOpsTest, SameContentComparesBytesOfRegularFiles) {
+    TTempTree tree;
+    const std::string big(600 * 1024, 'x'); // more than one chunk
+    std::string bigChanged = big;
+    bigChanged[big.size() - 1] = 'y';
+    const struct {
+        std::string First, Second;
+        bool Same;
+    } cases[] = {
+        {"abc", "abc", true},    {"", "", true},   {"abc", "abd", false},
+        {"abc", "abcd", false},  {big, big, true}, {big, bigChanged, false},
+        {big, big + "x", false},
+    };
+    for (const auto& c : cases) {
+        const std::string a = tree.Write("a", c.First), b = tree.Write("b", c.Second);
+        EXPECT_EQ(SameContent(a, b), c.Same) << c.First.size() << " " << c.Second.size();
+    }
+    EXPECT_FALSE(SameContent(tree.Path("a"), tree.Path("missing")));
+    EXPECT_FALSE(SameContent(tree.Folder("d1"), tree.Folder("d2")));
+}
+
 TEST(FileOpsTest, AttributesAndTimes) {
     TTempTree tree;
     const std::string file = tree.Write("f", "x");

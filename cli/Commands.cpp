@@ -1,0 +1,501 @@
+#include "cli/Commands.h"
+
+#include "cli/HistoryLog.h"
+#include "controlcenter/Processor.h"
+#include "historyview/HistoryActions.h"
+#include "historyview/HistoryLoad.h"
+#include "platform/FileHandle.h"
+#include "platform/FileOps.h"
+#include "platform/Path.h"
+#include "preview/TextDiff.h"
+#include "revstore/History.h"
+#include "revstore/HistoryUsage.h"
+#include "revstore/TreeWalk.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QStringConverter>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnel::cli {
+
+namespace {
+
+// What the user typed cannot be a command line of ours: status 2.
+class EUsage : public std::runtime_error {
+public:
+    EUsage(const std::string& command, const std::string& text)
+        : std::runtime_error(text), Command(command) {}
+    std::string Command;
+};
+
+QString Decoded(const std::string& path) {
+    return QFile::decodeName(path.c_str());
+}
+
+void Write(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+void WriteText(const QString& text) {
+    Write(text.toLocal8Bit().toStdString());
+}
+
+const char* const KUsage = QT_TRANSLATE_NOOP(
+    "tarnel-history",
+    "Usage: tarnel-history COMMAND [ARGUMENTS]\n\n"
+    "Works on the revisions Tarnel keeps in the __history folders; the Control Center\n"
+    "need not run.\n\n"
+    "  log FILE [--json]                  the working copy and its revisions\n"
+    "  show FILE [REV]                    a revision's content on standard output\n"
+    "  diff FILE [REV1 [REV2]]            what changed, as a unified diff\n"
+    "  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)\n"
+    "  deleted FOLDER                     files gone from FOLDER that have revisions\n"
+    "  capture [-v] FOLDER...             keep a revision of every changed file now\n"
+    "  du FOLDER                          how much history FOLDER keeps\n\n"
+    "REV is 0 (the working copy), a position in the log (1 is the newest revision),\n"
+    "a revision name, its stamp (34B173CB), or the start of its date and time\n"
+    "(\"2026-12-10 04:14\"; the newest that matches).\n\n"
+    "tarnel-history COMMAND --help tells more of one command.\n"
+    "Exit status: 0 done, 1 the command failed, 2 the command line is wrong.\n");
+
+struct TCommand {
+    const char* Name;
+    const char* Usage;
+    int MinOperands;
+    int MaxOperands;                                   // -1 for any number
+    std::vector<std::pair<std::string, bool>> Options; // name, takes a value
+    int (*Run)(const std::vector<std::string>& operands,
+               const std::map<std::string, std::string>& options);
+};
+
+// --- log --------------------------------------------------------------------------
+
+QJsonObject JsonEntry(const TLogEntry& entry) {
+    QJsonObject object{{QStringLiteral("position"), entry.Position},
+                       {QStringLiteral("time"), QString::fromStdString(IsoText(entry.Time))},
+                       {QStringLiteral("size"), static_cast<double>(entry.Size)},
+                       {QStringLiteral("path"), Decoded(entry.Path)},
+                       {QStringLiteral("working_copy"), entry.Position == 0},
+                       {QStringLiteral("same_as_working_copy"), entry.Same}};
+    if (!entry.Exists)
+        object.insert(QStringLiteral("exists"), false);
+    // A name that is not text in the locale's encoding still reaches a script whole.
+    if (QFile::encodeName(Decoded(entry.Path)).toStdString() != entry.Path)
+        object.insert(QStringLiteral("path_base64"),
+                      QString::fromLatin1(QByteArray::fromStdString(entry.Path).toBase64()));
+    return object;
+}
+
+int Log(const std::vector<std::string>& operands,
+        const std::map<std::string, std::string>& options) {
+    const std::vector<TLogEntry> log = ReadLog(operands[0]);
+    if (options.contains("--json")) {
+        QJsonArray array;
+        for (const TLogEntry& entry : log)
+            array.append(JsonEntry(entry));
+        Write(QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString());
+        return 0;
+    }
+    qsizetype captionWidth = 0, sizeWidth = 0;
+    const QString positions = QString::number(log.size() - 1);
+    for (const TLogEntry& entry : log) {
+        captionWidth = std::max(captionWidth, entry.Caption.size());
+        sizeWidth = std::max(sizeWidth, QString::number(entry.Size).size());
+    }
+    for (const TLogEntry& entry : log) {
+        const QString size = entry.Exists ? QString::number(entry.Size) : QString();
+        WriteText(QStringLiteral("%1  %2  %3 %4 ")
+                      .arg(entry.Position, static_cast<int>(positions.size()))
+                      .arg(entry.Caption, -static_cast<int>(captionWidth))
+                      .arg(size, static_cast<int>(sizeWidth))
+                      .arg(entry.Same ? QLatin1Char('=') : QLatin1Char(' ')));
+        Write(FileNameOf(entry.Path));
+        Write(std::string_view("\n"));
+    }
+    return 0;
+}
+
+// --- show, diff ---------------------------------------------------------------------
+
+const TLogEntry& EntryOrNewest(const std::vector<TLogEntry>& log, const std::string* rev) {
+    if (rev != nullptr)
+        return FindEntry(log, *rev);
+    if (log.size() < 2)
+        throw EUserError(QCoreApplication::translate("tarnel-history", "%1 has no revisions")
+                             .arg(Decoded(log.front().Path))
+                             .toLocal8Bit()
+                             .toStdString());
+    return log[1];
+}
+
+std::string ContentOf(const TLogEntry& entry) {
+    std::optional<std::string> content = ReadRegularFile(entry.Path);
+    if (!content)
+        throw EUserError(QCoreApplication::translate("tarnel-history", "%1 does not exist")
+                             .arg(Decoded(entry.Path))
+                             .toLocal8Bit()
+                             .toStdString());
+    return std::move(*content);
+}
+
+int Show(const std::vector<std::string>& operands, const std::map<std::string, std::string>&) {
+    const std::vector<TLogEntry> log = ReadLog(operands[0]);
+    Write(ContentOf(EntryOrNewest(log, operands.size() > 1 ? &operands[1] : nullptr)));
+    return 0;
+}
+
+// Colours as git's diff has them: bold headers, cyan hunks, red and green lines.
+bool UseColour(const std::map<std::string, std::string>& options) {
+    const auto colour = options.find("--color");
+    const std::string when = colour == options.end() ? "never" : colour->second;
+    if (when == "always" || when.empty())
+        return true;
+    if (when == "never")
+        return false;
+    if (when != "auto")
+        throw EUsage("diff", QCoreApplication::translate("tarnel-history",
+                                                         "--color takes auto, always or never")
+                                 .toLocal8Bit()
+                                 .toStdString());
+    const char* term = std::getenv("TERM");
+    return ::isatty(STDOUT_FILENO) == 1 && term != nullptr && std::string_view(term) != "dumb";
+}
+
+int Diff(const std::vector<std::string>& operands,
+         const std::map<std::string, std::string>& options) {
+    const bool colour = UseColour(options);
+    const std::vector<TLogEntry> log = ReadLog(operands[0]);
+    const TLogEntry& from = EntryOrNewest(log, operands.size() > 1 ? &operands[1] : nullptr);
+    const TLogEntry& to = operands.size() > 2 ? FindEntry(log, operands[2]) : log.front();
+    const auto label = [](const TLogEntry& entry) {
+        return entry.Position == 0 ? entry.Path : std::string(FileNameOf(entry.Path));
+    };
+    UnifiedDiff(ContentOf(from), ContentOf(to), label(from), label(to),
+                [colour](TDiffLineKind kind, std::string_view text) {
+                    const char* start = nullptr;
+                    if (colour && kind == TDiffLineKind::FileHeader)
+                        start = "\033[1m";
+                    else if (colour && kind == TDiffLineKind::HunkHeader)
+                        start = "\033[36m";
+                    else if (colour && kind == TDiffLineKind::Removed)
+                        start = "\033[31m";
+                    else if (colour && kind == TDiffLineKind::Added)
+                        start = "\033[32m";
+                    if (start == nullptr) {
+                        Write(text);
+                        return;
+                    }
+                    // The colour ends before the line end, as git's does.
+                    const bool newline = text.ends_with('\n');
+                    Write(std::string_view(start));
+                    Write(text.substr(0, text.size() - (newline ? 1 : 0)));
+                    Write(std::string_view(newline ? "\033[m\n" : "\033[m"));
+                });
+    return 0;
+}
+
+// --- restore ------------------------------------------------------------------------
+
+int Restore(const std::vector<std::string>& operands,
+            const std::map<std::string, std::string>& options) {
+    const std::vector<TLogEntry> log = ReadLog(operands[0]);
+    const TLogEntry& entry = FindEntry(log, operands[1]);
+    const auto to = options.find("--to");
+    if (to == options.end()) {
+        if (entry.Position == 0)
+            throw EUserError(
+                QCoreApplication::translate("tarnel-history", "%1 names the working copy itself")
+                    .arg(QString::fromLocal8Bit(operands[1].c_str()))
+                    .toLocal8Bit()
+                    .toStdString());
+        THistoryActions().Revert(entry.Path, operands[0]);
+        return 0;
+    }
+    struct stat st {};
+    if (::lstat(to->second.c_str(), &st) == 0 && !options.contains("--force"))
+        throw EUserError(
+            QCoreApplication::translate("tarnel-history", "%1 exists; add --force to replace it")
+                .arg(Decoded(to->second))
+                .toLocal8Bit()
+                .toStdString());
+    THistoryActions().SaveAs(entry.Path, to->second);
+    return 0;
+}
+
+// --- deleted, capture, du -----------------------------------------------------------
+
+std::string ExistingFolder(const std::string& folder) {
+    if (!DirectoryExists(folder))
+        throw EUserError(QCoreApplication::translate("tarnel-history", "%1 is not a folder")
+                             .arg(Decoded(folder))
+                             .toLocal8Bit()
+                             .toStdString());
+    return folder;
+}
+
+int Deleted(const std::vector<std::string>& operands, const std::map<std::string, std::string>&) {
+    const TFileHandle root = OpenFolder(ExistingFolder(operands[0]));
+    std::map<std::string, TStampTime> deleted;
+    TTreeWalk walk([&deleted](int, const TDirListing&, const std::string& path) {
+        for (const TDeletedFile& file : FindDeletedFiles(path))
+            deleted.emplace(JoinPath(path, file.Name), file.Newest);
+    });
+    std::string path = operands[0];
+    walk.Walk(root.Get(), path);
+    const TDateTimeText texts;
+    for (const auto& [file, newest] : deleted) {
+        WriteText(texts.Text(newest) + QStringLiteral("  "));
+        Write(file);
+        Write(std::string_view("\n"));
+    }
+    return 0;
+}
+
+int Capture(const std::vector<std::string>& operands,
+            const std::map<std::string, std::string>& options) {
+    int status = 0;
+    TProcessor processor;
+    for (const std::string& folder : operands) {
+        try {
+            processor.ProcessFolder(ExistingFolder(folder), true);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "tarnel-history: %s\n", error.what());
+            status = 1;
+        }
+        const int saved = static_cast<int>(processor.LastCount().Revisions);
+        if (options.contains("-v"))
+            WriteText(QCoreApplication::translate("tarnel-history", "%n revision(s) saved in %1\n",
+                                                  nullptr, saved)
+                          .arg(Decoded(folder)));
+    }
+    return status;
+}
+
+QString SizeText(std::uint64_t bytes) {
+    return QLocale().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeSIFormat);
+}
+
+int Usage(const std::vector<std::string>& operands, const std::map<std::string, std::string>&) {
+    const THistoryUsage usage = MeasureHistory(ExistingFolder(operands[0]), 10);
+    const int revisions = static_cast<int>(std::min<std::uint64_t>(usage.Revisions, INT_MAX));
+    // The exact count only where the short form rounds.
+    const QString total = usage.Bytes < 1000
+                              ? SizeText(usage.Bytes)
+                              : QCoreApplication::translate("tarnel-history", "%1 (%2 bytes)")
+                                    .arg(SizeText(usage.Bytes))
+                                    .arg(usage.Bytes);
+    WriteText(
+        QCoreApplication::translate("tarnel-history", "%n revision(s), %1\n", nullptr, revisions)
+            .arg(total));
+    if (usage.Largest.empty())
+        return 0;
+    WriteText(QCoreApplication::translate("tarnel-history", "Largest histories:\n"));
+    for (const THistoryUsage::TFileHistory& file : usage.Largest) {
+        WriteText(QStringLiteral("%1  %2  ")
+                      .arg(static_cast<qulonglong>(file.Revisions), 8)
+                      .arg(SizeText(file.Bytes), 10));
+        Write(file.Path);
+        Write(std::string_view("\n"));
+    }
+    return 0;
+}
+
+// --- the command line ---------------------------------------------------------------
+
+const std::vector<TCommand>& Commands() {
+    static const std::vector<TCommand> commands{
+        {"log",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history log FILE [--json]\n\n"
+                           "Lists the working copy (0) and the revisions of FILE, newest first:\n"
+                           "position, date and time, size in bytes, \"=\" where the content is\n"
+                           "the working copy's, and the revision's name. --json prints one JSON\n"
+                           "array instead (ISO 8601 local times).\n"),
+         1,
+         1,
+         {{"--json", false}},
+         Log},
+        {"show",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history show FILE [REV]\n\n"
+                           "Writes the content of revision REV of FILE (the newest without REV)\n"
+                           "to standard output.\n"),
+         1,
+         2,
+         {},
+         Show},
+        {"diff",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history diff [--color[=WHEN]] FILE [REV1 [REV2]]\n\n"
+                           "Shows what changed from REV1 to REV2 as a unified diff. Without REV2\n"
+                           "the working copy is compared; without REV1 the newest revision.\n"
+                           "WHEN is auto (colour on a terminal), always or never (the default).\n"),
+         1,
+         3,
+         {{"--color", true}},
+         Diff},
+        {"restore",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history restore FILE REV [--to PATH [--force]]\n\n"
+                           "Puts revision REV back as FILE, after keeping FILE's current content\n"
+                           "as a revision. With --to, writes the revision to PATH instead, and\n"
+                           "replaces a file there only with --force.\n"),
+         2,
+         2,
+         {{"--to", true}, {"--force", false}},
+         Restore},
+        {"deleted",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history deleted FOLDER\n\n"
+                           "Lists the files in and below FOLDER that no longer exist but have\n"
+                           "revisions, with the time of the newest.\n"),
+         1,
+         1,
+         {},
+         Deleted},
+        {"capture",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history capture [-v] FOLDER...\n\n"
+                           "Keeps a revision of every file in each FOLDER whose current version\n"
+                           "has none yet, as the Control Center does; for cron jobs and machines\n"
+                           "without a desktop. -v tells how many were saved.\n"),
+         1,
+         -1,
+         {{"-v", false}},
+         Capture},
+        {"du",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history du FOLDER\n\n"
+                           "Counts the revisions and bytes of history in and below FOLDER and\n"
+                           "lists the ten largest histories.\n"),
+         1,
+         1,
+         {},
+         Usage},
+    };
+    return commands;
+}
+
+// Splits the words after the command into operands and options; "--" ends options.
+void Parse(const TCommand& command, const std::vector<std::string>& words,
+           std::vector<std::string>& operands, std::map<std::string, std::string>& options) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            operands.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const auto known =
+            std::find_if(command.Options.begin(), command.Options.end(),
+                         [&name](const auto& option) { return option.first == name; });
+        if (known == command.Options.end())
+            throw EUsage(command.Name,
+                         QCoreApplication::translate("tarnel-history", "unknown option %1")
+                             .arg(QString::fromLocal8Bit(name.c_str()))
+                             .toLocal8Bit()
+                             .toStdString());
+        if (equals != std::string::npos)
+            options[name] = word.substr(equals + 1);
+        // --color alone means always; other options with a value take the next word.
+        else if (known->second && name != "--color") {
+            if (++i == words.size())
+                throw EUsage(command.Name,
+                             QCoreApplication::translate("tarnel-history", "%1 needs a value")
+                                 .arg(QString::fromLocal8Bit(name.c_str()))
+                                 .toLocal8Bit()
+                                 .toStdString());
+            options[name] = words[i];
+        } else
+            options[name];
+    }
+    const int count = static_cast<int>(operands.size());
+    if (count < command.MinOperands || (command.MaxOperands >= 0 && count > command.MaxOperands))
+        throw EUsage(command.Name,
+                     QCoreApplication::translate("tarnel-history", "wrong number of arguments")
+                         .toLocal8Bit()
+                         .toStdString());
+}
+
+bool AsksForHelp(const std::vector<std::string>& words) {
+    for (const std::string& word : words) {
+        if (word == "--")
+            return false;
+        if (word == "--help" || word == "-h")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int RunHistoryCommand(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::fputs(QCoreApplication::translate("tarnel-history", KUsage).toLocal8Bit().constData(),
+                   stderr);
+        return 2;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        WriteText(QCoreApplication::translate("tarnel-history", KUsage));
+        return 0;
+    }
+    if (args[0] == "--version") {
+        Write(std::string_view("tarnel-history " TARNEL_VERSION "\n"));
+        return 0;
+    }
+    const auto& commands = Commands();
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const TCommand& c) { return args[0] == c.Name; });
+    try {
+        if (command == commands.end())
+            throw EUsage({}, QCoreApplication::translate("tarnel-history", "unknown command %1")
+                                 .arg(QString::fromLocal8Bit(args[0].c_str()))
+                                 .toLocal8Bit()
+                                 .toStdString());
+        const std::vector<std::string> words(args.begin() + 1, args.end());
+        if (AsksForHelp(words)) {
+            WriteText(QCoreApplication::translate("tarnel-history", command->Usage));
+            return 0;
+        }
+        std::vector<std::string> operands;
+        std::map<std::string, std::string> options;
+        Parse(*command, words, operands, options);
+        const int status = command->Run(operands, options);
+        std::fflush(stdout);
+        return status;
+    } catch (const EUsage& error) {
+        std::fprintf(stderr, "tarnel-history: %s\n", error.what());
+        const QString hint =
+            error.Command.empty()
+                ? QCoreApplication::translate("tarnel-history", "Try \"tarnel-history --help\".")
+                : QCoreApplication::translate("tarnel-history", "Try \"tarnel-history %1 --help\".")
+                      .arg(QString::fromStdString(error.Command));
+        std::fprintf(stderr, "%s\n", hint.toLocal8Bit().constData());
+        return 2;
+    } catch (const std::exception& error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "tarnel-history: %s\n", error.what());
+        return 1;
+    }
+}
+
+} // namespace tarnel::cli

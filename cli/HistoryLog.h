@@ -1,0 +1,45 @@
+#pragma once
+
+#include "revstore/Stamp.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnel::cli {
+
+// A mistake in what the user asked: a file without history, a revision that is not
+// there. The command ends with status 1 and the message.
+class EUserError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One line of `log`: the working copy (position 0) or a revision (1 the newest).
+struct TLogEntry {
+    int Position = 0;
+    std::string Path;
+    TStampTime Time{};
+    QString Caption; // the time as the user's locale writes it
+    std::uint64_t Size = 0;
+    bool Same = false;  // a revision whose bytes are the working copy's
+    bool Exists = true; // false for the working copy of a deleted file
+};
+
+// The working copy and its revisions, newest first. EUserError when the file neither
+// exists nor has revisions.
+std::vector<TLogEntry> ReadLog(const std::string& file);
+
+// The entry a REV names: "0" the working copy, a position in the log, a revision
+// name, its stamp ("34B173CB"), or the start of its date-time in ISO form
+// ("2026-12-10 04:14", the newest that matches). EUserError when none matches.
+const TLogEntry& FindEntry(const std::vector<TLogEntry>& log, std::string_view rev);
+
+// "2026-12-10T04:14:22"; with a blank instead of "T" when `separator` says so.
+std::string IsoText(const TStampTime& time, char separator = 'T');
+
+} // namespace tarnel::cli

@@ -1,0 +1,84 @@
+#include "preview/TextDiff.h"
+
+#include <git2.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tarnel {
+
+namespace {
+
+// The engine is git's own (libgit2's xdiff); it needs its library set up once.
+void InitEngine() {
+    static const int ready = git_libgit2_init();
+    if (ready < 0)
+        throw std::runtime_error("The diff engine could not start.");
+}
+
+[[noreturn]] void Fail() {
+    const git_error* error = git_error_last();
+    throw std::runtime_error(error != nullptr ? error->message : "The diff failed.");
+}
+
+TDiffLineKind KindOf(char origin) {
+    switch (origin) {
+    case GIT_DIFF_LINE_FILE_HDR:
+        return TDiffLineKind::FileHeader;
+    case GIT_DIFF_LINE_HUNK_HDR:
+        return TDiffLineKind::HunkHeader;
+    case GIT_DIFF_LINE_ADDITION:
+        return TDiffLineKind::Added;
+    case GIT_DIFF_LINE_DELETION:
+        return TDiffLineKind::Removed;
+    case GIT_DIFF_LINE_BINARY:
+        return TDiffLineKind::Binary;
+    case GIT_DIFF_LINE_CONTEXT_EOFNL:
+    case GIT_DIFF_LINE_ADD_EOFNL:
+    case GIT_DIFF_LINE_DEL_EOFNL:
+        return TDiffLineKind::NoNewline;
+    default:
+        return TDiffLineKind::Context;
+    }
+}
+
+int PrintLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* line,
+              void* payload) {
+    const auto& sink = *static_cast<const TDiffSink*>(payload);
+    const TDiffLineKind kind = KindOf(line->origin);
+    const std::string_view content(line->content, line->content_len);
+    if (kind == TDiffLineKind::Context || kind == TDiffLineKind::Added ||
+        kind == TDiffLineKind::Removed) {
+        std::string text(1, line->origin);
+        text.append(content);
+        sink(kind, text);
+    } else {
+        sink(kind, content);
+    }
+    return 0;
+}
+
+} // namespace
+
+void UnifiedDiff(std::string_view oldText, std::string_view newText, const std::string& oldLabel,
+                 const std::string& newLabel, const TDiffSink& sink, int context) {
+    InitEngine();
+    git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+    options.context_lines = static_cast<std::uint32_t>(context);
+    // Patience keeps moved and repeated lines (braces, blank lines) from pairing up
+    // across unrelated blocks.
+    options.flags = GIT_DIFF_PATIENCE;
+    options.old_prefix = "";
+    options.new_prefix = "";
+    git_patch* raw = nullptr;
+    if (git_patch_from_buffers(&raw, oldText.data(), oldText.size(), oldLabel.c_str(),
+                               newText.data(), newText.size(), newLabel.c_str(), &options) < 0)
+        Fail();
+    const std::unique_ptr<git_patch, decltype(&git_patch_free)> patch(raw, git_patch_free);
+    if (git_patch_get_delta(patch.get())->status == GIT_DELTA_UNMODIFIED)
+        return;
+    if (git_patch_print(patch.get(), PrintLine, const_cast<TDiffSink*>(&sink)) < 0)
+        Fail();
+}
+
+} // namespace tarnel

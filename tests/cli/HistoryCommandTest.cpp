@@ -1,0 +1,219 @@
+// tarnel-history through the real process: exit statuses, output, and names as bytes.
+#include "tests/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarnel {
+namespace {
+
+using test::TTempTree;
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+class HistoryCommandTest : public ::testing::Test {
+protected:
+    // Runs the program in the tree's root with its own home and a plain UTF-8 locale.
+    TRun Run(const std::vector<std::string>& args) {
+        const std::string out = FTree.Path(".out"), err = FTree.Path(".err");
+        std::vector<std::string> words{TARNEL_HISTORY_PROGRAM};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        std::string home = "HOME=" + FTree.Path(), lang = "LC_ALL=C.UTF-8", tz = "TZ=UTC";
+        char* envp[] = {home.data(), lang.data(), tz.data(), nullptr};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (o < 0 || e < 0 || ::chdir(FTree.Path().c_str()) != 0 || ::dup2(o, 1) < 0 ||
+                ::dup2(e, 2) < 0)
+                ::_exit(127);
+            ::execve(argv[0], argv.data(), envp);
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        TRun run;
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.Out = TTempTree::Read(out);
+        run.Err = TTempTree::Read(err);
+        return run;
+    }
+    // A file with three revisions: "one" (oldest), "two", and "one" again as the
+    // working copy's content; made by the capture command itself.
+    std::string ThreeVersions(const std::string& name) {
+        FTree.Write(name, "one\n", test::Utc(2026, 12, 10, 4, 14, 22));
+        EXPECT_EQ(Run({"capture", "."}).Status, 0);
+        FTree.Write(name, "one\n2\nthree\n", test::Utc(2026, 12, 11, 9, 0, 0));
+        EXPECT_EQ(Run({"capture", "."}).Status, 0);
+        return FTree.Write(name, "one\n", test::Utc(2026, 12, 12, 9, 0, 0));
+    }
+
+    TTempTree FTree;
+};
+
+TEST_F(HistoryCommandTest, LogListsNewestFirstAndJsonReadsBack) {
+    ThreeVersions("a.txt");
+    const TRun log = Run({"log", "a.txt"});
+    ASSERT_EQ(log.Status, 0) << log.Err;
+    EXPECT_NE(log.Out.find("1  "), std::string::npos);
+    EXPECT_NE(log.Out.find(" 12   a.txt.5D8B4800\n"), std::string::npos) << log.Out;
+    EXPECT_NE(log.Out.find("  4 = a.txt.5D8A21CB\n"), std::string::npos) << log.Out;
+
+    const TRun json = Run({"log", "--json", "a.txt"});
+    ASSERT_EQ(json.Status, 0);
+    const QJsonArray entries = QJsonDocument::fromJson(QByteArray::fromStdString(json.Out)).array();
+    ASSERT_EQ(entries.size(), 3);
+    const auto at = [&](int i, const char* key) {
+        return entries[i].toObject().value(QLatin1String(key));
+    };
+    EXPECT_TRUE(at(0, "working_copy").toBool());
+    EXPECT_EQ(at(1, "time").toString(), QStringLiteral("2026-12-11T09:00:00"));
+    EXPECT_EQ(at(1, "size").toInt(), 12);
+    EXPECT_FALSE(at(1, "same_as_working_copy").toBool());
+    EXPECT_EQ(at(2, "path").toString(), QStringLiteral("__history/a.txt.5D8A21CB"));
+    EXPECT_TRUE(at(2, "same_as_working_copy").toBool());
+}
+
+// Every form of REV names the same revision; one that names none is a user error.
+TEST_F(HistoryCommandTest, RevisionFormsAndShow) {
+    ThreeVersions("a.txt");
+    for (const char* rev : {"1", "a.txt.5D8B4800", "5d8b4800", "2026-12-11", "2026-12-11 09:00",
+                            "2026-12-11T09:00:00"})
+        EXPECT_EQ(Run({"show", "a.txt", rev}).Out, "one\n2\nthree\n") << rev;
+    EXPECT_EQ(Run({"show", "a.txt"}).Out, "one\n2\nthree\n");            // the newest
+    EXPECT_EQ(Run({"show", "a.txt", "2026-12"}).Out, "one\n2\nthree\n"); // newest match
+    EXPECT_EQ(Run({"show", "a.txt", "2"}).Out, "one\n");
+    EXPECT_EQ(Run({"show", "a.txt", "0"}).Out, "one\n");
+    for (const char* rev : {"3", "2025-01", "a.txt.5D8B4802", "nonsense"}) {
+        const TRun bad = Run({"show", "a.txt", rev});
+        EXPECT_EQ(bad.Status, 1) << rev;
+        EXPECT_TRUE(bad.Out.empty());
+        EXPECT_EQ(std::count(bad.Err.begin(), bad.Err.end(), '\n'), 1) << bad.Err;
+    }
+}
+
+TEST_F(HistoryCommandTest, DiffDefaultsToNewestAgainstTheWorkingCopy) {
+    ThreeVersions("a.txt");
+    const TRun diff = Run({"diff", "a.txt"});
+    ASSERT_EQ(diff.Status, 0) << diff.Err;
+    EXPECT_NE(diff.Out.find("--- a.txt.5D8B4800\n+++ a.txt\n@@ -1,3 +1 @@\n one\n-2\n-three\n"),
+              std::string::npos)
+        << diff.Out;
+    // Two revisions; equal contents give nothing.
+    EXPECT_NE(Run({"diff", "a.txt", "2", "1"}).Out.find("\n+2\n+three\n"), std::string::npos);
+    const TRun same = Run({"diff", "a.txt", "2"});
+    EXPECT_EQ(same.Status, 0);
+    EXPECT_TRUE(same.Out.empty());
+    // Colour as git has it; "auto" gives none when the output is no terminal.
+    EXPECT_NE(Run({"diff", "--color=always", "a.txt"}).Out.find("\033[31m-2\033[m\n"),
+              std::string::npos);
+    EXPECT_EQ(Run({"diff", "--color=auto", "a.txt"}).Out, diff.Out);
+    EXPECT_EQ(Run({"diff", "--color=sometimes", "a.txt"}).Status, 2);
+}
+
+TEST_F(HistoryCommandTest, RestoreKeepsTheCurrentContentAndToNeedsForce) {
+    const std::string file = ThreeVersions("a.txt");
+    FTree.Write("a.txt", "current\n", test::Utc(2026, 12, 13, 9, 0, 0));
+    ASSERT_EQ(Run({"restore", "a.txt", "1"}).Status, 0);
+    EXPECT_EQ(TTempTree::Read(file), "one\n2\nthree\n");
+    EXPECT_EQ(Run({"show", "a.txt", "2026-12-13"}).Out, "current\n"); // kept as a revision
+
+    const std::string other = FTree.Write("other.txt", "mine\n");
+    const TRun refused = Run({"restore", "a.txt", "2026-12-10", "--to", "other.txt"});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Err.find("--force"), std::string::npos);
+    EXPECT_EQ(TTempTree::Read(other), "mine\n");
+    EXPECT_EQ(Run({"restore", "a.txt", "2026-12-10", "--to=other.txt", "--force"}).Status, 0);
+    EXPECT_EQ(TTempTree::Read(other), "one\n");
+    EXPECT_EQ(Run({"restore", "a.txt", "2026-12-10", "--to", "new.txt"}).Status, 0);
+    EXPECT_EQ(TTempTree::Read(FTree.Path("new.txt")), "one\n");
+    EXPECT_EQ(Run({"restore", "a.txt", "0"}).Status, 1);
+}
+
+TEST_F(HistoryCommandTest, DeletedDuAndCaptureErrors) {
+    ThreeVersions("sub/a.txt");
+    FTree.Write("keep.txt", "kept\n");
+    ASSERT_EQ(Run({"capture", "-v", "."}).Out, "2 revisions saved in .\n");
+    ::unlink(FTree.Path("sub/a.txt").c_str());
+    const TRun deleted = Run({"deleted", "."});
+    EXPECT_EQ(deleted.Status, 0);
+    EXPECT_EQ(deleted.Out.substr(deleted.Out.find("  ")), "  ./sub/a.txt\n");
+
+    const TRun du = Run({"du", "."});
+    EXPECT_EQ(du.Status, 0);
+    EXPECT_EQ(du.Out.substr(0, du.Out.find('\n')), "4 revisions, 25 bytes");
+    EXPECT_NE(du.Out.find("       3    20 bytes  ./sub/a.txt\n"), std::string::npos) << du.Out;
+
+    // A missing folder is reported; the others are still captured.
+    FTree.Write("new.txt", "new\n");
+    const TRun capture = Run({"capture", "missing", "."});
+    EXPECT_EQ(capture.Status, 1);
+    EXPECT_NE(capture.Err.find("missing is not a folder"), std::string::npos) << capture.Err;
+    EXPECT_EQ(TTempTree::Names(FTree.Path("__history")).size(), 2U); // keep.txt and new.txt
+}
+
+TEST_F(HistoryCommandTest, NamesWithBlanksAndBytesThatAreNoText) {
+    const std::string name = "my r\xe9sum\xe9 1.txt"; // Latin-1 bytes in a UTF-8 locale
+    ThreeVersions(name);
+    const TRun log = Run({"log", name});
+    ASSERT_EQ(log.Status, 0) << log.Err;
+    EXPECT_NE(log.Out.find(name + ".5D8B4800\n"), std::string::npos);
+    EXPECT_EQ(Run({"show", name, "1"}).Out, "one\n2\nthree\n");
+    const QJsonArray entries =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Run({"log", "--json", name}).Out))
+            .array();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(QByteArray::fromBase64(
+                  entries[1].toObject().value(QLatin1String("path_base64")).toString().toLatin1()),
+              QByteArray::fromStdString("__history/" + name + ".5D8B4800"));
+    // "--" lets a name start with a dash.
+    FTree.Write("-x.txt", "x\n");
+    EXPECT_EQ(Run({"capture", "."}).Status, 0);
+    EXPECT_EQ(Run({"show", "--", "-x.txt"}).Out, "x\n");
+}
+
+TEST_F(HistoryCommandTest, UsageErrorsAndHelp) {
+    FTree.Write("a.txt", "a");
+    const std::vector<std::vector<std::string>> wrong{{},
+                                                      {"bogus"},
+                                                      {"log"},
+                                                      {"log", "a.txt", "b"},
+                                                      {"log", "--jsn", "a.txt"},
+                                                      {"restore", "a.txt"},
+                                                      {"restore", "a.txt", "1", "--to"},
+                                                      {"capture"}};
+    for (const auto& args : wrong) {
+        const TRun run = Run(args);
+        EXPECT_EQ(run.Status, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_FALSE(run.Err.empty());
+    }
+    for (const char* command : {"log", "show", "diff", "restore", "deleted", "capture", "du"}) {
+        const TRun help = Run({command, "--help"});
+        EXPECT_EQ(help.Status, 0);
+        EXPECT_EQ(help.Out.rfind(std::string("Usage: tarnel-history ") + command, 0), 0U)
+            << command;
+    }
+    EXPECT_EQ(Run({"--help"}).Status, 0);
+    EXPECT_EQ(Run({"--version"}).Out, "tarnel-history " TARNEL_VERSION "\n");
+    const TRun none = Run({"log", "nothing.txt"});
+    EXPECT_EQ(none.Status, 1);
+    EXPECT_EQ(none.Err, "tarnel-history: nothing.txt: no such file, and no revisions of it\n");
+}
+
+} // namespace
+} // namespace tarnel
