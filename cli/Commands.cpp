@@ -3,7 +3,6 @@
 #include "cli/HistoryLog.h"
 #include "controlcenter/Processor.h"
 #include "historyview/HistoryActions.h"
-#include "historyview/HistoryLoad.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
@@ -109,21 +108,37 @@ int Log(const std::vector<std::string>& operands,
         Write(QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString());
         return 0;
     }
-    qsizetype captionWidth = 0, sizeWidth = 0;
-    const QString positions = QString::number(log.size() - 1);
+    // Columns: position, date and time, size, "=", name.
+    std::vector<std::string> captions;
+    std::size_t captionWidth = 0, sizeWidth = 0;
     for (const TLogEntry& entry : log) {
-        captionWidth = std::max(captionWidth, entry.Caption.size());
-        sizeWidth = std::max(sizeWidth, QString::number(entry.Size).size());
+        captions.push_back(CaptionText(entry.Time));
+        captionWidth = std::max(captionWidth, captions.back().size());
+        sizeWidth = std::max(sizeWidth, std::to_string(entry.Size).size());
     }
+    const int positionWidth = static_cast<int>(std::to_string(log.size() - 1).size());
+    std::string line;
     for (const TLogEntry& entry : log) {
-        const QString size = entry.Exists ? QString::number(entry.Size) : QString();
-        WriteText(QStringLiteral("%1  %2  %3 %4 ")
-                      .arg(entry.Position, static_cast<int>(positions.size()))
-                      .arg(entry.Caption, -static_cast<int>(captionWidth))
-                      .arg(size, static_cast<int>(sizeWidth))
-                      .arg(entry.Same ? QLatin1Char('=') : QLatin1Char(' ')));
-        Write(FileNameOf(entry.Path));
-        Write(std::string_view("\n"));
+        const std::string& caption = captions[static_cast<std::size_t>(entry.Position)];
+        const std::string size = entry.Exists ? std::to_string(entry.Size) : std::string();
+        line.assign(static_cast<std::size_t>(positionWidth) -
+                        std::min<std::size_t>(std::to_string(entry.Position).size(),
+                                              static_cast<std::size_t>(positionWidth)),
+                    ' ');
+        line += std::to_string(entry.Position);
+        line += "  ";
+        line += caption;
+        line.append(captionWidth - caption.size() + 2 + sizeWidth - size.size(), ' ');
+        line += size;
+        line += entry.Same ? " = " : "   ";
+        line += FileNameOf(entry.Path);
+        if (entry.Position == 0)
+            line += (entry.Exists ? QCoreApplication::translate("tarnel-history", " (working copy)")
+                                  : QCoreApplication::translate("tarnel-history", " (deleted)"))
+                        .toLocal8Bit()
+                        .toStdString();
+        line += '\n';
+        Write(line);
     }
     return 0;
 }
@@ -255,9 +270,8 @@ int Deleted(const std::vector<std::string>& operands, const std::map<std::string
     });
     std::string path = operands[0];
     walk.Walk(root.Get(), path);
-    const TDateTimeText texts;
     for (const auto& [file, newest] : deleted) {
-        WriteText(texts.Text(newest) + QStringLiteral("  "));
+        Write(CaptionText(newest) + "  ");
         Write(file);
         Write(std::string_view("\n"));
     }

@@ -1,16 +1,22 @@
 #include "cli/HistoryLog.h"
 
-#include "historyview/HistoryLoad.h"
+#include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
+#include "revstore/History.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <thread>
+#include <tuple>
 
 namespace tarnel::cli {
 
@@ -20,10 +26,29 @@ std::string Local(const QString& text) {
     return text.toLocal8Bit().toStdString();
 }
 
-std::uint64_t SizeOf(const std::string& path, bool& exists) {
+// Sizes are read beside the open history folder: one name to look up, not a path.
+std::uint64_t SizeOf(int folderFd, const std::string& name, bool& exists) {
     struct stat st {};
-    exists = ::stat(path.c_str(), &st) == 0;
+    exists = ::fstatat(folderFd, name.c_str(), &st, 0) == 0;
     return exists ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// The revisions' sizes: a status call each, shared with a second thread in long
+// histories, where they are most of the work.
+void ReadSizes(int folderFd, std::vector<TLogEntry>& log) {
+    const auto read = [folderFd, &log](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            log[i].Size = SizeOf(folderFd, std::string(FileNameOf(log[i].Path)), log[i].Exists);
+    };
+    constexpr std::size_t KShared = 1000;
+    if (log.size() < KShared) {
+        read(1, log.size());
+        return;
+    }
+    const std::size_t half = log.size() / 2;
+    std::thread helper(read, half, log.size());
+    read(1, half);
+    helper.join();
 }
 
 } // namespace
@@ -35,32 +60,65 @@ std::string IsoText(const TStampTime& time, char separator) {
     return text;
 }
 
+// The working copy's time as a stamp holds it, at the second.
+TStampTime LocalTime(std::time_t seconds) {
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+std::string CaptionText(const TStampTime& time) {
+    std::tm local{};
+    local.tm_year = time.Year - 1900;
+    local.tm_mon = time.Month - 1;
+    local.tm_mday = time.Day;
+    local.tm_hour = time.Hour;
+    local.tm_min = time.Minute;
+    local.tm_sec = time.Second;
+    local.tm_isdst = -1;
+    char text[128];
+    const std::size_t length = std::strftime(text, sizeof text, "%x %X", &local);
+    return std::string(text, length);
+}
+
 std::vector<TLogEntry> ReadLog(const std::string& file) {
-    const TDateTimeText texts;
-    THistory history;
-    const THistoryStatus status = ReadHistory(file, texts, history);
-    if (status == THistoryStatus::NoFile)
+    struct stat st {};
+    const bool exists = ::stat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    std::vector<TRevisionEntry> revisions = FindRevisions(file);
+    if (!exists && revisions.empty())
         throw EUserError(Local(QCoreApplication::translate(
                                    "tarnel-history", "%1: no such file, and no revisions of it")
                                    .arg(QFile::decodeName(file.c_str()))));
     std::vector<TLogEntry> log;
-    if (status == THistoryStatus::NoHistory) {
-        TLogEntry working{0, file, {}, {}, 0, false, true};
-        working.Size = SizeOf(file, working.Exists);
-        log.push_back(working);
-        return log;
-    }
-    log.reserve(history.Entries.size());
-    for (const THistoryEntry& entry : history.Entries) {
-        TLogEntry line;
-        line.Position = static_cast<int>(log.size());
-        line.Path = history.RevisionPaths[static_cast<std::size_t>(entry.DataNumber)];
-        line.Time = entry.Time;
-        line.Caption = entry.State == 0 ? entry.Caption : texts.Text(entry.Time);
-        line.Size = SizeOf(line.Path, line.Exists);
-        log.push_back(std::move(line));
-    }
-    if (log.front().Exists)
+    log.reserve(revisions.size() + 1);
+    TLogEntry working;
+    working.Path = file;
+    working.Exists = exists;
+    working.Size = exists ? static_cast<std::uint64_t>(st.st_size) : 0;
+    working.Time = exists ? LocalTime(st.st_mtime) : TStampTime{1980, 1, 1, 0, 0, 0};
+    log.push_back(std::move(working));
+    const std::string folder = HistoryFolderOf(file);
+    for (TRevisionEntry& revision : revisions)
+        if (const std::optional<TStampTime> time = DecodeStamp(revision.StampText)) {
+            TLogEntry entry;
+            entry.Path = JoinPath(folder, revision.Name);
+            entry.Time = *time;
+            log.push_back(std::move(entry));
+        }
+    // Newest first; revisions of one time (names differing in letter case) by name.
+    const auto key = [](const TLogEntry& e) {
+        const TStampTime& t = e.Time;
+        return std::tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
+    };
+    std::sort(log.begin() + 1, log.end(), [&key](const TLogEntry& a, const TLogEntry& b) {
+        return key(a) != key(b) ? key(b) < key(a) : a.Path < b.Path;
+    });
+    for (std::size_t i = 0; i < log.size(); ++i)
+        log[i].Position = static_cast<int>(i);
+    const TFileHandle history = OpenFolder(folder);
+    ReadSizes(history.Get(), log);
+    if (exists)
         for (std::size_t i = 1; i < log.size(); ++i)
             log[i].Same = log[i].Size == log.front().Size && SameContent(log[i].Path, file);
     return log;

@@ -39,6 +39,8 @@ std::vector<TLogEntry> ReadLog(const std::string& file);
 // ("2026-12-10 04:14", the newest that matches). EUserError when none matches.
 const TLogEntry& FindEntry(const std::vector<TLogEntry>& log, std::string_view rev);
 
+// The time as the user's locale writes a date and a time.
+std::string CaptionText(const TStampTime& time);
 // "2026-12-10T04:14:22"; with a blank instead of "T" when `separator` says so.
 std::string IsoText(const TStampTime& time, char separator = 'T');
 

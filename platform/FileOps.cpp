@@ -116,14 +116,16 @@ bool SameContent(const std::string& first, const std::string& second) {
     if (!a || !b || ::fstat(a.Get(), &sa) != 0 || ::fstat(b.Get(), &sb) != 0 ||
         !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) || sa.st_size != sb.st_size)
         return false;
-    constexpr std::size_t KChunk = 256 * 1024;
-    const auto bufferA = std::make_unique<char[]>(KChunk),
-               bufferB = std::make_unique<char[]>(KChunk);
+    // Small files need small buffers, and none needs clearing.
+    const std::size_t chunk =
+        std::min<std::size_t>(256 * 1024, static_cast<std::size_t>(sa.st_size) + 1);
+    const auto bufferA = std::make_unique_for_overwrite<char[]>(chunk);
+    const auto bufferB = std::make_unique_for_overwrite<char[]>(chunk);
     // Reads until the chunk is full or the file ends; -1 on an error.
-    const auto fill = [](int fd, char* buffer) -> ssize_t {
+    const auto fill = [chunk](int fd, char* buffer) -> ssize_t {
         std::size_t got = 0;
-        while (got < KChunk) {
-            const ssize_t n = ::read(fd, buffer + got, KChunk - got);
+        while (got < chunk) {
+            const ssize_t n = ::read(fd, buffer + got, chunk - got);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)

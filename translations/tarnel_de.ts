@@ -412,6 +412,14 @@ die zehn größten Verläufe auf.
 </numerusform>
         </translation>
     </message>
+    <message>
+        <source> (working copy)</source>
+        <translation> (Arbeitskopie)</translation>
+    </message>
+    <message>
+        <source> (deleted)</source>
+        <translation> (gelöscht)</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TDeleteConfirmDlg</name>

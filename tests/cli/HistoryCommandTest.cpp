@@ -153,6 +153,11 @@ TEST_F(HistoryCommandTest, DeletedDuAndCaptureErrors) {
     const TRun deleted = Run({"deleted", "."});
     EXPECT_EQ(deleted.Status, 0);
     EXPECT_EQ(deleted.Out.substr(deleted.Out.find("  ")), "  ./sub/a.txt\n");
+    const TRun gone = Run({"log", "sub/a.txt"});
+    EXPECT_EQ(gone.Status, 0);
+    EXPECT_NE(gone.Out.find("a.txt (deleted)\n"), std::string::npos) << gone.Out;
+    EXPECT_EQ(Run({"restore", "sub/a.txt", "1"}).Status, 0);
+    EXPECT_EQ(TTempTree::Read(FTree.Path("sub/a.txt")), "one\n");
 
     const TRun du = Run({"du", "."});
     EXPECT_EQ(du.Status, 0);
