@@ -217,6 +217,9 @@ void TMainForm::CreateTray() {
     TrayTimer->setInterval(3000);
     connect(TrayTimer, &QTimer::timeout, this, &TMainForm::TrayTimerTimer);
     TrayTimer->start();
+    ProgressTimer = new QTimer(this);
+    ProgressTimer->setInterval(1000);
+    connect(ProgressTimer, &QTimer::timeout, this, &TMainForm::ProgressTimerTimer);
     TrayIconStartup(FShowMainForm);
 }
 
@@ -241,7 +244,13 @@ void TMainForm::TntFormCreate() {
     FNotificator = std::make_unique<TNotificator>();
     FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });
     FNotificator->SetOnCaptured([this](const std::string& folder, const THistoryAmount& saved) {
-        if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
+        const QByteArray path = QByteArray::fromStdString(folder);
+        TFolderItem* item = FindItem(path);
+        if (item == nullptr)
+            return;
+        if (std::erase(FMeasureAfterCapture, path) > 0)
+            MeasureUsage({item});
+        else
             item->AddCaptured(saved, QDateTime::currentDateTime());
     });
     FNotificator->SetOnMissing([this](const std::string& folder, bool missing) {
@@ -410,10 +419,11 @@ void TMainForm::AddBtnClick() {
             QMessageBox::Ok);
         return;
     }
-    TFolderItem* item = AddFolderItem({path, 0});
+    AddFolderItem({path, 0})->SetUsage(std::nullopt, {});
     SaveAndApply();
-    TApplication::Guarded([&] { FNotificator->CaptureFolder(path.toStdString()); });
-    MeasureUsage({item});
+    // Its figures are counted once its first capture has added what it will.
+    FMeasureAfterCapture.push_back(path);
+    FNotificator->CaptureFolder(path.toStdString());
 }
 
 void TMainForm::EditBtnClick() {
@@ -545,6 +555,7 @@ void TMainForm::WMRestore() {
 
 void TMainForm::ShowActivity() {
     FTrayIcon->SetPictureIndex(1);
+    ProgressTimer->start();
     // A running timer is not restarted: the idle picture returns 3 s after the first.
     if (!TrayTimer->isActive())
         TrayTimer->start();
@@ -553,6 +564,20 @@ void TMainForm::ShowActivity() {
 void TMainForm::TrayTimerTimer() {
     FTrayIcon->SetPictureIndex(0);
     TrayTimer->stop();
+}
+
+// A capture that takes a while says where it is in the tooltip.
+void TMainForm::ProgressTimerTimer() {
+    const std::optional<TNotificator::TProgress> running = FNotificator->Running();
+    if (!running)
+        ProgressTimer->stop();
+    const bool telling =
+        running && std::chrono::steady_clock::now() - running->Since > std::chrono::seconds(3);
+    const int checked = telling ? static_cast<int>(running->Checked) : 0;
+    FTrayIcon->SetToolTip(
+        telling ? tr("Tarnel - saving revisions in %1 (%n file(s) checked)", nullptr, checked)
+                      .arg(QFile::decodeName(running->Folder.c_str()))
+                : QStringLiteral("Tarnel"));
 }
 
 TFolderItem* TMainForm::AddFolderItem(const TFolderEntry& entry) {

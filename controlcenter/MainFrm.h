@@ -72,6 +72,8 @@ public:
     QAction* AboutMnu = nullptr;
     QMenu* TrayPopup = nullptr;
     QTimer* TrayTimer = nullptr;
+    // Runs while a capture does, to tell its progress in the tray's tooltip.
+    QTimer* ProgressTimer = nullptr;
 
     // The commands, as the buttons, menus and keys run them.
     void AddBtnClick();
@@ -89,6 +91,7 @@ public:
     void TrayIconClick();
     void ShowActivity();
     void TrayTimerTimer();
+    void ProgressTimerTimer();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -132,6 +135,8 @@ private:
     bool FShowMainForm = false;
     bool FExiting = false;
     bool FPlacementSaved = false;
+    // Folders added to the list, measured once their first capture is done.
+    std::vector<QByteArray> FMeasureAfterCapture;
 };
 
 } // namespace tarnel

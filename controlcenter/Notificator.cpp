@@ -4,12 +4,21 @@
 #include "platform/FileOps.h"
 #include "revstore/History.h"
 
+#include <QMetaObject>
+#include <QObject>
+
 namespace tarnel {
 
-TNotificator::TNotificator() : FProcessor(std::make_unique<TProcessor>()) {}
+TNotificator::TNotificator()
+    : FContext(std::make_unique<QObject>()), FProcessor(std::make_unique<TProcessor>()),
+      FWorker([this](const std::stop_token& stop) { Work(stop); }) {
+    FProcessor->Stop = [this] { return FStopping.load(std::memory_order_relaxed); };
+}
 
 TNotificator::~TNotificator() {
-    FProcessor.reset();
+    FStopping = true;
+    FWorker.request_stop();
+    FWorker.join();
     if (FNotifier)
         FNotifier->SetActive(false);
 }
@@ -17,7 +26,9 @@ TNotificator::~TNotificator() {
 void TNotificator::SetFolders(const std::vector<std::string>& folders) {
     FNotifier.reset();
     FNotifier = std::make_unique<TChangeNotifier>(IsHistoryFolderName);
-    FNotifier->OnChange = [this](int index) { FolderChanged(index); };
+    FNotifier->OnChange = [this](int index, const TChangeSet& changes) {
+        FolderChanged(index, changes);
+    };
     FNotifier->OnMissing = [this](int index, bool missing) {
         if (FOnMissing)
             FOnMissing(FNotifier->Folder(index), missing);
@@ -34,19 +45,9 @@ void TNotificator::SetActive(bool value) {
 }
 
 void TNotificator::CaptureFolder(const std::string& folder) {
-    if (FOnCapture)
-        FOnCapture(this);
-    const auto told = [&] {
-        if (FOnCaptured)
-            FOnCaptured(folder, FProcessor->LastCount());
-    };
-    try {
-        FProcessor->ProcessFolder(folder, FCleaned.insert(folder).second);
-    } catch (...) {
-        told();
-        throw;
-    }
-    told();
+    TJob job{folder, {}, true};
+    job.Changes.Whole = true;
+    Queue(std::move(job));
 }
 
 bool TNotificator::Missing(const std::string& folder) const {
@@ -57,17 +58,81 @@ bool TNotificator::Missing(const std::string& folder) const {
     return false;
 }
 
+std::optional<TNotificator::TProgress> TNotificator::Running() const {
+    const std::lock_guard lock(FLock);
+    std::optional<TProgress> running = FRunning;
+    if (running)
+        running->Checked = FProcessor->Checked();
+    return running;
+}
+
+bool TNotificator::Busy() const {
+    const std::lock_guard lock(FLock);
+    return FRunning || !FJobs.empty();
+}
+
 // The watches stay on during a capture: history folders and hidden names are not
 // watched, so the capture's own writes bring no change, and what the user changes
-// meanwhile is read after the capture and brings one more.
-void TNotificator::FolderChanged(int watchIndex) {
-    try {
-        CaptureFolder(FNotifier->Folder(watchIndex));
-    } catch (const std::exception& error) {
-        // A failed run is tried again by the next change in that tree.
-        if (FOnError && FReportedErrors.insert(error.what()).second)
-            FOnError(error.what());
+// meanwhile is queued and captured after it, once.
+void TNotificator::FolderChanged(int watchIndex, const TChangeSet& changes) {
+    Queue({FNotifier->Folder(watchIndex), changes, false});
+}
+
+// A job for a folder that waits already takes the new changes in.
+void TNotificator::Queue(TJob job) {
+    {
+        const std::lock_guard lock(FLock);
+        for (TJob& waiting : FJobs)
+            if (waiting.Folder == job.Folder) {
+                waiting.Changes.Merge(job.Changes);
+                waiting.Direct |= job.Direct;
+                return;
+            }
+        FJobs.push_back(std::move(job));
     }
+    FQueued.notify_one();
+}
+
+void TNotificator::Post(std::function<void()> call) {
+    QMetaObject::invokeMethod(FContext.get(), std::move(call), Qt::QueuedConnection);
+}
+
+void TNotificator::Work(const std::stop_token& stop) {
+    for (;;) {
+        TJob job;
+        {
+            std::unique_lock lock(FLock);
+            if (!FQueued.wait(lock, stop, [this] { return !FJobs.empty(); }))
+                return;
+            job = std::move(FJobs.front());
+            FJobs.pop_front();
+            FRunning = TProgress{job.Folder, 0, std::chrono::steady_clock::now()};
+        }
+        Run(job);
+        const std::lock_guard lock(FLock);
+        FRunning.reset();
+    }
+}
+
+// One capture on the worker; what the main thread needs to hear is posted to it.
+void TNotificator::Run(TJob& job) {
+    Post([this] {
+        if (FOnCapture)
+            FOnCapture(this);
+    });
+    std::string error;
+    try {
+        FProcessor->ProcessChanges(job.Folder, job.Changes, FCleaned.insert(job.Folder).second);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    Post([this, folder = job.Folder, count = FProcessor->LastCount(), error, direct = job.Direct] {
+        if (FOnCaptured)
+            FOnCaptured(folder, count);
+        // A failed run is tried again by the next change in that tree.
+        if (!error.empty() && FOnError && (FReportedErrors.insert(error).second || direct))
+            FOnError(error);
+    });
 }
 
 } // namespace tarnel

@@ -2,23 +2,42 @@
 
 #include "controlcenter/Processor.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+class QObject;
 
 namespace tarnel {
 
 class TChangeNotifier;
 
-// Keeps the controlled folders under watch and captures a folder's tree whenever
-// something in it is written. Everything here runs on the main thread.
+// Keeps the controlled folders under watch and captures what changed in a folder's
+// tree whenever something in it is written. The watch and every handler run on the
+// main thread; captures run on a worker thread of their own, one at a time, in the
+// order their changes came, so the window answers during a capture of any size.
 class TNotificator {
 public:
     using TCaptureEvent = std::function<void(TNotificator* sender)>;
 
+    // The capture that runs now.
+    struct TProgress {
+        std::string Folder;
+        std::size_t Checked = 0; // files looked at so far
+        std::chrono::steady_clock::time_point Since;
+    };
+
     TNotificator();
+    // A running capture stops after the file it is on; what was copied is placed.
     virtual ~TNotificator();
     TNotificator(const TNotificator&) = delete;
     TNotificator& operator=(const TNotificator&) = delete;
@@ -29,9 +48,11 @@ public:
     void SetFolders(const std::vector<std::string>& folders);
     // Switches the watches on or off; does nothing before the first SetFolders.
     void SetActive(bool value);
-    // Raises OnCapture, then captures the folder's tree; the run's error passes on.
+    // Queues a capture of the folder's whole tree (the Add command). Its errors reach
+    // OnError every time, not once.
     void CaptureFolder(const std::string& folder);
 
+    // Called when a capture starts.
     void SetOnCapture(TCaptureEvent handler) { FOnCapture = std::move(handler); }
     // Called after every capture run, failed ones too, with what it added.
     void SetOnCaptured(
@@ -50,9 +71,26 @@ public:
         FOnMissing = std::move(handler);
     }
 
-private:
-    void FolderChanged(int watchIndex);
+    // The capture running now, if any.
+    std::optional<TProgress> Running() const;
+    // Whether a capture runs or waits.
+    bool Busy() const;
+    // The processor the worker runs (for its seams; set them before the first capture).
+    TProcessor& Processor() { return *FProcessor; }
 
+private:
+    struct TJob {
+        std::string Folder;
+        TChangeSet Changes;
+        bool Direct = false;
+    };
+    void FolderChanged(int watchIndex, const TChangeSet& changes);
+    void Queue(TJob job);
+    void Work(const std::stop_token& stop);
+    void Run(TJob& job);
+    void Post(std::function<void()> call);
+
+    std::unique_ptr<QObject> FContext; // receives what the worker posts
     std::unique_ptr<TProcessor> FProcessor;
     std::unique_ptr<TChangeNotifier> FNotifier;
     TCaptureEvent FOnCapture;
@@ -60,9 +98,16 @@ private:
     std::function<void(const std::string&)> FOnError;
     std::function<void(const std::string&, bool)> FOnMissing;
     std::set<std::string> FReportedErrors;
-    // Folders captured once since the start: the first capture also clears what a
-    // killed run left behind.
+
+    mutable std::mutex FLock;
+    std::condition_variable_any FQueued;
+    std::deque<TJob> FJobs;
+    std::optional<TProgress> FRunning;
+    std::atomic<bool> FStopping = false;
+    // Folders captured once since the start (the worker's own): the first capture also
+    // clears what a killed run left behind.
     std::set<std::string> FCleaned;
+    std::jthread FWorker;
 };
 
 } // namespace tarnel

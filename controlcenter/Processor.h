@@ -1,15 +1,19 @@
 #pragma once
 
+#include "platform/ChangeNotifier.h"
 #include "revstore/HistoryUsage.h"
 
+#include <atomic>
+#include <functional>
 #include <set>
 #include <string>
 
 namespace tarnel {
 
-// Captures revisions: walks a folder's whole tree and copies every non-empty,
-// visible regular file whose revision name is new into the history folder beside it.
-// Beyond the store itself it remembers only which problems it has reported.
+// Captures revisions: copies every non-empty, visible regular file whose revision
+// name is new into the history folder beside it, for a whole tree or for the parts of
+// it that changed. Beyond the store itself it remembers only which problems it has
+// reported. One run at a time; Checked() may be read from any thread.
 class TProcessor {
 public:
     // What one run added to the store.
@@ -21,12 +25,30 @@ public:
     // name is reported once (EInOutError naming it), then passed over in silence.
     // With cleanLeftovers, temporary copies a killed run left are removed as well.
     void ProcessFolder(const std::string& folder, bool cleanLeftovers = false);
+    // Captures what changed below root: the files of each changed folder (one listing
+    // each, not its subtree) and the trees that came in whole; all of root when the
+    // changes say so. A folder gone meanwhile is no error; the rest as ProcessFolder.
+    void ProcessChanges(const std::string& root, const TChangeSet& changes,
+                        bool cleanLeftovers = false);
     // What the last run added, whether or not it ended in an error.
     const TCount& LastCount() const { return FLastCount; }
+    // The files the running (or last) run has looked at.
+    std::size_t Checked() const { return FChecked.load(std::memory_order_relaxed); }
+
+    // Asked before each file: once it says true, the run ends after the file it is on
+    // (a revision is whole or not there) and places what it copied.
+    std::function<bool()> Stop;
+    // Seams: told of each folder a run lists, and called after each file it looks at.
+    std::function<void(const std::string& folder)> OnList;
+    std::function<void()> AfterFile;
 
 private:
-    TCount FLastCount;
+    class TRun;
+    void Finish(TRun& run);
+
     std::set<std::string> FReportedNames;
+    TCount FLastCount;
+    std::atomic<std::size_t> FChecked = 0;
 };
 
 } // namespace tarnel

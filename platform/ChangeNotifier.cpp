@@ -26,10 +26,24 @@ std::string InvalidPathText(const std::string& path, int index) {
     return text;
 }
 
+bool Inside(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
+}
+
 } // namespace
 
+void TChangeSet::Merge(const TChangeSet& other) {
+    Whole |= other.Whole;
+    Folders.insert(other.Folders.begin(), other.Folders.end());
+    Trees.insert(other.Trees.begin(), other.Trees.end());
+}
+
 TChangeNotifier::TChangeNotifier(TKernelTree::TSkipName skip)
-    : FSkip(std::move(skip)), FContext(std::make_unique<QObject>()) {}
+    : FSkip(std::move(skip)), FContext(std::make_unique<QObject>()),
+      FDelivery(std::make_unique<QTimer>()) {
+    FDelivery->setSingleShot(true);
+    QObject::connect(FDelivery.get(), &QTimer::timeout, FContext.get(), [this] { Deliver(); });
+}
 
 TChangeNotifier::~TChangeNotifier() {
     *FAlive = false;
@@ -69,7 +83,7 @@ void TChangeNotifier::SetActive(bool value) {
                 continue;
             Arm(i);
             if (wasMissing) // back while we were off: captured whole
-                FPending.push_back(std::uint64_t{1} << i);
+                AddWhole(i);
         }
     } catch (...) {
         DisarmAll();
@@ -115,7 +129,7 @@ void TChangeNotifier::CheckReturns() {
             continue; // out of watches: looked for again next time
         }
         SetMissing(i, false);
-        FPending.push_back(std::uint64_t{1} << i);
+        AddWhole(i);
     }
     UpdateReturnCheck();
     if (FActive && !FPending.empty())
@@ -132,6 +146,9 @@ void TChangeNotifier::Arm(int index) {
     }
     FTree->AddTree(watch.Path, std::uint64_t{1} << index, true, TKernelTree::KArmThreads);
     watch.Armed = true;
+    // What changed while nothing watched is found by walking the whole tree at its
+    // first report.
+    watch.WholeNext = true;
 }
 
 void TChangeNotifier::DisarmAll() {
@@ -140,6 +157,7 @@ void TChangeNotifier::DisarmAll() {
     for (TWatch& watch : FWatches)
         watch.Armed = false;
     FPending.clear();
+    FWriting.clear();
     FActive = false;
     FReturnCheck.reset();
 }
@@ -158,41 +176,104 @@ void TChangeNotifier::ReadEvents() {
                 SetMissing(i, true);
             }
     UpdateReturnCheck();
-    if (events.Overflow)
-        for (int i = 0; i < Count(); ++i)
-            if (FWatches[i].Armed)
-                events.Changes.push_back(std::uint64_t{1} << i);
-    for (const std::uint64_t change : events.Changes)
-        if (change != 0 && std::find(FPending.begin(), FPending.end(), change) == FPending.end())
-            FPending.push_back(change);
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& [file, closed] : events.Writes) {
+        if (closed)
+            FWriting.erase(file);
+        else
+            FWriting.try_emplace(file, TWriting{now, now}).first->second.Last = now;
+    }
+    for (int i = 0; i < Count(); ++i) {
+        if (!FWatches[i].Armed)
+            continue;
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        if (events.Overflow) {
+            AddWhole(i);
+            continue;
+        }
+        TChangeSet changes;
+        for (const TKernelTree::TChange& change : events.Changes)
+            if ((change.Roots & bit) != 0)
+                (change.Tree ? changes.Trees : changes.Folders).insert(change.Folder);
+        if (!changes.Empty())
+            AddPending(i, changes);
+    }
     if (FActive && !FPending.empty())
         ScheduleDelivery();
 }
 
-void TChangeNotifier::ScheduleDelivery() {
-    if (FDeliveryScheduled)
-        return;
-    FDeliveryScheduled = true;
-    QTimer::singleShot(0, FContext.get(), [this] { Deliver(); });
+void TChangeNotifier::AddPending(int index, const TChangeSet& changes) {
+    TChangeSet& pending = FPending[index];
+    pending.Merge(changes);
+    if (pending.Whole) {
+        pending.Folders.clear();
+        pending.Trees.clear();
+    }
 }
 
-// Reports the first watch in order that has a pending change. A capture of that
-// folder covers every pending change inside its tree, so those are settled with it.
+void TChangeNotifier::AddWhole(int index) {
+    TChangeSet whole;
+    whole.Whole = true;
+    AddPending(index, whole);
+}
+
+// Waits for a quiet moment: each event puts the report off by KQuietMs, up to
+// KMaxQuietMs after the first.
+void TChangeNotifier::ScheduleDelivery() {
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    if (!FDelivery->isActive())
+        FFirstEvent = now;
+    const auto waited = duration_cast<milliseconds>(now - FFirstEvent).count();
+    const auto wait = std::clamp<long long>(KMaxQuietMs - waited, 0, KQuietMs);
+    FDelivery->start(static_cast<int>(wait));
+}
+
+// A file being written is reported once it is closed, or once its writes stop or have
+// gone on too long.
+bool TChangeNotifier::HeldByWriters() {
+    using std::chrono::milliseconds;
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(FWriting, [now](const auto& writing) {
+        return now - writing.second.Last > milliseconds(KWriteQuietMs) ||
+               now - writing.second.First > milliseconds(KWriteHoldMs);
+    });
+    return !FWriting.empty();
+}
+
+// Reports the first watch in order that has pending changes. What its report covers
+// is settled for the other watches too (a folder inside another is in both trees).
 void TChangeNotifier::Deliver() {
-    FDeliveryScheduled = false;
     if (!FActive || FPending.empty())
         return;
-    std::uint64_t all = 0;
-    for (const std::uint64_t change : FPending)
-        all |= change;
-    const int index = std::countr_zero(all);
-    const std::uint64_t bit = std::uint64_t{1} << index;
-    std::erase_if(FPending, [bit](std::uint64_t change) { return (change & bit) != 0; });
+    if (HeldByWriters()) {
+        FDelivery->start(KQuietMs);
+        return;
+    }
+
+    const int index = FPending.begin()->first;
+    TChangeSet changes = std::move(FPending.begin()->second);
+    FPending.erase(FPending.begin());
+    if (std::exchange(FWatches[index].WholeNext, false))
+        changes = TChangeSet{true, {}, {}};
+    const std::string& root = FWatches[index].Path;
+    for (auto it = FPending.begin(); it != FPending.end();) {
+        TChangeSet& other = it->second;
+        const bool coveredWhole = changes.Whole && (FWatches[it->first].Path == root ||
+                                                    Inside(FWatches[it->first].Path, root));
+        for (auto* set : {&other.Folders, &other.Trees})
+            std::erase_if(*set, [&](const std::string& path) {
+                return changes.Whole
+                           ? path == root || Inside(path, root)
+                           : changes.Folders.contains(path) || changes.Trees.contains(path);
+            });
+        it = coveredWhole || other.Empty() ? FPending.erase(it) : std::next(it);
+    }
     const std::shared_ptr<bool> alive = FAlive;
     if (OnChange)
-        OnChange(index);
+        OnChange(index, changes);
     if (*alive && FActive && !FPending.empty())
-        ScheduleDelivery();
+        FDelivery->start(0);
 }
 
 } // namespace tarnel

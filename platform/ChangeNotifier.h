@@ -3,9 +3,12 @@
 #include "platform/KernelTree.h"
 #include "platform/NotifierError.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,13 +19,33 @@ class QTimer;
 
 namespace tarnel {
 
+// What changed in one watched folder's tree since it was last reported: the
+// directories whose files changed (each to be listed alone), the directory trees that
+// came in whole, or everything (the folder is new to the watch, came back, or the
+// kernel's queue overflowed).
+struct TChangeSet {
+    bool Whole = false;
+    std::set<std::string> Folders;
+    std::set<std::string> Trees;
+
+    bool Empty() const { return !Whole && Folders.empty() && Trees.empty(); }
+    void Merge(const TChangeSet& other);
+};
+
 // Watches folder trees with inotify and reports, on the main thread and one at a
-// time, which watched folder had a change anywhere below it.
+// time, which watched folder had a change and where in its tree.
 //
 // Each folder is one watch covering its whole tree: every visible directory in it has
 // a kernel watch, added before the directory is listed so nothing written into a new
 // directory is missed. Hidden names and the names the skip rule gives are not
 // watched, so the caller's own writes never count as changes.
+//
+// Events are gathered for a short quiet period before a report, so that the events of
+// one save (a write and its close, a temporary file renamed over the old one) make one
+// report; a file being written holds its report back until it is closed, or until
+// it has had no write for KWriteQuietMs (setting a file's time alone looks like a
+// write that is never closed), and for KWriteHoldMs at most (a log file may be
+// written for days).
 //
 // Switched off, nothing is delivered but changes are still gathered; switching on
 // delivers what was gathered, one report per watched folder however many changes
@@ -53,8 +76,13 @@ public:
     bool Missing(int index) const { return FWatches.at(index).Missing; }
     static constexpr int KReturnCheckMs = 2000;
 
-    // Called with the index of the watch whose tree changed.
-    std::function<void(int index)> OnChange;
+    static constexpr int KQuietMs = 40;
+    static constexpr int KMaxQuietMs = 100;
+    static constexpr int KWriteQuietMs = 500;
+    static constexpr int KWriteHoldMs = 3000;
+
+    // Called with the index of the watch whose tree changed and what changed in it.
+    std::function<void(int index, const TChangeSet& changes)> OnChange;
     // Called when a watched folder goes missing or is back.
     std::function<void(int index, bool missing)> OnMissing;
 
@@ -66,12 +94,16 @@ private:
         std::string Path;
         bool Armed = false;
         bool Missing = false;
+        bool WholeNext = false;
     };
     void Arm(int index);
     void DisarmAll();
     void ReadEvents();
+    void AddPending(int index, const TChangeSet& changes);
+    void AddWhole(int index);
     void ScheduleDelivery();
     void Deliver();
+    bool HeldByWriters();
     void CheckReturns();
     void UpdateReturnCheck();
     void SetMissing(int index, bool missing);
@@ -82,10 +114,16 @@ private:
     std::unique_ptr<TKernelTree> FTree;
     std::unique_ptr<QSocketNotifier> FReadNotifier;
     std::unique_ptr<QTimer> FReturnCheck;
-    // Each pending change as the set of watches whose trees hold it (one bit per watch).
-    std::vector<std::uint64_t> FPending;
+    std::unique_ptr<QTimer> FDelivery;
+    std::chrono::steady_clock::time_point FFirstEvent;
+    // What is pending for each watch, by index.
+    std::map<int, TChangeSet> FPending;
+    // Files written and not yet closed, with when their first and last writes came.
+    struct TWriting {
+        std::chrono::steady_clock::time_point First, Last;
+    };
+    std::map<std::string, TWriting> FWriting;
     bool FActive = false;
-    bool FDeliveryScheduled = false;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 

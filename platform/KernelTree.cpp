@@ -316,18 +316,25 @@ void TKernelTree::Handle(const inotify_event& ev, TEvents& events) {
         return;
     const std::uint64_t roots = node.Roots;
     if (ev.mask & IN_ISDIR) {
-        const std::string path = JoinPath(node.Path, name);
+        std::string path = JoinPath(node.Path, name);
         if (ev.mask & IN_MOVED_FROM)
             RemoveTree(path); // the kernel would go on reporting it from its new place
         if (ev.mask & (IN_CREATE | IN_MOVED_TO)) {
             try {
                 AddTree(path, roots, false);
             } catch (const ENotifierError&) {
-                // Out of watches: what is watched already goes on working.
+                // Out of watches: what is watched already goes on working, and the
+                // capture walks the new tree whole.
             }
+            events.Changes.push_back({roots, std::move(path), true});
         }
+        return;
     }
-    events.Changes.push_back(roots);
+    if (ev.mask & (IN_MODIFY | IN_CLOSE_WRITE))
+        events.Writes.emplace_back(JoinPath(node.Path, name), (ev.mask & IN_CLOSE_WRITE) != 0);
+    if (events.Changes.empty() || events.Changes.back().Folder != node.Path ||
+        events.Changes.back().Tree)
+        events.Changes.push_back({roots, node.Path, false});
 }
 
 } // namespace tarnel

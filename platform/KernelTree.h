@@ -30,8 +30,18 @@ public:
     // the first.
     static constexpr int KArmThreads = 2;
 
+    // One change: in the files of a directory, or a whole directory tree that came in
+    // (made, moved in, or no longer watchable), with the roots that hold it.
+    struct TChange {
+        std::uint64_t Roots = 0;
+        std::string Folder;
+        bool Tree = false;
+    };
     struct TEvents {
-        std::vector<std::uint64_t> Changes; // the roots holding each change
+        std::vector<TChange> Changes;
+        // Writes to files and their closes, in order: the file's path, and whether
+        // the event was its close after writing.
+        std::vector<std::pair<std::string, bool>> Writes;
         std::vector<std::string> GoneFolders;
         bool Overflow = false;
     };

@@ -681,6 +681,13 @@ Von den Tarnel-Entwicklern.</translation>
         <source>Last capture</source>
         <translation>Zuletzt gesichert</translation>
     </message>
+    <message numerus="yes">
+        <source>Tarnel - saving revisions in %1 (%n file(s) checked)</source>
+        <translation>
+            <numerusform>Tarnel - sichert Versionen in %1 (%n Datei geprüft)</numerusform>
+            <numerusform>Tarnel - sichert Versionen in %1 (%n Dateien geprüft)</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TRichEditFrame</name>

@@ -53,5 +53,12 @@
             <numerusform>%n history folders moved to the Trash.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Tarnel - saving revisions in %1 (%n file(s) checked)</source>
+        <translation>
+            <numerusform>Tarnel - saving revisions in %1 (%n file checked)</numerusform>
+            <numerusform>Tarnel - saving revisions in %1 (%n files checked)</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -50,6 +50,10 @@ void TTrayIcon::SetToolTip(const QString& text) {
     FIcon->setToolTip(text.left(127));
 }
 
+QString TTrayIcon::ToolTip() const {
+    return FIcon->toolTip();
+}
+
 void TTrayIcon::SetMenu(QMenu* menu) {
     FIcon->setContextMenu(menu);
 }

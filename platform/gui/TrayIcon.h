@@ -35,6 +35,7 @@ public:
     void SetPictureIndex(int index);
     int PictureIndex() const { return FIndex; }
     void SetToolTip(const QString& text);
+    QString ToolTip() const;
     void SetMenu(QMenu* menu);
     void Show();
     // Shown only where the tray supports messages; always remembered for LastBalloon.

@@ -121,9 +121,11 @@ TEST_F(CommandsTest, AddCapturesTheNewFolderAtOnce) {
     TFolderDialog::SetNextAnswer(Q(FTree.Path("new")));
     form->AddBtnClick();
     EXPECT_EQ(FoldersDat(), FTree.Path("new") + "=0\r\n");
-    EXPECT_EQ(TTempTree::Names(FTree.Path("new/__history")).size(), 1u);
+    // The capture runs beside the window, which shows it busy.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return TTempTree::Names(FTree.Path("new/__history")).size() == 1; }, 5000));
     EXPECT_TRUE(SelectedText(*form).isEmpty());
-    EXPECT_EQ(form->TrayIcon().PictureIndex(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->TrayIcon().PictureIndex() == 1; }, 5000));
     // The same folder again is refused with a word; the dialog starts where it was left.
     Key(*form, Qt::Key_Insert);
     EXPECT_EQ(TFolderDialog::LastStartFolder(), Q(FTree.Path("new")));

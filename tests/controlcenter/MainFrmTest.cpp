@@ -1,15 +1,19 @@
 #include "controlcenter/MainFrm.h"
+#include "controlcenter/Notificator.h"
 #include "platform/ChangeNotifier.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Pictures.h"
+#include "platform/gui/TrayIcon.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace tarnel {
@@ -147,6 +151,34 @@ TEST_F(MainFrmTest, UsageColumnsCountAtStartAndFollowCaptures) {
     EXPECT_EQ(form.FoldersList->topLevelItem(0), keptItem);
     form.FoldersList->sortByColumn(3, Qt::AscendingOrder);
     EXPECT_EQ(form.FoldersList->topLevelItem(0), pausedItem);
+}
+
+// A slow capture runs beside the window: its timers fire, the tray shows it busy and,
+// after three seconds, which folder it is saving and how far it got.
+TEST_F(MainFrmTest, WindowAnswersDuringASlowCapture) {
+    const std::string folder = FTree.Folder("w");
+    for (int i = 0; i < 45; ++i)
+        FTree.Write("w/f" + std::to_string(i) + ".txt", "x");
+    WriteFoldersDat(folder + "=0\r\n");
+    TMainForm form(FSettings);
+    form.Notificator().Processor().AfterFile = [] { QThread::msleep(100); };
+    FTree.Write("w/trigger.txt", "x"); // the first change walks the whole tree
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.TrayIcon().PictureIndex() == 1; }, 5000));
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(50);
+    QTest::qWait(1000);
+    EXPECT_GE(ticks, 15);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form.TrayIcon().ToolTip().startsWith(
+                QStringLiteral("Tarnel - saving revisions in %1 (").arg(Q(folder)));
+        },
+        5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Notificator().Busy(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form.TrayIcon().ToolTip() == QStringLiteral("Tarnel"); }, 3000));
 }
 
 TEST_F(MainFrmTest, FirstStartHasAnEmptyListAndWritesNoFile) {

@@ -5,7 +5,11 @@
 
 #include <QTest>
 
+#include <QThread>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace tarnel {
@@ -159,20 +163,106 @@ TEST_F(NotificatorTest, DeletedFolderStopsNoOtherCapture) {
     EXPECT_FALSE(FNotificator.Missing(FTree.Path("c")));
 }
 
-// A run that fails reaches the Add command's caller; from a watch it is dropped and
-// the watching goes on.
-TEST_F(NotificatorTest, CaptureErrorsReachDirectCallersOnly) {
+// After the first report's whole walk, a change deep in a large tree lists only its
+// own directory, and a directory moved in is walked whole.
+TEST_F(NotificatorTest, ChangeListsOnlyItsOwnDirectory) {
+    for (int i = 0; i < 20; ++i)
+        FTree.Write("w/d" + std::to_string(i) + "/e/f.txt", "x", KMay2006);
+    std::vector<std::string> listed;
+    FNotificator.Processor().OnList = [&listed](const std::string& folder) {
+        listed.push_back(folder);
+    };
+    FNotificator.SetFolders({FTree.Path("w")});
+    FTree.Write("w/first.txt", "x", KMay2006);
+    CapturesAfter(1);
+    EXPECT_EQ(listed.size(), 41U); // the whole tree, once
+    listed.clear();
+
+    FTree.Write("w/d7/e/g.txt", "new", KMay2006);
+    CapturesAfter(2);
+    EXPECT_EQ(listed, std::vector<std::string>{FTree.Path("w/d7/e")});
+    EXPECT_EQ(Saved("w/d7/e").size(), 2U);
+    listed.clear();
+
+    FTree.Write("outside/m/n/h.txt", "moved in", KMay2006);
+    fs::rename(FTree.Path("outside/m"), FTree.Path("w/d3/m"));
+    CapturesAfter(3);
+    EXPECT_EQ(listed, (std::vector<std::string>{FTree.Path("w/d3/m"), FTree.Path("w/d3/m/n")}));
+    EXPECT_EQ(Saved("w/d3/m/n"), std::vector<std::string>{"h.txt.34B173CB"});
+}
+
+// The events of one save make one capture: a write that takes a while and its close,
+// and a temporary file renamed over the old one.
+TEST_F(NotificatorTest, OneSaveGivesOneCapture) {
+    FTree.Write("w/a.txt", "old", KMay2006);
+    FNotificator.SetFolders({FTree.Path("w")});
+    FTree.Write("w/first.txt", "x", KMay2006);
+    CapturesAfter(1);
+    {
+        std::ofstream out(FTree.Path("w/a.txt"), std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 4; ++i) {
+            out << "part " << i << '\n' << std::flush;
+            QTest::qWait(150); // longer than the quiet period: the open file holds it
+        }
+    }
+    EXPECT_EQ(CapturesAfter(2), 2);
+    FTree.Write("w/.a.txt.new", "renamed over", KMay2006 + 60);
+    fs::rename(FTree.Path("w/.a.txt.new"), FTree.Path("w/a.txt"));
+    EXPECT_EQ(CapturesAfter(3), 3);
+}
+
+// Exit during a capture stops it after the file it is on, at once, and leaves whole
+// revisions only (and temporary copies under hidden names).
+TEST_F(NotificatorTest, ExitDuringACaptureLeavesOnlyWholeRevisions) {
+    const std::string content(100 * 1024, 'c');
+    for (int i = 0; i < 50; ++i)
+        FTree.Write("w/f" + std::to_string(i) + ".txt", content + std::to_string(i), KMay2006);
+    auto notificator = std::make_unique<TNotificator>();
+    notificator->Processor().AfterFile = [] { QThread::msleep(20); };
+    notificator->SetFolders({FTree.Path("w")});
+    notificator->CaptureFolder(FTree.Path("w"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto running = notificator->Running();
+        return running && running->Checked >= 5;
+    }));
+    const auto start = std::chrono::steady_clock::now();
+    notificator.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    int revisions = 0;
+    for (const std::string& name : TTempTree::Names(FTree.Path("w/__history"))) {
+        if (name.front() == '.')
+            continue;
+        ++revisions;
+        const std::string source = name.substr(0, name.rfind('.'));
+        EXPECT_EQ(TTempTree::Read(FTree.Path("w/__history/" + name)),
+                  TTempTree::Read(FTree.Path("w/" + source)))
+            << name;
+    }
+    EXPECT_GT(revisions, 0);
+    EXPECT_LT(revisions, 50);
+}
+
+// Errors reach the error handler: the Add command's every time, a watch's once for
+// each different error; the watching goes on.
+TEST_F(NotificatorTest, CaptureErrorsAreReportedAndWatchingGoesOn) {
+    std::vector<std::string> errors;
+    FNotificator.SetOnError([&errors](const std::string& text) { errors.push_back(text); });
     FTree.Write("w/__history", "a file in the way");
     FTree.Write("w/a.txt", "x", KMay2006);
     FNotificator.SetFolders({FTree.Path("w")});
-    EXPECT_THROW(FNotificator.CaptureFolder(FTree.Path("w")), EInOutError);
-    EXPECT_NO_THROW(FNotificator.CaptureFolder(FTree.Path("missing")));
-    EXPECT_EQ(FCaptures, 2);
+    FNotificator.CaptureFolder(FTree.Path("w"));
+    FNotificator.CaptureFolder(FTree.Path("missing"));
+    EXPECT_EQ(CapturesAfter(2), 2);
+    EXPECT_EQ(errors.size(), 1U);
+    FNotificator.CaptureFolder(FTree.Path("w"));
+    EXPECT_EQ(CapturesAfter(3), 3);
+    EXPECT_EQ(errors.size(), 2U);
 
     FTree.Write("w/b.txt", "x", KMay2006);
-    EXPECT_EQ(CapturesAfter(3), 3);
-    FTree.Write("w/c.txt", "x", KMay2006);
     EXPECT_EQ(CapturesAfter(4), 4);
+    FTree.Write("w/c.txt", "x", KMay2006);
+    EXPECT_EQ(CapturesAfter(5), 5);
+    EXPECT_EQ(errors.size(), 2U);
 }
 
 } // namespace

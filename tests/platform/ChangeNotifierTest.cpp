@@ -34,7 +34,10 @@ protected:
     void Watch(const std::vector<std::string>& folders) {
         for (const auto& folder : folders)
             FNotifier.AddWatch(folder);
-        FNotifier.OnChange = [this](int index) { FReported.push_back(index); };
+        FNotifier.OnChange = [this](int index, const TChangeSet& changes) {
+            FReported.push_back(index);
+            FChanges.push_back(changes);
+        };
         FNotifier.SetActive(true);
     }
     // Runs the event loop until n reports came (or a time-out), then a little longer
@@ -72,6 +75,7 @@ protected:
     TTempTree FTree;
     TChangeNotifier FNotifier{IsOwnFolder};
     std::vector<int> FReported;
+    std::vector<TChangeSet> FChanges;
 };
 
 TEST_F(ChangeNotifierTest, WritesBelowAWatchedFolderAreReportedOnce) {
@@ -101,8 +105,9 @@ TEST_F(ChangeNotifierTest, HiddenNamesAndHistoryFoldersAreNoChanges) {
     EXPECT_TRUE(NoReports());
 }
 
-// A directory made or moved into the tree is watched at once, with what is inside;
-// one moved out is watched no more.
+// A directory made or moved into the tree is watched at once, with what is inside,
+// and reported as a tree to walk; one moved out is watched no more and brings nothing
+// to capture.
 TEST_F(ChangeNotifierTest, NewAndMovedDirectoriesFollowTheTree) {
     FTree.Folder("a");
     Watch({FTree.Path("a")});
@@ -112,13 +117,21 @@ TEST_F(ChangeNotifierTest, NewAndMovedDirectoriesFollowTheTree) {
     fs::rename(FTree.Path("outside/x"), FTree.Path("a/x"));
     EXPECT_EQ(Reports(1), std::vector<int>{0});
     EXPECT_EQ(FNotifier.KernelWatchCount(), base + 5);
+    FChanges.clear();
 
     FTree.Write("a/b/c/d/new.txt", "x");
     EXPECT_EQ(Reports(1), std::vector<int>{0});
+    ASSERT_EQ(FChanges.size(), 1U);
+    EXPECT_EQ(FChanges[0].Folders, std::set<std::string>{FTree.Path("a/b/c/d")});
+    fs::create_directories(FTree.Path("outside/m/n"));
+    fs::rename(FTree.Path("outside/m"), FTree.Path("a/b/m"));
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+    EXPECT_EQ(FChanges[1].Trees, std::set<std::string>{FTree.Path("a/b/m")});
+    EXPECT_TRUE(FChanges[1].Folders.empty());
 
     fs::rename(FTree.Path("a/x"), FTree.Path("outside/x"));
-    EXPECT_EQ(Reports(1), std::vector<int>{0});
-    EXPECT_EQ(FNotifier.KernelWatchCount(), base + 3);
+    EXPECT_TRUE(NoReports());
+    EXPECT_EQ(FNotifier.KernelWatchCount(), base + 5);
     FTree.Write("outside/x/y/g.txt", "x");
     EXPECT_TRUE(NoReports());
 }
@@ -280,12 +293,23 @@ TEST_F(ChangeNotifierTest, QueueOverflowReportsEveryFolder) {
     FTree.Folder("a");
     FTree.Folder("b");
     Watch({FTree.Path("a"), FTree.Path("b")});
+    // A first report walks each tree whole; the ones after it say where.
+    FTree.Write("a/0", "x");
+    FTree.Write("b/0", "x");
+    EXPECT_EQ(Reports(2), (std::vector<int>{0, 1}));
+    FTree.Write("a/0", "y");
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+    EXPECT_FALSE(FChanges.back().Whole);
+    FChanges.clear();
+
     const std::string one = FTree.Write("a/1", "x");
     const std::string two = FTree.Write("a/2", "x");
     // Alternating names keep the kernel from merging the events.
     for (int i = 0; i < 20000; ++i)
         TTempTree::SetMTime(i % 2 ? one : two, 1'000'000'000 + i);
     EXPECT_EQ(Reports(2), (std::vector<int>{0, 1}));
+    ASSERT_EQ(FChanges.size(), 2U);
+    EXPECT_TRUE(FChanges[0].Whole && FChanges[1].Whole);
 }
 
 } // namespace
