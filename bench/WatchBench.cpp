@@ -3,7 +3,10 @@
 //   loop of inotify_add_watch over the same directories;
 // - the time from a write to its revision on disk in a tree of 100,000 files, beside
 //   the capture's own walk of that tree;
-// - wake-ups while idle (context switches of the process over one second).
+// - wake-ups while idle (context switches of the process over one second);
+// - reports for one editor-style save with and without the quiet period;
+// - the main thread's longest stall while a folder of 40,000 files is added;
+// - a burst of 10,000 new files in 100 directories: all captured, listings per directory.
 #include "controlcenter/Notificator.h"
 #include "controlcenter/Processor.h"
 #include "platform/ChangeNotifier.h"
@@ -22,9 +25,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -32,6 +39,13 @@ namespace fs = std::filesystem;
 namespace {
 
 using tarnel::bench::BenchRoot;
+
+// Runs the event loop until the condition holds (or the time-out, in seconds, passes).
+void RunUntil(const std::function<bool()>& done, int seconds = 120) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 using tarnel::bench::Numbered;
 
 // 10,000 directories (with a file in each, as real trees have) in one of two shapes:
@@ -156,6 +170,7 @@ void BM_WriteToRevision100k(benchmark::State& state) {
     const fs::path root = FileTree();
     tarnel::TNotificator notificator;
     notificator.SetFolders({root.string()});
+    RunUntil([&] { return notificator.Settled(); });
     const fs::path file = root / "d57" / "e571" / "file-57123.txt";
     static std::time_t stamp = 1'500'000'000; // new versions across repetitions too
     for (auto _ : state) {
@@ -181,6 +196,131 @@ void BM_WriteToRevision100k(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
         }
     }
+}
+
+// A folder of 40,000 files of 4 KiB, without history.
+fs::path AddedTree() {
+    const fs::path root = BenchRoot("tarnel-watch-bench") / "added";
+    if (!fs::exists(root / ".complete")) {
+        fs::remove_all(root);
+        const std::string content(4096, 'a');
+        for (int i = 0; i < 40'000; ++i) {
+            const fs::path folder = root / Numbered("d", i / 400);
+            if (i % 400 == 0)
+                fs::create_directories(folder);
+            std::ofstream(folder / Numbered("f", i)) << content;
+        }
+        std::ofstream(root / ".complete");
+    }
+    for (const auto& entry : fs::directory_iterator(root))
+        if (entry.is_directory())
+            fs::remove_all(entry.path() / "__history");
+    return root;
+}
+
+// The folder is added as the Add command does; a 5 ms timer records how late it fires.
+void BM_AddFolderStall40k(benchmark::State& state) {
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path root = AddedTree();
+        state.ResumeTiming();
+        tarnel::TNotificator notificator;
+        auto last = std::chrono::steady_clock::now();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        tick.start(5);
+        notificator.SetFolders({root.string()});
+        notificator.CaptureFolder(root.string());
+        RunUntil([&] { return notificator.Settled() && !notificator.Busy(); });
+    }
+    state.counters["longest_gap_ms"] = worst;
+}
+
+// One copy at a time as `cp -p` makes it (the data written and closed, then the
+// source's times set a moment later); the reports it brings, with the quiet period
+// given in ms. Each report is a capture, and the two times give two revisions.
+void BM_ReportsPerSave(benchmark::State& state) {
+    const fs::path root = BenchRoot("tarnel-watch-bench") / "saves";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    tarnel::TChangeNotifier notifier;
+    notifier.SetQuietMs(static_cast<int>(state.range(0)));
+    int reports = 0, saves = 0;
+    notifier.OnChange = [&reports](int, const tarnel::TChangeSet&) { ++reports; };
+    notifier.AddWatch(root.string());
+    notifier.SetActive(true);
+    for (auto _ : state) {
+        // Written beside the running event loop, as another program would.
+        std::thread writer([&root, save = ++saves] {
+            const std::string text = "version " + std::to_string(save) + std::string(65536, 'x');
+            const std::string copy = (root / "doc.txt").string();
+            const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            benchmark::DoNotOptimize(::write(fd, text.data(), text.size()));
+            ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            const struct timespec times[2] = {{1'500'000'000 + 2 * save, 0},
+                                              {1'500'000'000 + 2 * save, 0}};
+            ::utimensat(AT_FDCWD, copy.c_str(), times, 0);
+        });
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+        writer.join();
+    }
+    state.counters["reports_per_save"] = static_cast<double>(reports) / saves;
+}
+
+// 10,000 new files, 100 in each of 100 directories, as fast as they can be written.
+void BM_Burst10k(benchmark::State& state) {
+    const fs::path root = BenchRoot("tarnel-watch-bench") / "burst";
+    std::size_t worstListings = 0, missing = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(root);
+        for (int d = 0; d < 100; ++d)
+            fs::create_directories(root / Numbered("d", d));
+        tarnel::TNotificator notificator;
+        std::map<std::string, std::size_t> listings;
+        std::mutex lock;
+        notificator.Processor().OnList = [&](const std::string& folder) {
+            const std::lock_guard guard(lock);
+            ++listings[folder];
+        };
+        notificator.SetFolders({root.string()});
+        RunUntil([&] { return notificator.Settled(); });
+        std::ofstream(root / "first.txt") << "x"; // the first report walks the tree whole
+        RunUntil([&] { return fs::exists(root / "__history"); });
+        RunUntil([&] { return !notificator.Busy(); });
+        {
+            const std::lock_guard guard(lock);
+            listings.clear();
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < 10'000; ++i)
+            std::ofstream(root / Numbered("d", i % 100) / Numbered("f", i)) << "content " << i;
+        const auto counted = [&] {
+            std::size_t kept = 0;
+            for (int d = 0; d < 100; ++d) {
+                const fs::path history = root / Numbered("d", d) / "__history";
+                if (fs::exists(history))
+                    kept += static_cast<std::size_t>(
+                        std::distance(fs::directory_iterator(history), fs::directory_iterator()));
+            }
+            return kept;
+        };
+        RunUntil([&] { return counted() >= 10'000 && !notificator.Busy(); }, 60);
+        missing = 10'000 - std::min<std::size_t>(10'000, counted());
+        const std::lock_guard guard(lock);
+        for (const auto& [folder, count] : listings)
+            worstListings = std::max(worstListings, count);
+    }
+    state.counters["most_listings_of_a_dir"] = static_cast<double>(worstListings);
+    state.counters["missing"] = static_cast<double>(missing);
 }
 
 // Context switches of this process while the watches sit idle for one second.
@@ -218,6 +358,9 @@ BENCHMARK(BM_ArmRatio)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillis
 BENCHMARK(BM_CaptureWalk100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteToRevision100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleWakeups)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportsPerSave)->Arg(0)->Arg(tarnel::TChangeNotifier::KQuietMs)->Iterations(20);
+BENCHMARK(BM_AddFolderStall40k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Burst10k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

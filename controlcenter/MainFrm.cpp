@@ -258,6 +258,13 @@ void TMainForm::TntFormCreate() {
             item->SetMissing(missing);
     });
     FNotificator->SetOnError([this](const std::string& text) { ReportLater(text); });
+    // Nothing is watched now: every controlled folder says why.
+    FNotificator->SetOnWatchError([this](const std::string& text) {
+        for (TFolderItem* item : Items())
+            if (item->Entry().Controlled())
+                item->SetError(QString::fromStdString(text));
+        ReportLater(text);
+    });
     StartupStep([this] { ApplyFolders(); });
     StartupStep([this] { FNotificator->SetActive(true); });
     StartupStep([this] { RegisterInstallPath(FSettings, ProgramPath()); });

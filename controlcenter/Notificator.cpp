@@ -4,44 +4,115 @@
 #include "platform/FileOps.h"
 #include "revstore/History.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 
 namespace tarnel {
 
 TNotificator::TNotificator()
     : FContext(std::make_unique<QObject>()), FProcessor(std::make_unique<TProcessor>()),
+      FWatchThread(std::make_unique<QThread>()), FWatchContext(new QObject),
       FWorker([this](const std::stop_token& stop) { Work(stop); }) {
     FProcessor->Stop = [this] { return FStopping.load(std::memory_order_relaxed); };
+    FWatchContext->moveToThread(FWatchThread.get());
+    // The notifier and the receiver go with their thread, on that thread.
+    QObject::connect(FWatchThread.get(), &QThread::finished, FWatchContext,
+                     [this] { FNotifier.reset(); });
+    QObject::connect(FWatchThread.get(), &QThread::finished, FWatchContext, &QObject::deleteLater);
+    FWatchThread->start();
 }
 
 TNotificator::~TNotificator() {
     FStopping = true;
     FWorker.request_stop();
     FWorker.join();
-    if (FNotifier)
-        FNotifier->SetActive(false);
+    FWatchThread->quit();
+    FWatchThread->wait();
+}
+
+void TNotificator::OnWatch(std::function<void()> call) {
+    ++FUnsettled;
+    QMetaObject::invokeMethod(
+        FWatchContext,
+        [this, call = std::move(call)] {
+            call();
+            --FUnsettled;
+        },
+        Qt::QueuedConnection);
+}
+
+bool TNotificator::Settled() const {
+    return FUnsettled == 0;
 }
 
 void TNotificator::SetFolders(const std::vector<std::string>& folders) {
-    FNotifier.reset();
-    FNotifier = std::make_unique<TChangeNotifier>(IsHistoryFolderName);
-    FNotifier->OnChange = [this](int index, const TChangeSet& changes) {
-        FolderChanged(index, changes);
-    };
-    FNotifier->OnMissing = [this](int index, bool missing) {
-        if (FOnMissing)
-            FOnMissing(FNotifier->Folder(index), missing);
-    };
+    std::vector<std::string> watched;
     for (const std::string& folder : folders)
         if (!folder.empty())
-            FNotifier->AddWatch(folder);
-    FNotifier->SetActive(true);
+            watched.push_back(folder);
+    const int generation = ++FGeneration;
+    if (watched.size() > TChangeNotifier::KMaxWatches) {
+        OnWatch([this] { FNotifier.reset(); });
+        throw ENotifierError(
+            QCoreApplication::translate("TChangeNotifier", "Maximum of %1 items exceeded")
+                .arg(TChangeNotifier::KMaxWatches)
+                .toStdString());
+    }
+    {
+        const std::lock_guard lock(FLock);
+        FMissing.clear();
+    }
+    OnWatch([this, watched, generation] {
+        FNotifier.reset();
+        FNotifier = std::make_unique<TChangeNotifier>(IsHistoryFolderName);
+        FNotifier->OnChange = [this](int index, const TChangeSet& changes) {
+            FolderChanged(index, changes);
+        };
+        FNotifier->OnMissing = [this](int index, bool missing) {
+            const std::string folder = FNotifier->Folder(index);
+            {
+                const std::lock_guard lock(FLock);
+                if (missing)
+                    FMissing.insert(folder);
+                else
+                    FMissing.erase(folder);
+            }
+            Post([this, folder, missing] {
+                if (FOnMissing)
+                    FOnMissing(folder, missing);
+            });
+        };
+        try {
+            for (const std::string& folder : watched)
+                FNotifier->AddWatch(folder);
+            FNotifier->SetActive(true);
+        } catch (const std::exception& error) {
+            WatchFailed(error, generation);
+        }
+    });
 }
 
 void TNotificator::SetActive(bool value) {
-    if (FNotifier)
-        FNotifier->SetActive(value);
+    const int generation = FGeneration;
+    OnWatch([this, value, generation] {
+        if (!FNotifier)
+            return;
+        try {
+            FNotifier->SetActive(value);
+        } catch (const std::exception& error) {
+            WatchFailed(error, generation);
+        }
+    });
+}
+
+// Told on this object's thread, unless the folders were set again meanwhile.
+void TNotificator::WatchFailed(const std::exception& error, int generation) {
+    Post([this, text = std::string(error.what()), generation] {
+        if (generation == FGeneration && FOnWatchError)
+            FOnWatchError(text);
+    });
 }
 
 void TNotificator::CaptureFolder(const std::string& folder) {
@@ -51,11 +122,8 @@ void TNotificator::CaptureFolder(const std::string& folder) {
 }
 
 bool TNotificator::Missing(const std::string& folder) const {
-    if (FNotifier)
-        for (int i = 0; i < FNotifier->Count(); ++i)
-            if (FNotifier->Folder(i) == folder)
-                return FNotifier->Missing(i);
-    return false;
+    const std::lock_guard lock(FLock);
+    return FMissing.contains(folder);
 }
 
 std::optional<TNotificator::TProgress> TNotificator::Running() const {

@@ -16,15 +16,18 @@
 #include <vector>
 
 class QObject;
+class QThread;
 
 namespace tarnel {
 
 class TChangeNotifier;
 
 // Keeps the controlled folders under watch and captures what changed in a folder's
-// tree whenever something in it is written. The watch and every handler run on the
-// main thread; captures run on a worker thread of their own, one at a time, in the
-// order their changes came, so the window answers during a capture of any size.
+// tree whenever something in it is written. Three threads share the work, so the
+// window answers whatever the trees' size: the watch (arming a large tree takes a
+// while) runs on a thread of its own; captures run on a worker, one at a time, in the
+// order their changes came; every handler is called on the thread that made this
+// object.
 class TNotificator {
 public:
     using TCaptureEvent = std::function<void(TNotificator* sender)>;
@@ -42,12 +45,15 @@ public:
     TNotificator(const TNotificator&) = delete;
     TNotificator& operator=(const TNotificator&) = delete;
 
-    // Rebuilds every watch from the list and switches them on. A folder that does not
-    // exist now is watched from the moment it is there. Throws the notifier's errors
-    // ("Maximum of 64 items exceeded", out of kernel watches); then nothing is watched.
+    // Rebuilds every watch from the list and switches them on, off this thread. A
+    // folder that does not exist now is watched from the moment it is there. Throws
+    // ENotifierError "Maximum of 64 items exceeded" at once; the errors of arming (out
+    // of kernel watches) reach OnWatchError, and then nothing is watched.
     void SetFolders(const std::vector<std::string>& folders);
     // Switches the watches on or off; does nothing before the first SetFolders.
     void SetActive(bool value);
+    // Whether the watch has done what it was last asked (the trees are armed).
+    bool Settled() const;
     // Queues a capture of the folder's whole tree (the Add command). Its errors reach
     // OnError every time, not once.
     void CaptureFolder(const std::string& folder);
@@ -63,6 +69,10 @@ public:
     // different error: the watching goes on, and the next change tries again.
     void SetOnError(std::function<void(const std::string& text)> handler) {
         FOnError = std::move(handler);
+    }
+    // Called with the error that keeps the folders from being watched.
+    void SetOnWatchError(std::function<void(const std::string& text)> handler) {
+        FOnWatchError = std::move(handler);
     }
     // Whether a controlled folder is gone (and looked for until it is back), and the
     // handler told when one goes or comes back.
@@ -85,18 +95,27 @@ private:
         bool Direct = false;
     };
     void FolderChanged(int watchIndex, const TChangeSet& changes);
+    void OnWatch(std::function<void()> call);
+    void WatchFailed(const std::exception& error, int generation);
     void Queue(TJob job);
     void Work(const std::stop_token& stop);
     void Run(TJob& job);
     void Post(std::function<void()> call);
 
-    std::unique_ptr<QObject> FContext; // receives what the worker posts
+    std::unique_ptr<QObject> FContext; // receives what the other threads post
     std::unique_ptr<TProcessor> FProcessor;
+    // The watch thread, its receiver, and the notifier that lives there.
+    std::unique_ptr<QThread> FWatchThread;
+    QObject* FWatchContext = nullptr;
     std::unique_ptr<TChangeNotifier> FNotifier;
+    std::atomic<int> FGeneration = 0;
+    std::atomic<int> FUnsettled = 0;
+    std::set<std::string> FMissing; // guarded by FLock
     TCaptureEvent FOnCapture;
     std::function<void(const std::string&, const TProcessor::TCount&)> FOnCaptured;
     std::function<void(const std::string&)> FOnError;
     std::function<void(const std::string&, bool)> FOnMissing;
+    std::function<void(const std::string&)> FOnWatchError;
     std::set<std::string> FReportedErrors;
 
     mutable std::mutex FLock;

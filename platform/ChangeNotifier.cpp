@@ -225,7 +225,7 @@ void TChangeNotifier::ScheduleDelivery() {
     if (!FDelivery->isActive())
         FFirstEvent = now;
     const auto waited = duration_cast<milliseconds>(now - FFirstEvent).count();
-    const auto wait = std::clamp<long long>(KMaxQuietMs - waited, 0, KQuietMs);
+    const auto wait = std::clamp<long long>(KMaxQuietMs - waited, 0, FQuietMs);
     FDelivery->start(static_cast<int>(wait));
 }
 
@@ -247,7 +247,7 @@ void TChangeNotifier::Deliver() {
     if (!FActive || FPending.empty())
         return;
     if (HeldByWriters()) {
-        FDelivery->start(KQuietMs);
+        FDelivery->start(std::max(FQuietMs, 1));
         return;
     }
 

@@ -76,7 +76,9 @@ public:
     bool Missing(int index) const { return FWatches.at(index).Missing; }
     static constexpr int KReturnCheckMs = 2000;
 
-    static constexpr int KQuietMs = 40;
+    static constexpr int KQuietMs = 20;
+    // For measurements: another quiet period (0 reports at the next turn of the loop).
+    void SetQuietMs(int ms) { FQuietMs = ms; }
     static constexpr int KMaxQuietMs = 100;
     static constexpr int KWriteQuietMs = 500;
     static constexpr int KWriteHoldMs = 3000;
@@ -124,6 +126,7 @@ private:
     };
     std::map<std::string, TWriting> FWriting;
     bool FActive = false;
+    int FQuietMs = KQuietMs;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 

@@ -47,6 +47,11 @@ protected:
         return captions;
     }
 
+    // Waits until the form's watch is armed (it is, off the main thread).
+    static void Settle(TMainForm& form) {
+        ASSERT_TRUE(QTest::qWaitFor([&form] { return form.Notificator().Settled(); }, 5000));
+    }
+
     TTempTree FTree;
     TSettingsStore FSettings{Q(FTree.Path("user.ini")), Q(FTree.Path("machine.ini"))};
 };
@@ -71,7 +76,8 @@ TEST_F(MainFrmTest, MissingFolderIsShownAsMissing) {
     TMainForm form(FSettings);
     const auto item = [&](int row) { return form.FoldersList->topLevelItem(row); };
     ASSERT_EQ(item(0)->text(0), Q(gone));
-    EXPECT_TRUE(item(0)->font(0).italic());
+    // The watch is armed off the main thread and says so when it is.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item(0)->font(0).italic(); }, 5000));
     EXPECT_EQ(item(0)->data(0, Qt::AccessibleTextRole).toString(), Q(gone + ", Missing"));
     EXPECT_EQ(item(0)->text(1), QStringLiteral("Missing"));
     EXPECT_FALSE(item(1)->font(0).italic());
@@ -142,6 +148,7 @@ TEST_F(MainFrmTest, UsageColumnsCountAtStartAndFollowCaptures) {
     EXPECT_EQ(pausedItem->text(4), QStringLiteral("Never"));
 
     // A capture adds what it saved, without a new walk.
+    Settle(form);
     FTree.Write("kept/c.txt", std::string(1000, 'c'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return keptItem->text(2) == QStringLiteral("3"); }, 5000));
     EXPECT_EQ(keptItem->text(3), QStringLiteral("3.0 kB"));
@@ -162,6 +169,7 @@ TEST_F(MainFrmTest, WindowAnswersDuringASlowCapture) {
     WriteFoldersDat(folder + "=0\r\n");
     TMainForm form(FSettings);
     form.Notificator().Processor().AfterFile = [] { QThread::msleep(100); };
+    Settle(form);
     FTree.Write("w/trigger.txt", "x"); // the first change walks the whole tree
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.TrayIcon().PictureIndex() == 1; }, 5000));
     int ticks = 0;
@@ -195,6 +203,7 @@ TEST_F(MainFrmTest, OnlyControlledFoldersAreWatched) {
     const std::string ignored = FTree.Folder("ignored");
     WriteFoldersDat(watched + "=0\r\n" + ignored + "=1\r\n");
     TMainForm form(FSettings);
+    Settle(form);
     FTree.Write("ignored/b.txt", "b");
     FTree.Write("watched/a.txt", "a");
     EXPECT_TRUE(QTest::qWaitFor(
@@ -209,7 +218,8 @@ TEST_F(MainFrmTest, StartUpErrorIsShownAndTheWatcherStillRuns) {
     const std::string watched = FTree.Folder("watched");
     WriteFoldersDat(watched + "=0\r\n");
     TMainForm form(blocked);
-    // The report waits for the event loop; the watch is running before it.
+    // The report waits for the event loop; the watch runs on a thread of its own, so
+    // a box nobody answers holds up no capture.
     EXPECT_TRUE(TMessageBox::Shown().empty());
     FTree.Write("watched/early.txt", "a");
     ASSERT_TRUE(QTest::qWaitFor([] { return !TMessageBox::Shown().empty(); }, 5000));
@@ -220,6 +230,8 @@ TEST_F(MainFrmTest, StartUpErrorIsShownAndTheWatcherStillRuns) {
     EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(QStringLiteral("\"Path\"")));
     EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(QStringLiteral("\"General\"")));
     EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(Q(FTree.Path("blocked/u.ini"))));
+    // The first change once the tree is armed walks it whole: the early file too.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Notificator().Settled(); }, 5000));
     FTree.Write("watched/a.txt", "a");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return TTempTree::Names(watched + "/__history").size() == 2; }, 5000));

@@ -30,6 +30,11 @@ protected:
                 std::exchange(FDuringCapture, nullptr)();
         });
     }
+    // Sets the folders and waits until their trees are armed.
+    void Watch(const std::vector<std::string>& folders) {
+        FNotificator.SetFolders(folders);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return FNotificator.Settled(); }, 5000));
+    }
     // Runs the event loop until n captures in all, then a little longer so that a
     // capture that should not come has the time to come.
     int CapturesAfter(int n) {
@@ -55,7 +60,7 @@ protected:
 
 TEST_F(NotificatorTest, WriteGivesOneCaptureAndItsOwnWritesNone) {
     FTree.Folder("w");
-    FNotificator.SetFolders({FTree.Path("w")});
+    Watch({FTree.Path("w")});
     FTree.Write("w/a.txt", "alpha", KMay2006);
     EXPECT_EQ(CapturesAfter(1), 1);
     EXPECT_EQ(Saved("w"), std::vector<std::string>{"a.txt.34B173CB"});
@@ -66,7 +71,7 @@ TEST_F(NotificatorTest, WriteGivesOneCaptureAndItsOwnWritesNone) {
 TEST_F(NotificatorTest, DirectCaptureOfANewFolderRunsOnce) {
     FTree.Write("w/a.txt", "alpha", KMay2006);
     FTree.Write("w/sub/b.txt", "beta", KMay2006);
-    FNotificator.SetFolders({FTree.Path("w")});
+    Watch({FTree.Path("w")});
     FNotificator.CaptureFolder(FTree.Path("w"));
     EXPECT_EQ(CapturesAfter(1), 1);
     EXPECT_EQ(Saved("w/sub"), std::vector<std::string>{"b.txt.34B173CB"});
@@ -76,7 +81,7 @@ TEST_F(NotificatorTest, DirectCaptureOfANewFolderRunsOnce) {
 // however many there were.
 TEST_F(NotificatorTest, ChangesDuringACaptureGiveExactlyOneMore) {
     FTree.Folder("w");
-    FNotificator.SetFolders({FTree.Path("w")});
+    Watch({FTree.Path("w")});
     FDuringCapture = [this] {
         for (int i = 0; i < 5; ++i)
             FTree.Write("w/b.txt", "version " + std::to_string(i), KMay2006 + 2 * i);
@@ -90,7 +95,7 @@ TEST_F(NotificatorTest, ChangesDuringACaptureGiveExactlyOneMore) {
 // Editors save in several ways; each one leads to a capture of the new version.
 TEST_F(NotificatorTest, EveryWayOfSavingIsCaptured) {
     FTree.Write("w/a.txt", "old", KMay2006);
-    FNotificator.SetFolders({FTree.Path("w")});
+    Watch({FTree.Path("w")});
     int expected = 0;
 
     fs::create_directories(FTree.Path("w/p/q/r"));
@@ -111,7 +116,7 @@ TEST_F(NotificatorTest, EveryWayOfSavingIsCaptured) {
 
 TEST_F(NotificatorTest, NestedAndRepeatedFoldersGiveOneRun) {
     FTree.Folder("w/sub");
-    FNotificator.SetFolders({FTree.Path("w"), FTree.Path("w/sub"), FTree.Path("w")});
+    Watch({FTree.Path("w"), FTree.Path("w/sub"), FTree.Path("w")});
     FTree.Write("w/sub/a.txt", "x", KMay2006);
     EXPECT_EQ(CapturesAfter(1), 1);
 }
@@ -136,7 +141,7 @@ TEST_F(NotificatorTest, SixtyFifthFolderLeavesAllUnwatched) {
     EXPECT_EQ(CapturesAfter(0), 0);
 
     folders.resize(64);
-    FNotificator.SetFolders(folders);
+    Watch(folders);
     FTree.Write("f62/a.txt", "x", KMay2006);
     EXPECT_EQ(CapturesAfter(1), 1);
 }
@@ -146,7 +151,7 @@ TEST_F(NotificatorTest, SixtyFifthFolderLeavesAllUnwatched) {
 TEST_F(NotificatorTest, DeletedFolderStopsNoOtherCapture) {
     for (const char* folder : {"a", "b", "c"})
         FTree.Folder(folder);
-    FNotificator.SetFolders({FTree.Path("a"), FTree.Path("b"), FTree.Path("c")});
+    Watch({FTree.Path("a"), FTree.Path("b"), FTree.Path("c")});
     fs::remove_all(FTree.Path("c"));
     QTest::qWait(200);
     EXPECT_TRUE(FNotificator.Missing(FTree.Path("c")));
@@ -172,7 +177,7 @@ TEST_F(NotificatorTest, ChangeListsOnlyItsOwnDirectory) {
     FNotificator.Processor().OnList = [&listed](const std::string& folder) {
         listed.push_back(folder);
     };
-    FNotificator.SetFolders({FTree.Path("w")});
+    Watch({FTree.Path("w")});
     FTree.Write("w/first.txt", "x", KMay2006);
     CapturesAfter(1);
     EXPECT_EQ(listed.size(), 41U); // the whole tree, once
@@ -195,7 +200,7 @@ TEST_F(NotificatorTest, ChangeListsOnlyItsOwnDirectory) {
 // and a temporary file renamed over the old one.
 TEST_F(NotificatorTest, OneSaveGivesOneCapture) {
     FTree.Write("w/a.txt", "old", KMay2006);
-    FNotificator.SetFolders({FTree.Path("w")});
+    Watch({FTree.Path("w")});
     FTree.Write("w/first.txt", "x", KMay2006);
     CapturesAfter(1);
     {
@@ -219,7 +224,6 @@ TEST_F(NotificatorTest, ExitDuringACaptureLeavesOnlyWholeRevisions) {
         FTree.Write("w/f" + std::to_string(i) + ".txt", content + std::to_string(i), KMay2006);
     auto notificator = std::make_unique<TNotificator>();
     notificator->Processor().AfterFile = [] { QThread::msleep(20); };
-    notificator->SetFolders({FTree.Path("w")});
     notificator->CaptureFolder(FTree.Path("w"));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto running = notificator->Running();
@@ -249,7 +253,7 @@ TEST_F(NotificatorTest, CaptureErrorsAreReportedAndWatchingGoesOn) {
     FNotificator.SetOnError([&errors](const std::string& text) { errors.push_back(text); });
     FTree.Write("w/__history", "a file in the way");
     FTree.Write("w/a.txt", "x", KMay2006);
-    FNotificator.SetFolders({FTree.Path("w")});
+    Watch({FTree.Path("w")});
     FNotificator.CaptureFolder(FTree.Path("w"));
     FNotificator.CaptureFolder(FTree.Path("missing"));
     EXPECT_EQ(CapturesAfter(2), 2);
