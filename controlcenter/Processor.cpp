@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -21,20 +22,23 @@ namespace tarnel {
 // whose names are too long for a revision.
 class TProcessor::TRun {
 public:
-    TRun(TProcessor& owner, bool cleanLeftovers) : FOwner(owner) {
+    TRun(TProcessor& owner, bool cleanLeftovers, const TOptions& options)
+        : FOwner(owner), FOptions(options) {
         FWriter.SetCleanLeftovers(cleanLeftovers);
         FOwner.FChecked.store(0, std::memory_order_relaxed);
     }
-    void Walk(int dirFd, std::string path);
-    void List(const std::string& folder);
+    void Walk(int dirFd, std::string path, const TIgnoreRules& above);
+    void List(const std::string& folder, const TIgnoreRules& rules);
     bool Stopped() const { return FStopped; }
     void Finish(std::set<std::string>& reportedNames, TProcessor::TCount& saved);
 
 private:
-    void SaveFiles(int dirFd, const TDirListing& listing, const std::string& path);
+    void SaveFiles(int dirFd, const TDirListing& listing, const std::string& path,
+                   const TIgnoreRules& rules);
     void NoteError(int error, const std::string& path);
 
     TProcessor& FOwner;
+    TOptions FOptions;
     TRevisionWriter FWriter;
     int FWalkError = 0;
     std::string FWalkErrorPath;
@@ -50,19 +54,19 @@ void TProcessor::TRun::NoteError(int error, const std::string& path) {
     }
 }
 
-void TProcessor::TRun::Walk(int dirFd, std::string path) {
-    TTreeWalk walk([this](int fd, const TDirListing& listing, const std::string& folder) {
+void TProcessor::TRun::Walk(int dirFd, std::string path, const TIgnoreRules& above) {
+    TTreeWalk walk([this, &walk](int fd, const TDirListing& listing, const std::string& folder) {
         if (FOwner.OnList)
             FOwner.OnList(folder);
-        SaveFiles(fd, listing, folder);
+        SaveFiles(fd, listing, folder, walk.Rules());
     });
     walk.SetStop([this] { return FStopped; });
-    walk.Walk(dirFd, path);
+    walk.Walk(dirFd, path, above);
     NoteError(walk.FirstError(), walk.FirstErrorPath());
 }
 
 // The files of one folder, not its subfolders.
-void TProcessor::TRun::List(const std::string& folder) {
+void TProcessor::TRun::List(const std::string& folder, const TIgnoreRules& rules) {
     const TFileHandle dir = OpenFolder(folder);
     TDirListing listing;
     if (!dir || !listing.Read(dir.Get())) {
@@ -73,20 +77,27 @@ void TProcessor::TRun::List(const std::string& folder) {
     }
     if (FOwner.OnList)
         FOwner.OnList(folder);
-    SaveFiles(dir.Get(), listing, folder);
+    SaveFiles(dir.Get(), listing, folder,
+              rules.With(listing.HasIgnoreFile() ? ReadIgnoreFile(dir.Get()) : nullptr));
 }
 
-void TProcessor::TRun::SaveFiles(int dirFd, const TDirListing& listing, const std::string& path) {
+void TProcessor::TRun::SaveFiles(int dirFd, const TDirListing& listing, const std::string& path,
+                                 const TIgnoreRules& rules) {
     TRevisionWriter::THistorySlot history;
+    const auto tooLarge = [this](const struct stat& st) {
+        return FOptions.MaxFileBytes != 0 &&
+               static_cast<std::uint64_t>(st.st_size) > FOptions.MaxFileBytes;
+    };
     for (std::size_t i = 0; i < listing.Count() && !FStopped; ++i) {
         const TDirEntry entry = listing[i];
-        if (entry.Kind == TEntryKind::Folder)
+        if (entry.Kind == TEntryKind::Folder ||
+            (!rules.Empty() && rules.Ignored(entry.Name, false)))
             continue;
         FOwner.FChecked.fetch_add(1, std::memory_order_relaxed);
         const char* name = entry.Name.data();
         struct stat st {};
         if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_size > 0) {
+            st.st_size > 0 && !tooLarge(st)) {
             switch (FWriter.Save(dirFd, history, name, st)) {
             case TRevisionWriter::TSaveResult::Saved:
                 FCount.Revisions += 1;
@@ -133,13 +144,14 @@ void TProcessor::Finish(TRun& run) {
     run.Finish(FReportedNames, FLastCount);
 }
 
-void TProcessor::ProcessFolder(const std::string& folder, bool cleanLeftovers) {
+void TProcessor::ProcessFolder(const std::string& folder, bool cleanLeftovers,
+                               const TOptions& options) {
     FLastCount = {};
     const TFileHandle root = OpenFolder(folder);
     if (!root)
         return;
-    TRun run(*this, cleanLeftovers);
-    run.Walk(root.Get(), folder);
+    TRun run(*this, cleanLeftovers, options);
+    run.Walk(root.Get(), folder, {});
     Finish(run);
 }
 
@@ -156,30 +168,65 @@ bool InOtherTree(const std::string& path, const std::set<std::string>& trees) {
     });
 }
 
+// The rules above a folder at or below root (its own file not yet read); none when
+// it, or a folder on the way down to it, is ignored or gone.
+std::optional<TIgnoreRules> RulesAbove(const std::string& root, const std::string& folder) {
+    TIgnoreRules rules;
+    if (folder == root)
+        return rules;
+    if (!Within(folder, root))
+        return std::nullopt;
+    TFileHandle dir = OpenFolder(root);
+    std::string_view rest = std::string_view(folder).substr(root.size() + 1);
+    while (dir) {
+        rules = rules.With(ReadIgnoreFile(dir.Get()));
+        const std::size_t slash = rest.find('/');
+        const std::string name(rest.substr(0, slash));
+        if (rules.Ignored(name, true))
+            return std::nullopt;
+        rules = rules.Enter(name);
+        if (slash == std::string_view::npos)
+            return rules;
+        dir = OpenFolderAt(dir.Get(), name.c_str());
+        rest.remove_prefix(slash + 1);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-void TProcessor::ProcessChanges(const std::string& root, const TChangeSet& changes,
-                                bool cleanLeftovers) {
+void TProcessor::ProcessChanges(const std::string& folder, const TChangeSet& changes,
+                                bool cleanLeftovers, const TOptions& options) {
     if (changes.Whole) {
-        ProcessFolder(root, cleanLeftovers);
+        ProcessFolder(folder, cleanLeftovers, options);
         return;
     }
+    // Paths are compared without a trailing "/" (a listed folder may have one).
+    const auto plain = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        return path;
+    };
+    const std::string root = plain(folder);
     FLastCount = {};
-    TRun run(*this, cleanLeftovers);
-    for (const std::string& folder : changes.Folders) {
+    TRun run(*this, cleanLeftovers, options);
+    for (const std::string& changed : changes.Folders) {
         if (run.Stopped())
             break;
         // A folder inside a tree that is walked anyway needs no listing of its own.
-        if (!changes.Trees.contains(folder) && !InOtherTree(folder, changes.Trees))
-            run.List(folder);
+        if (changes.Trees.contains(changed) || InOtherTree(changed, changes.Trees))
+            continue;
+        if (const std::optional<TIgnoreRules> rules = RulesAbove(root, plain(changed)))
+            run.List(changed, *rules);
     }
     for (const std::string& tree : changes.Trees) {
         if (run.Stopped())
             break;
         if (InOtherTree(tree, changes.Trees))
             continue;
-        if (const TFileHandle top = OpenFolder(tree))
-            run.Walk(top.Get(), tree);
+        const std::optional<TIgnoreRules> rules = RulesAbove(root, plain(tree));
+        if (const TFileHandle top = rules ? OpenFolder(tree) : TFileHandle())
+            run.Walk(top.Get(), tree, *rules);
     }
     Finish(run);
 }

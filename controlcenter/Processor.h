@@ -4,11 +4,17 @@
 #include "revstore/HistoryUsage.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 
 namespace tarnel {
+
+// What the user chose for a folder beyond its ignore files.
+struct TCaptureOptions {
+    std::uint64_t MaxFileBytes = 0; // files larger are not kept; 0 for no limit
+};
 
 // Captures revisions: copies every non-empty, visible regular file whose revision
 // name is new into the history folder beside it, for a whole tree or for the parts of
@@ -18,18 +24,23 @@ class TProcessor {
 public:
     // What one run added to the store.
     using TCount = THistoryAmount;
+    using TOptions = TCaptureOptions;
 
+    // Files and folders that the tree's ignore files name are passed over (an ignored
+    // folder is not walked), and so are files larger than the options allow.
+    //
     // Captures the tree below folder. A folder in which no history folder can be made,
     // or that the walk cannot open, does not stop the walk; the first such error is
     // thrown once the walk is done. A file whose name is too long to take a revision
     // name is reported once (EInOutError naming it), then passed over in silence.
     // With cleanLeftovers, temporary copies a killed run left are removed as well.
-    void ProcessFolder(const std::string& folder, bool cleanLeftovers = false);
+    void ProcessFolder(const std::string& folder, bool cleanLeftovers = false,
+                       const TOptions& options = {});
     // Captures what changed below root: the files of each changed folder (one listing
     // each, not its subtree) and the trees that came in whole; all of root when the
     // changes say so. A folder gone meanwhile is no error; the rest as ProcessFolder.
     void ProcessChanges(const std::string& root, const TChangeSet& changes,
-                        bool cleanLeftovers = false);
+                        bool cleanLeftovers = false, const TOptions& options = {});
     // What the last run added, whether or not it ended in an error.
     const TCount& LastCount() const { return FLastCount; }
     // The files the running (or last) run has looked at.

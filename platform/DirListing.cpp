@@ -1,6 +1,7 @@
 #include "platform/DirListing.h"
 
 #include "platform/FileHandle.h"
+#include "platform/IgnoreRules.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -47,6 +48,7 @@ TDirEntry TDirListing::operator[](std::size_t index) const noexcept {
 bool TDirListing::Read(int dirFd, const TNameFilter& keep) {
     FNames.clear();
     FEntries.clear();
+    FHasIgnoreFile = false;
     bool hasHiddenFile = false;
     alignas(dirent64) char buffer[KBufferSize];
     for (;;) {
@@ -61,6 +63,7 @@ bool TDirListing::Read(int dirFd, const TNameFilter& keep) {
             const std::string_view name(ent->d_name);
             if (IsDotName(name)) {
                 hasHiddenFile |= name == ".hidden";
+                FHasIgnoreFile |= name == KIgnoreFileName;
                 continue;
             }
             TEntryKind kind;

@@ -33,6 +33,8 @@ public:
     bool ReadPath(const std::string& path, const TNameFilter& keep = {});
 
     std::size_t Count() const noexcept { return FEntries.size(); }
+    // Whether the folder has an ignore file (a hidden name, so not among the entries).
+    bool HasIgnoreFile() const noexcept { return FHasIgnoreFile; }
     TDirEntry operator[](std::size_t index) const noexcept;
 
 private:
@@ -46,6 +48,7 @@ private:
 
     std::string FNames;
     std::vector<TSlot> FEntries;
+    bool FHasIgnoreFile = false;
 };
 
 } // namespace tarnel

@@ -100,14 +100,16 @@ bool IsLeaf(int parentFd, std::string_view name, std::optional<dev_t> countedDev
 // where they are in the table as it grows, so a claimed path can be read unlocked.
 class TKernelTree::TWalk {
 public:
-    TWalk(TKernelTree& tree, std::uint64_t roots, const std::string& top)
-        : FTree(tree), FRoots(roots), FCountedDevice(LinkCountedDevice(top)), FStack{top} {}
+    TWalk(TKernelTree& tree, std::uint64_t roots, TTodo top)
+        : FTree(tree), FRoots(roots), FCountedDevice(LinkCountedDevice(top.Path)) {
+        FStack.push_back(std::move(top));
+    }
 
     void Run() noexcept {
         TDirListing listing;
         std::vector<TFound> found;
-        std::vector<std::string> deeper;
-        std::string folder;
+        std::vector<TTodo> deeper;
+        TTodo folder;
         while (Take(folder)) {
             try {
                 List(folder, listing, found, deeper);
@@ -127,7 +129,7 @@ public:
     }
 
 private:
-    bool Take(std::string& folder) {
+    bool Take(TTodo& folder) {
         std::unique_lock lock(FLock);
         FWake.wait(lock, [this] { return !FStack.empty() || FBusy == 0 || FError; });
         if (FStack.empty() || FError)
@@ -138,46 +140,52 @@ private:
         return true;
     }
 
-    void Put(std::vector<std::string>& deeper) {
+    void Put(std::vector<TTodo>& deeper) {
         {
             const std::lock_guard lock(FLock);
-            for (std::string& path : deeper)
-                FStack.push_back(std::move(path));
+            for (TTodo& todo : deeper)
+                FStack.push_back(std::move(todo));
             --FBusy;
         }
         deeper.clear();
         FWake.notify_all();
     }
 
-    void List(const std::string& folder, TDirListing& listing, std::vector<TFound>& found,
-              std::vector<std::string>& deeper) {
-        const TFileHandle dir = OpenFolder(folder);
+    // Watches the folder's subfolders that are neither hidden nor ignored.
+    void List(const TTodo& folder, TDirListing& listing, std::vector<TFound>& found,
+              std::vector<TTodo>& deeper) {
+        const TFileHandle dir = OpenFolder(folder.Path);
         if (!dir || !listing.Read(dir.Get()))
             return;
+        const TIgnoreRules rules =
+            listing.HasIgnoreFile() ? folder.Above.With(ReadIgnoreFile(dir.Get())) : folder.Above;
         found.clear();
         std::exception_ptr error;
         try {
             for (std::size_t i = 0; i < listing.Count(); ++i) {
                 const TDirEntry entry = listing[i];
-                if (entry.Kind != TEntryKind::Folder || FTree.Skipped(entry.Name))
+                if (entry.Kind != TEntryKind::Folder || FTree.Skipped(entry.Name) ||
+                    (!rules.Empty() && rules.Ignored(entry.Name, true)))
                     continue;
-                std::string path = JoinPath(folder, entry.Name);
+                std::string path = JoinPath(folder.Path, entry.Name);
                 const int wd = FTree.Watch(path, false);
                 if (wd >= 0)
-                    found.push_back({wd, std::move(path), entry.Name});
+                    found.push_back({wd, std::move(path), entry.Name, rules.Enter(entry.Name)});
             }
         } catch (...) {
             error = std::current_exception(); // the watches made so far still get their nodes
         }
         {
             const std::lock_guard lock(FLock);
+            if (listing.HasIgnoreFile())
+                FTree.SetRules(folder.Wd, rules);
             FTree.Claim(found, FRoots);
         }
         if (error)
             std::rethrow_exception(error);
         for (const TFound& f : found)
             if (f.Claimed && !IsLeaf(dir.Get(), f.Name, FCountedDevice))
-                deeper.push_back(*f.Claimed);
+                deeper.push_back({*f.Claimed, f.Wd, f.Above});
     }
 
     TKernelTree& FTree;
@@ -185,7 +193,7 @@ private:
     const std::optional<dev_t> FCountedDevice;
     std::mutex FLock;
     std::condition_variable FWake;
-    std::vector<std::string> FStack;
+    std::vector<TTodo> FStack;
     int FBusy = 0;
     std::exception_ptr FError;
 };
@@ -199,14 +207,15 @@ TKernelTree::TKernelTree(const std::string& firstFolder, TSkipName skip)
 
 TKernelTree::~TKernelTree() = default;
 
-void TKernelTree::AddTree(const std::string& path, std::uint64_t roots, bool top, int threads) {
-    TFound found{Watch(path, top), path, {}};
+void TKernelTree::AddTree(const std::string& path, std::uint64_t roots, bool top, int threads,
+                          const TIgnoreRules& above) {
+    TFound found{Watch(path, top), path, {}, above};
     if (found.Wd < 0)
         return;
     Claim(std::span(&found, 1), roots);
     if (!found.Claimed)
         return;
-    TWalk walk(*this, roots, *found.Claimed);
+    TWalk walk(*this, roots, {*found.Claimed, found.Wd, above});
     {
         std::vector<std::jthread> helpers;
         try {
@@ -271,11 +280,34 @@ void TKernelTree::Claim(std::span<TFound> found, std::uint64_t roots) {
         TNode& node = FNodes[f.Wd];
         if ((node.Roots & roots) == roots)
             continue;
-        if (node.Path.empty())
+        if (node.Path.empty()) {
             node.Path = std::move(f.Path);
+            node.Above = f.Above;
+            node.Rules = f.Above;
+        }
         node.Roots |= roots;
         f.Claimed = &node.Path;
     }
+}
+
+void TKernelTree::SetRules(int wd, const TIgnoreRules& rules) {
+    if (const auto it = FNodes.find(wd); it != FNodes.end())
+        it->second.Rules = rules;
+}
+
+// A changed ignore file changes what is watched below its folder: the folder's tree is
+// armed again, and walked whole by the capture.
+void TKernelTree::Rearm(TNode& node, TEvents& events) {
+    const std::string path = node.Path;
+    const std::uint64_t roots = node.Roots;
+    const TIgnoreRules above = node.Above;
+    RemoveTree(path);
+    try {
+        AddTree(path, roots, false, 1, above);
+    } catch (const ENotifierError&) {
+        // Out of watches: the capture still walks the tree.
+    }
+    events.Changes.push_back({roots, path, true});
 }
 
 TKernelTree::TNodes::iterator TKernelTree::Forget(TNodes::iterator it) {
@@ -312,16 +344,22 @@ void TKernelTree::Handle(const inotify_event& ev, TEvents& events) {
     }
     if (name == ".hidden")
         node.Hidden.reset();
-    if (IsHidden(node, name))
+    if (name == KIgnoreFileName) {
+        if (ev.mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM))
+            Rearm(node, events);
+        return;
+    }
+    const bool folder = (ev.mask & IN_ISDIR) != 0;
+    if (IsHidden(node, name) || (!node.Rules.Empty() && node.Rules.Ignored(name, folder)))
         return;
     const std::uint64_t roots = node.Roots;
-    if (ev.mask & IN_ISDIR) {
+    if (folder) {
         std::string path = JoinPath(node.Path, name);
         if (ev.mask & IN_MOVED_FROM)
             RemoveTree(path); // the kernel would go on reporting it from its new place
         if (ev.mask & (IN_CREATE | IN_MOVED_TO)) {
             try {
-                AddTree(path, roots, false);
+                AddTree(path, roots, false, 1, node.Rules.Enter(name));
             } catch (const ENotifierError&) {
                 // Out of watches: what is watched already goes on working, and the
                 // capture walks the new tree whole.

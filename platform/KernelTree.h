@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileHandle.h"
+#include "platform/IgnoreRules.h"
 
 #include <cstdint>
 #include <functional>
@@ -56,9 +57,11 @@ public:
     std::size_t Count() const { return FNodes.size(); }
 
     // Watches the tree at path for the watched folders in roots, each directory before
-    // it is listed, with up to `threads` threads. Throws for the top folder itself, and
-    // when the kernel runs out of watches; some directories below are passed over.
-    void AddTree(const std::string& path, std::uint64_t roots, bool top, int threads = 1);
+    // it is listed, with up to `threads` threads, leaving out the folders that the
+    // ignore files (those above path given) ignore. Throws for the top folder itself,
+    // and when the kernel runs out of watches; some directories below are passed over.
+    void AddTree(const std::string& path, std::uint64_t roots, bool top, int threads = 1,
+                 const TIgnoreRules& above = {});
     // Drops the watches of a directory and everything below it.
     void RemoveTree(const std::string& path);
     // Drops one watched folder from every node; nodes no watched folder holds go.
@@ -72,6 +75,8 @@ private:
         std::string Path;
         std::uint64_t Roots = 0;
         std::optional<std::vector<std::string>> Hidden;
+        TIgnoreRules Above; // the ignore rules from the folders above
+        TIgnoreRules Rules; // and with the folder's own file: those for its entries
     };
     using TNodes = std::unordered_map<int, TNode>;
 
@@ -80,14 +85,23 @@ private:
         int Wd;
         std::string Path;
         std::string_view Name;
+        TIgnoreRules Above;
         // The path as its node keeps it, when the directory needs listing for these
         // roots: not when reached again through a bind mount or another watched folder.
         const std::string* Claimed = nullptr;
+    };
+    // A directory still to list, with the ignore rules from the folders above it.
+    struct TTodo {
+        std::string Path;
+        int Wd = -1;
+        TIgnoreRules Above;
     };
     class TWalk;
 
     int Watch(const std::string& folder, bool top);
     void Claim(std::span<TFound> found, std::uint64_t roots);
+    void SetRules(int wd, const TIgnoreRules& rules);
+    void Rearm(TNode& node, TEvents& events);
     TNodes::iterator Forget(TNodes::iterator it);
     bool IsHidden(TNode& node, const std::string& name);
     void Handle(const inotify_event& ev, TEvents& events);

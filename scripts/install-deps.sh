@@ -7,7 +7,7 @@ packages=(
     qt6-tools-dev qt6-l10n-tools
     libgit2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    tzdata xdg-utils
+    tzdata xdg-utils git
     desktop-file-utils appstream man-db dpkg-dev file python3
 )
 missing=()

@@ -56,6 +56,37 @@ protected:
     TProcessor FProcessor;
 };
 
+// The ignore files: an ignored folder is not even walked, an ignored file not kept,
+// whether the whole tree is captured or only what changed; the size limit likewise.
+TEST_F(ProcessorTest, IgnoredFilesAndLargeFilesAreNotKept) {
+    FTree.Write(".tarnelignore", "build/\n*.log\n!keep.log\n");
+    FTree.Write("sub/.tarnelignore", "*.tmp\n");
+    for (const char* file : {"a.txt", "x.log", "keep.log", "build/out.o", "sub/b.tmp", "sub/c.txt",
+                             "sub/build/d.txt", "other/e.tmp"})
+        FTree.Write(file, "content", KMay2006);
+    FTree.Write("big.bin", std::string(2000, 'b'), KMay2006);
+    std::vector<std::string> listed;
+    FProcessor.OnList = [&listed](const std::string& folder) { listed.push_back(folder); };
+    FProcessor.ProcessFolder(FTree.Path(), false, {1000});
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"a.txt.34B173CB", "keep.log.34B173CB"}));
+    EXPECT_EQ(Saved("sub"), std::vector<std::string>{"c.txt.34B173CB"});
+    EXPECT_EQ(Saved("other"), std::vector<std::string>{"e.tmp.34B173CB"});
+    for (const std::string& folder : listed)
+        EXPECT_EQ(folder.find("build"), std::string::npos) << folder;
+
+    // Changes inside an ignored folder, or to ignored files, keep nothing either.
+    FTree.Write("sub/f.tmp", "new", KMay2006);
+    FTree.Write("build/g.txt", "new", KMay2006);
+    FTree.Write("sub/h.txt", "new", KMay2006);
+    TChangeSet changes;
+    changes.Folders = {FTree.Path("sub"), FTree.Path("build")};
+    changes.Trees = {FTree.Path("sub/build")};
+    FProcessor.ProcessChanges(FTree.Path() + "/", changes, false, {1000});
+    EXPECT_EQ(Saved("sub"), (std::vector<std::string>{"c.txt.34B173CB", "h.txt.34B173CB"}));
+    EXPECT_FALSE(fs::exists(FTree.Path("build/__history")));
+    EXPECT_FALSE(fs::exists(FTree.Path("sub/build/__history")));
+}
+
 TEST_F(ProcessorTest, FirstRunSavesEveryVisibleFileAndASecondRunNothing) {
     FTree.Write("a.txt", "alpha", KMay2006);
     FTree.Write("sub/b.txt", "beta", KMay2006);

@@ -136,6 +136,31 @@ TEST_F(ChangeNotifierTest, NewAndMovedDirectoriesFollowTheTree) {
     EXPECT_TRUE(NoReports());
 }
 
+// Folders the ignore files name are not watched; files they name bring no report. A
+// changed ignore file arms its folder's tree again and has it walked whole.
+TEST_F(ChangeNotifierTest, IgnoredFoldersAndFilesAreNotWatched) {
+    FTree.Write("a/.tarnelignore", "build/\n*.o\n");
+    FTree.Folder("a/build/deep");
+    FTree.Folder("a/src/build");
+    FTree.Folder("a/other/x");
+    Watch({FTree.Path("a")});
+    EXPECT_EQ(FNotifier.KernelWatchCount(), 4U); // a, src, other, other/x
+    FTree.Write("a/build/deep/f.c", "x");
+    FTree.Write("a/src/main.o", "x");
+    EXPECT_TRUE(NoReports());
+    FTree.Write("a/src/main.c", "x");
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+    FChanges.clear();
+
+    FTree.Write("a/.tarnelignore", "build/\n*.o\nother/\n");
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+    ASSERT_EQ(FChanges.size(), 1U);
+    EXPECT_EQ(FChanges[0].Trees, std::set<std::string>{FTree.Path("a")});
+    EXPECT_EQ(FNotifier.KernelWatchCount(), 2U);
+    FTree.Write("a/other/x/g.txt", "x");
+    EXPECT_TRUE(NoReports());
+}
+
 // Arming shares the walk among threads: every visible directory gets its watch.
 TEST_F(ChangeNotifierTest, EveryDirectoryOfABranchingTreeIsWatched) {
     const std::vector<std::string> dirs = Branching("a", 5);

@@ -1,0 +1,200 @@
+#include "platform/IgnoreRules.h"
+
+#include "platform/FileHandle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnel {
+
+namespace {
+
+// A bracket expression at pattern[at] ("[" already seen at at - 1) against c; moves
+// at past it. False for an unterminated one, which then matches "[" itself.
+bool MatchClass(std::string_view pattern, std::size_t& at, char c, bool& terminated) {
+    std::size_t i = at;
+    const bool negated = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
+    if (negated)
+        ++i;
+    bool matched = false;
+    bool first = true;
+    while (i < pattern.size() && (first || pattern[i] != ']')) {
+        first = false;
+        char low = pattern[i];
+        if (low == '\\' && i + 1 < pattern.size())
+            low = pattern[++i];
+        char high = low;
+        if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
+            high = pattern[i + 2];
+            if (high == '\\' && i + 3 < pattern.size())
+                high = pattern[++i + 2];
+            i += 2;
+        }
+        matched |= low <= c && c <= high;
+        ++i;
+    }
+    terminated = i < pattern.size();
+    if (terminated)
+        at = i + 1;
+    return matched != negated;
+}
+
+bool Match(std::string_view p, std::string_view t) {
+    std::size_t pi = 0, ti = 0;
+    while (pi < p.size()) {
+        const char c = p[pi];
+        if (c == '*') {
+            const bool twice = pi + 1 < p.size() && p[pi + 1] == '*';
+            const bool wholePart =
+                twice && (pi == 0 || p[pi - 1] == '/') && (pi + 2 == p.size() || p[pi + 2] == '/');
+            if (wholePart) {
+                if (pi + 2 == p.size())
+                    return true; // "dir/**": everything inside
+                const std::string_view rest = p.substr(pi + 3);
+                const std::string_view tail = t.substr(ti);
+                if (Match(rest, tail))
+                    return true;
+                for (std::size_t k = 0; k < tail.size(); ++k)
+                    if (tail[k] == '/' && Match(rest, tail.substr(k + 1)))
+                        return true;
+                return false;
+            }
+            while (pi < p.size() && p[pi] == '*')
+                ++pi;
+            const std::string_view rest = p.substr(pi);
+            for (std::size_t k = ti;; ++k) {
+                if (Match(rest, t.substr(k)))
+                    return true;
+                if (k >= t.size() || t[k] == '/')
+                    return false;
+            }
+        }
+        if (ti >= t.size())
+            return false;
+        if (c == '?') {
+            if (t[ti] == '/')
+                return false;
+            ++pi;
+            ++ti;
+            continue;
+        }
+        if (c == '[') {
+            std::size_t at = pi + 1;
+            bool terminated = false;
+            const bool matched = MatchClass(p, at, t[ti], terminated);
+            if (terminated) {
+                if (!matched || t[ti] == '/')
+                    return false;
+                pi = at;
+                ++ti;
+                continue;
+            }
+        }
+        char literal = c;
+        if (c == '\\' && pi + 1 < p.size())
+            literal = p[++pi];
+        if (literal != t[ti])
+            return false;
+        ++pi;
+        ++ti;
+    }
+    return ti == t.size();
+}
+
+// Trailing blanks go unless escaped with a backslash.
+std::string_view TrimEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
+        if (line.size() >= 2 && line[line.size() - 2] == '\\')
+            break;
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+} // namespace
+
+bool WildMatch(std::string_view pattern, std::string_view text) {
+    return Match(pattern, text);
+}
+
+TIgnoreFile::TIgnoreFile(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = TrimEnd(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        TPattern pattern;
+        if (line.front() == '!') {
+            pattern.Negated = true;
+            line.remove_prefix(1);
+        } else if (line.starts_with("\\!") || line.starts_with("\\#")) {
+            line.remove_prefix(1);
+        }
+        if (!line.empty() && line.back() == '/') {
+            pattern.FolderOnly = true;
+            line.remove_suffix(1);
+        }
+        pattern.Anchored = line.find('/') != std::string_view::npos;
+        if (!line.empty() && line.front() == '/')
+            line.remove_prefix(1);
+        if (line.empty())
+            continue;
+        pattern.Glob = line;
+        FPatterns.push_back(std::move(pattern));
+    }
+}
+
+std::optional<bool> TIgnoreFile::Match(std::string_view relative, std::string_view name,
+                                       bool folder) const {
+    for (auto it = FPatterns.rbegin(); it != FPatterns.rend(); ++it) {
+        if (it->FolderOnly && !folder)
+            continue;
+        if (WildMatch(it->Glob, it->Anchored ? relative : name))
+            return !it->Negated;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<const TIgnoreFile> ReadIgnoreFile(int dirFd) {
+    const TFileHandle file(
+        ::openat(dirFd, KIgnoreFileName.data(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    // A regular file only, and a sane size: a FIFO or a device is never read.
+    if (!file || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 1 << 20)
+        return nullptr;
+    std::string text(static_cast<std::size_t>(st.st_size), '\0');
+    const ssize_t got = ::read(file.Get(), text.data(), text.size());
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    auto rules = std::make_shared<const TIgnoreFile>(text);
+    return rules->Empty() ? nullptr : rules;
+}
+
+TIgnoreRules TIgnoreRules::Enter(std::string_view name) const {
+    TIgnoreRules inner;
+    inner.FLevels.reserve(FLevels.size() + 1);
+    for (const TLevel& level : FLevels)
+        inner.FLevels.push_back({level.File, level.Prefix + std::string(name) + '/'});
+    return inner;
+}
+
+TIgnoreRules TIgnoreRules::With(std::shared_ptr<const TIgnoreFile> file) const {
+    TIgnoreRules rules = *this;
+    if (file)
+        rules.FLevels.push_back({std::move(file), {}});
+    return rules;
+}
+
+bool TIgnoreRules::Ignored(std::string_view name, bool folder) const {
+    bool ignored = false;
+    std::string relative;
+    for (const TLevel& level : FLevels) {
+        relative.assign(level.Prefix).append(name);
+        if (const std::optional<bool> verdict = level.File->Match(relative, name, folder))
+            ignored = *verdict;
+    }
+    return ignored;
+}
+
+} // namespace tarnel
