@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace tarnel {
+
+// How long revisions are kept. By default every revision is kept for ever; thinning
+// keeps all from the last AllDays days, then one a day up to DailyDays, then one a week;
+// and, with MaxBytes, removes the oldest beyond that much history.
+struct TKeepRule {
+    bool Thin = false;
+    int AllDays = 7;
+    int DailyDays = 90;
+    std::uint64_t MaxBytes = 0; // 0 for no limit
+};
+
+// What a clean-up would remove.
+struct TThinPlan {
+    std::vector<std::string> Remove; // revision paths
+    std::uint64_t Bytes = 0;
+};
+
+// The revisions the rule lets go in the tree below folder, at the time `now`. Never the
+// newest revision of a file, nor a revision of a file that no longer exists younger
+// than AllDays, nor anything whose name is not a revision name; nothing at all when
+// the rule keeps every revision.
+TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::time_t now);
+
+// Deletes the planned revisions (not to the trash: the point is the space), each one
+// logged; the number deleted.
+std::size_t ApplyThinning(const TThinPlan& plan);
+
+} // namespace tarnel
