@@ -3,6 +3,7 @@
 #include "controlcenter/Config.h"
 #include "controlcenter/DeleteConfirmDlg.h"
 #include "controlcenter/FolderItem.h"
+#include "controlcenter/FolderSettingsDlg.h"
 #include "controlcenter/HistoryTrash.h"
 #include "controlcenter/InstallPath.h"
 #include "controlcenter/Notificator.h"
@@ -148,6 +149,8 @@ void TMainForm::CreateMenus() {
          &TMainForm::ShowHistoryMnuClick);
     item(DeletedFilesMnu, "DeletedFilesMnu", tr("Deleted files..."),
          &TMainForm::DeletedFilesMnuClick);
+    item(FolderSettingsMnu, "FolderSettingsMnu", tr("Folder settings..."),
+         &TMainForm::FolderSettingsMnuClick);
     folders->addSeparator();
     item(LoadAtStartupMnu, "LoadAtStartupMnu", tr("Start at login"),
          &TMainForm::LoadAtStartupMnuClick);
@@ -156,7 +159,8 @@ void TMainForm::CreateMenus() {
     item(MinimizeMnu, "MinimizeMnu", tr("Minimize"), &TMainForm::MinimizeMnuClick);
     item(ExitMnu, "ExitMnu", tr("Exit"), &TMainForm::ExitMnuClick);
     ExitMnu->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    for (QAction* action : {EditMnu, DeleteMnu, ControlMnu, ShowMnu, DeletedFilesMnu})
+    for (QAction* action :
+         {EditMnu, DeleteMnu, ControlMnu, ShowMnu, DeletedFilesMnu, FolderSettingsMnu})
         action->setEnabled(false);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
@@ -399,7 +403,8 @@ void TMainForm::FoldersListSelectItem() {
     const bool selected = item != nullptr;
     for (QToolButton* button : {EditBtn, DeleteBtn, ControlBtn, ShowBtn})
         button->setEnabled(selected);
-    for (QAction* action : {EditMnu, DeleteMnu, ControlMnu, ShowMnu, DeletedFilesMnu})
+    for (QAction* action :
+         {EditMnu, DeleteMnu, ControlMnu, ShowMnu, DeletedFilesMnu, FolderSettingsMnu})
         action->setEnabled(selected);
     if (!selected)
         return;
@@ -517,6 +522,20 @@ void TMainForm::DeletedFilesMnuClick() {
         TShell::ShowHistory(QFile::decodeName(item->Entry().Path));
 }
 
+void TMainForm::FolderSettingsMnuClick() {
+    const TFolderItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    const QByteArray path = item->Entry().Path;
+    TFolderSettingsDlg dialog(path, ReadFolderOptions(FSettings, path), this);
+    if (dialog.Run() != QDialog::Accepted)
+        return;
+    const TFolderOptions options = dialog.Options();
+    TApplication::Guarded([&] { dialog.SaveIgnoreFile(); });
+    TApplication::Guarded([&] { WriteFolderOptions(FSettings, path, options); });
+    FNotificator->SetOptions(path.toStdString(), options);
+}
+
 void TMainForm::LoadAtStartupMnuClick() {
     TApplication::Guarded([this] {
         if (LoadAtStartupMnu->isChecked())
@@ -629,9 +648,12 @@ void TMainForm::ApplyFolders() {
         item->SetOuter(OuterFolder(item->Entry().Path, entries));
     }
     std::vector<std::string> folders;
-    for (const TFolderEntry& entry : entries)
+    for (const TFolderEntry& entry : entries) {
+        FNotificator->SetOptions(entry.Path.toStdString(),
+                                 ReadFolderOptions(FSettings, entry.Path));
         if (entry.Controlled())
             folders.push_back(entry.Path.toStdString());
+    }
     try {
         FNotificator->SetFolders(folders);
     } catch (const std::exception& error) {

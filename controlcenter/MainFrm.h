@@ -66,6 +66,7 @@ public:
     QAction* ShowMnu = nullptr;
     QAction* ShowHistoryMnu = nullptr;
     QAction* DeletedFilesMnu = nullptr;
+    QAction* FolderSettingsMnu = nullptr;
     QAction* LoadAtStartupMnu = nullptr;
     QAction* MinimizeMnu = nullptr;
     QAction* ExitMnu = nullptr;
@@ -84,6 +85,7 @@ public:
     void ShowBtnClick();
     void ShowHistoryMnuClick();
     void DeletedFilesMnuClick();
+    void FolderSettingsMnuClick();
     void LoadAtStartupMnuClick();
     void MinimizeMnuClick();
     void ExitMnuClick();

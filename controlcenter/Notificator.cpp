@@ -126,6 +126,11 @@ bool TNotificator::Missing(const std::string& folder) const {
     return FMissing.contains(folder);
 }
 
+void TNotificator::SetOptions(const std::string& folder, const TFolderOptions& options) {
+    const std::lock_guard lock(FLock);
+    FOptions[folder] = options;
+}
+
 std::optional<TNotificator::TProgress> TNotificator::Running() const {
     const std::lock_guard lock(FLock);
     std::optional<TProgress> running = FRunning;
@@ -188,12 +193,21 @@ void TNotificator::Run(TJob& job) {
         if (FOnCapture)
             FOnCapture(this);
     });
+    TFolderOptions options;
+    {
+        const std::lock_guard lock(FLock);
+        if (const auto it = FOptions.find(job.Folder); it != FOptions.end())
+            options = it->second;
+    }
     std::string error;
     try {
-        FProcessor->ProcessChanges(job.Folder, job.Changes, FCleaned.insert(job.Folder).second);
+        FProcessor->ProcessChanges(job.Folder, job.Changes, FCleaned.insert(job.Folder).second,
+                                   options.Capture);
     } catch (const std::exception& e) {
         error = e.what();
     }
+    if (options.Keep.Thin && !FStopping)
+        ThinAfterCapture(job.Folder, options.Keep);
     Post([this, folder = job.Folder, count = FProcessor->LastCount(), error, direct = job.Direct] {
         if (FOnCaptured)
             FOnCaptured(folder, count);
@@ -201,6 +215,15 @@ void TNotificator::Run(TJob& job) {
         if (!error.empty() && FOnError && (FReportedErrors.insert(error).second || direct))
             FOnError(error);
     });
+}
+
+void TNotificator::ThinAfterCapture(const std::string& folder, const TKeepRule& rule) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto last = FThinned.find(folder);
+    if (last != FThinned.end() && now - last->second < std::chrono::seconds(KThinningIntervalS))
+        return;
+    FThinned[folder] = now;
+    ApplyThinning(PlanThinning(folder, rule, std::time(nullptr)));
 }
 
 } // namespace tarnel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controlcenter/FolderOptions.h"
 #include "controlcenter/Processor.h"
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +56,11 @@ public:
     void SetActive(bool value);
     // Whether the watch has done what it was last asked (the trees are armed).
     bool Settled() const;
+    // What the user chose for a folder; captures and clean-ups that start later use it.
+    // A folder whose rule thins revisions is cleaned up after a capture, at most once
+    // an hour, on the worker.
+    void SetOptions(const std::string& folder, const TFolderOptions& options);
+    static constexpr int KThinningIntervalS = 3600;
     // Queues a capture of the folder's whole tree (the Add command). Its errors reach
     // OnError every time, not once.
     void CaptureFolder(const std::string& folder);
@@ -100,6 +107,7 @@ private:
     void Queue(TJob job);
     void Work(const std::stop_token& stop);
     void Run(TJob& job);
+    void ThinAfterCapture(const std::string& folder, const TKeepRule& rule);
     void Post(std::function<void()> call);
 
     std::unique_ptr<QObject> FContext; // receives what the other threads post
@@ -110,7 +118,10 @@ private:
     std::unique_ptr<TChangeNotifier> FNotifier;
     std::atomic<int> FGeneration = 0;
     std::atomic<int> FUnsettled = 0;
-    std::set<std::string> FMissing; // guarded by FLock
+    std::set<std::string> FMissing;                 // guarded by FLock
+    std::map<std::string, TFolderOptions> FOptions; // guarded by FLock
+    // When each folder was last thinned (the worker's own).
+    std::map<std::string, std::chrono::steady_clock::time_point> FThinned;
     TCaptureEvent FOnCapture;
     std::function<void(const std::string&, const TProcessor::TCount&)> FOnCaptured;
     std::function<void(const std::string&)> FOnError;

@@ -63,7 +63,9 @@ int PrintLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* 
 void UnifiedDiff(std::string_view oldText, std::string_view newText, const std::string& oldLabel,
                  const std::string& newLabel, const TDiffSink& sink, int context) {
     InitEngine();
-    git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+    git_diff_options options{};
+    if (git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION) < 0)
+        Fail();
     options.context_lines = static_cast<std::uint32_t>(context);
     // Patience keeps moved and repeated lines (braces, blank lines) from pairing up
     // across unrelated blocks.

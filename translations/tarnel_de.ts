@@ -516,6 +516,168 @@ und aus der Liste entfernt werden?</translation>
     </message>
 </context>
 <context>
+    <name>tarnel::TFolderSettingsDlg</name>
+    <message>
+        <source>Build outputs</source>
+        <translation>Build-Ergebnisse</translation>
+    </message>
+    <message>
+        <source>Dependency folders</source>
+        <translation>Abhängigkeitsordner</translation>
+    </message>
+    <message>
+        <source>Editors&apos; swap and backup files</source>
+        <translation>Auslagerungs- und Sicherungsdateien von Editoren</translation>
+    </message>
+    <message>
+        <source>Caches</source>
+        <translation>Zwischenspeicher</translation>
+    </message>
+    <message>
+        <source>Folder Settings</source>
+        <translation>Ordnereinstellungen</translation>
+    </message>
+    <message>
+        <source>What not to keep</source>
+        <translation>Was nicht gesichert wird</translation>
+    </message>
+    <message>
+        <source>How long to keep</source>
+        <translation>Wie lange gesichert wird</translation>
+    </message>
+    <message>
+        <source>Space</source>
+        <translation>Platz</translation>
+    </message>
+    <message>
+        <source>Files and folders that match a line are not kept, as in a .gitignore file; the lines apply to this folder and below:</source>
+        <translation>Dateien und Ordner, auf die eine Zeile passt, werden nicht gesichert, wie bei einer .gitignore-Datei; die Zeilen gelten für diesen Ordner und darunter:</translation>
+    </message>
+    <message>
+        <source>Patterns of files not to keep</source>
+        <translation>Muster der Dateien, die nicht gesichert werden</translation>
+    </message>
+    <message>
+        <source>Common choices</source>
+        <translation>Häufige Auswahl</translation>
+    </message>
+    <message>
+        <source>Do not keep files larger than</source>
+        <translation>Keine Dateien sichern, die größer sind als</translation>
+    </message>
+    <message>
+        <source> MB</source>
+        <translation> MB</translation>
+    </message>
+    <message>
+        <source>Largest file to keep, in megabytes</source>
+        <translation>Größte zu sichernde Datei, in Megabyte</translation>
+    </message>
+    <message>
+        <source>&amp;Keep every revision</source>
+        <translation>&amp;Jede Version behalten</translation>
+    </message>
+    <message>
+        <source>&amp;Thin out old revisions</source>
+        <translation>Alte Versionen &amp;ausdünnen</translation>
+    </message>
+    <message>
+        <source> days</source>
+        <translation> Tage</translation>
+    </message>
+    <message>
+        <source>Keep all revisions from the last days</source>
+        <translation>Alle Versionen der letzten Tage behalten</translation>
+    </message>
+    <message>
+        <source>Keep one revision a day up to days</source>
+        <translation>Eine Version pro Tag bis zu Tagen behalten</translation>
+    </message>
+    <message>
+        <source>All from the last</source>
+        <translation>Alle aus den letzten</translation>
+    </message>
+    <message>
+        <source>Then one a day up to</source>
+        <translation>Dann eine pro Tag bis zu</translation>
+    </message>
+    <message>
+        <source>Then one a week.</source>
+        <translation>Danach eine pro Woche.</translation>
+    </message>
+    <message>
+        <source>At most</source>
+        <translation>Höchstens</translation>
+    </message>
+    <message>
+        <source> GB for this folder, the oldest going first</source>
+        <translation> GB für diesen Ordner, die ältesten zuerst entfernt</translation>
+    </message>
+    <message>
+        <source>Largest history of this folder, in gigabytes</source>
+        <translation>Größter Verlauf dieses Ordners, in Gigabyte</translation>
+    </message>
+    <message>
+        <source>The newest revision of every file always stays, and so do recent revisions of deleted files.</source>
+        <translation>Die neueste Version jeder Datei bleibt immer erhalten, ebenso neuere Versionen gelöschter Dateien.</translation>
+    </message>
+    <message>
+        <source>The files whose histories take the most space:</source>
+        <translation>Die Dateien, deren Verläufe den meisten Platz belegen:</translation>
+    </message>
+    <message>
+        <source>Largest histories</source>
+        <translation>Größte Verläufe</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Revisions</source>
+        <translation>Versionen</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Show &amp;history</source>
+        <translation>&amp;Verlauf anzeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Clean up now...</source>
+        <translation>Jetzt &amp;aufräumen...</translation>
+    </message>
+    <message>
+        <source>Every revision is kept: choose &quot;Thin out old revisions&quot;</source>
+        <translation>Jede Version wird behalten: wählen Sie „Alte Versionen ausdünnen“</translation>
+    </message>
+    <message>
+        <source>Looking for revisions to remove...</source>
+        <translation>Suche nach zu entfernenden Versionen...</translation>
+    </message>
+    <message>
+        <source>Nothing to remove.</source>
+        <translation>Nichts zu entfernen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n revision(s), %1</source>
+        <translation>
+            <numerusform>%n Version, %1</numerusform>
+            <numerusform>%n Versionen, %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Delete %1 for good? They do not go to the Trash.</source>
+        <translation>%1 endgültig löschen? Sie kommen nicht in den Papierkorb.</translation>
+    </message>
+    <message>
+        <source>Removed %1.</source>
+        <translation>%1 entfernt.</translation>
+    </message>
+</context>
+<context>
     <name>tarnel::TImagePreviewFrame</name>
     <message>
         <source>Picture preview</source>
@@ -687,6 +849,10 @@ Von den Tarnel-Entwicklern.</translation>
             <numerusform>Tarnel - sichert Versionen in %1 (%n Datei geprüft)</numerusform>
             <numerusform>Tarnel - sichert Versionen in %1 (%n Dateien geprüft)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Folder settings...</source>
+        <translation>Ordnereinstellungen...</translation>
     </message>
 </context>
 <context>

@@ -45,6 +45,16 @@
     </message>
 </context>
 <context>
+    <name>tarnel::TFolderSettingsDlg</name>
+    <message numerus="yes">
+        <source>%n revision(s), %1</source>
+        <translation>
+            <numerusform>%n revision, %1</numerusform>
+            <numerusform>%n revisions, %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>tarnel::TMainForm</name>
     <message numerus="yes">
         <source>%n history folder(s) moved to the Trash.</source>

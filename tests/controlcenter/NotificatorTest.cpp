@@ -246,6 +246,34 @@ TEST_F(NotificatorTest, ExitDuringACaptureLeavesOnlyWholeRevisions) {
     EXPECT_LT(revisions, 50);
 }
 
+// A folder whose rule thins revisions is cleaned up after a capture, then not again
+// within the hour; one that keeps every revision never.
+TEST_F(NotificatorTest, ThinningFollowsACaptureAtMostHourly) {
+    FTree.Write("w/a.txt", "now", KMay2006 + 10);
+    FTree.Write("w/__history/a.txt.34B173CB", "newest of its day");
+    FTree.Write("w/__history/a.txt.34B173C9", "older, same day");
+    FTree.Write("k/b.txt", "now", KMay2006 + 10);
+    FTree.Write("k/__history/b.txt.34B173CB", "newest of its day");
+    FTree.Write("k/__history/b.txt.34B173C9", "older, same day");
+    TFolderOptions thin;
+    thin.Keep.Thin = true;
+    FNotificator.SetOptions(FTree.Path("w"), thin);
+    FNotificator.SetOptions(FTree.Path("k"), {});
+    FNotificator.CaptureFolder(FTree.Path("w"));
+    FNotificator.CaptureFolder(FTree.Path("k"));
+    CapturesAfter(2);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !FNotificator.Busy(); }, 5000));
+    // The capture's new revision is the newest of that day: the older two go.
+    EXPECT_EQ(Saved("w"), std::vector<std::string>{"a.txt.34B173D0"});
+    EXPECT_EQ(Saved("k").size(), 3U);
+
+    FTree.Write("w/__history/a.txt.34B173C7", "another old one");
+    FNotificator.CaptureFolder(FTree.Path("w"));
+    CapturesAfter(3);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !FNotificator.Busy(); }, 5000));
+    EXPECT_EQ(Saved("w"), (std::vector<std::string>{"a.txt.34B173C7", "a.txt.34B173D0"}));
+}
+
 // Errors reach the error handler: the Add command's every time, a watch's once for
 // each different error; the watching goes on.
 TEST_F(NotificatorTest, CaptureErrorsAreReportedAndWatchingGoesOn) {
