@@ -223,7 +223,7 @@ void TNotificator::ThinAfterCapture(const std::string& folder, const TKeepRule& 
     if (last != FThinned.end() && now - last->second < std::chrono::seconds(KThinningIntervalS))
         return;
     FThinned[folder] = now;
-    ApplyThinning(PlanThinning(folder, rule, std::time(nullptr)));
+    ApplyThinning(PlanThinning(folder, rule, std::time(nullptr), false));
 }
 
 } // namespace tarnel

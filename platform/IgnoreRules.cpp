@@ -112,6 +112,10 @@ std::string_view TrimEnd(std::string_view line) {
     return line;
 }
 
+bool HasSpecials(std::string_view text) {
+    return text.find_first_of("*?[\\") != std::string_view::npos;
+}
+
 } // namespace
 
 bool WildMatch(std::string_view pattern, std::string_view text) {
@@ -142,6 +146,19 @@ TIgnoreFile::TIgnoreFile(std::string_view text) {
         if (line.empty())
             continue;
         pattern.Glob = line;
+        // A name pattern of a common form: "name", "*.ext", "prefix*".
+        if (!pattern.Anchored && !HasSpecials(line)) {
+            pattern.Form = TForm::Literal;
+        } else if (!pattern.Anchored && line.size() > 1 && line.front() == '*' &&
+                   !HasSpecials(line.substr(1))) {
+            pattern.Form = TForm::Suffix;
+            pattern.Fixed = line.substr(1);
+        } else if (!pattern.Anchored && line.size() > 1 && line.back() == '*' &&
+                   !HasSpecials(line.substr(0, line.size() - 1))) {
+            pattern.Form = TForm::Prefix;
+            pattern.Fixed = line.substr(0, line.size() - 1);
+        }
+        FAnchored |= pattern.Anchored;
         FPatterns.push_back(std::move(pattern));
     }
 }
@@ -151,10 +168,24 @@ std::optional<bool> TIgnoreFile::Match(std::string_view relative, std::string_vi
     for (auto it = FPatterns.rbegin(); it != FPatterns.rend(); ++it) {
         if (it->FolderOnly && !folder)
             continue;
-        if (WildMatch(it->Glob, it->Anchored ? relative : name))
+        if (it->Matches(it->Anchored ? relative : name))
             return !it->Negated;
     }
     return std::nullopt;
+}
+
+bool TIgnoreFile::TPattern::Matches(std::string_view text) const {
+    switch (Form) {
+    case TForm::Literal:
+        return text == Glob;
+    case TForm::Suffix:
+        return text.ends_with(Fixed);
+    case TForm::Prefix:
+        return text.starts_with(Fixed);
+    case TForm::Glob:
+        break;
+    }
+    return WildMatch(Glob, text);
 }
 
 std::shared_ptr<const TIgnoreFile> ReadIgnoreFile(int dirFd) {
@@ -190,7 +221,8 @@ bool TIgnoreRules::Ignored(std::string_view name, bool folder) const {
     bool ignored = false;
     std::string relative;
     for (const TLevel& level : FLevels) {
-        relative.assign(level.Prefix).append(name);
+        if (level.File->Anchored())
+            relative.assign(level.Prefix).append(name);
         if (const std::optional<bool> verdict = level.File->Match(relative, name, folder))
             ignored = *verdict;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,15 +25,23 @@ public:
     // the file's folder, `name` its last part.
     std::optional<bool> Match(std::string_view relative, std::string_view name, bool folder) const;
     bool Empty() const { return FPatterns.empty(); }
+    // Whether a pattern needs the relative path (the name alone will do otherwise).
+    bool Anchored() const { return FAnchored; }
 
 private:
+    // The common forms are matched without the general glob matcher.
+    enum class TForm : std::uint8_t { Literal, Suffix, Prefix, Glob };
     struct TPattern {
         std::string Glob;
+        std::string Fixed; // the literal part of the common forms
+        TForm Form = TForm::Glob;
         bool Negated = false;
         bool FolderOnly = false;
         bool Anchored = false; // matched against the whole relative path
+        bool Matches(std::string_view text) const;
     };
     std::vector<TPattern> FPatterns;
+    bool FAnchored = false;
 };
 
 // The ignore file of the folder open at dirFd; none when it has none.

@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <fcntl.h>
-#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace tarnel {
 
@@ -25,38 +25,48 @@ Q_LOGGING_CATEGORY(KThinningLog, "tarnel.thinning")
 constexpr std::time_t KDay = 24 * 60 * 60;
 
 struct TRevision {
-    std::string Path;
+    std::string_view Plain; // the file's name; these two in the folder's listing
+    std::string_view Name;
+    std::string Path; // for those that may go
     std::time_t Time = 0;
     std::uint64_t Bytes = 0;
     bool Protected = false;
     bool Remove = false;
 };
 
-std::time_t TimeOf(const TStampTime& stamp) {
-    std::tm local{};
-    local.tm_year = stamp.Year - 1900;
-    local.tm_mon = stamp.Month - 1;
-    local.tm_mday = stamp.Day;
-    local.tm_hour = stamp.Hour;
-    local.tm_min = stamp.Minute;
-    local.tm_sec = stamp.Second;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
+// Days from 1 January 1970 to a date of the proleptic Gregorian calendar.
+long DaysFromCivil(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const long era = (year >= 0 ? year : year - 399) / 400;
+    const long yearOfEra = year - era * 400;
+    const long dayOfYear = (153L * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
 }
 
-// The day (or the week, from Monday) a time falls in, in local time.
-long Bucket(std::time_t time, bool week) {
+// A local date and time as seconds on the local calendar's own scale: ages and days
+// are reckoned there, with no time-zone lookup for each of many revisions.
+std::time_t TimeOf(const TStampTime& stamp) {
+    return DaysFromCivil(stamp.Year, stamp.Month, stamp.Day) * KDay + stamp.Hour * 3600L +
+           stamp.Minute * 60L + stamp.Second;
+}
+
+std::time_t LocalNow(std::time_t now) {
     std::tm local{};
-    ::localtime_r(&time, &local);
-    const long day = static_cast<long>((time + local.tm_gmtoff) / KDay);
+    ::localtime_r(&now, &local);
+    return TimeOf({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                   local.tm_min, local.tm_sec});
+}
+
+// The day (or the week, from Monday) a local time falls in.
+long Bucket(std::time_t time, bool week) {
+    const long day = static_cast<long>(time / KDay);
     return week ? (day + 3) / 7 : day; // 1 January 1970 was a Thursday
 }
 
 // One file's revisions, newest first: the rule's periods decide which go.
-void ThinFile(std::vector<TRevision*>& revisions, const TKeepRule& rule, std::time_t now,
+void ThinFile(const std::vector<TRevision*>& revisions, const TKeepRule& rule, std::time_t now,
               bool fileExists) {
-    std::sort(revisions.begin(), revisions.end(),
-              [](const TRevision* a, const TRevision* b) { return a->Time > b->Time; });
     long lastBucket = -1;
     bool lastWeekly = false;
     for (std::size_t i = 0; i < revisions.size(); ++i) {
@@ -77,7 +87,8 @@ void ThinFile(std::vector<TRevision*>& revisions, const TKeepRule& rule, std::ti
 
 class TPlanner {
 public:
-    TPlanner(const TKeepRule& rule, std::time_t now) : FRule(rule), FNow(now) {}
+    TPlanner(const TKeepRule& rule, std::time_t now, bool countBytes)
+        : FRule(rule), FNow(LocalNow(now)), FCountBytes(countBytes) {}
     void Folder(int dirFd, const std::string& path);
     TThinPlan Finish();
 
@@ -85,6 +96,8 @@ private:
     TKeepRule FRule;
     std::time_t FNow;
     std::vector<TRevision> FAll;
+    std::uint64_t FKeptBytes = 0;
+    bool FCountBytes;
 };
 
 void TPlanner::Folder(int dirFd, const std::string& path) {
@@ -92,43 +105,66 @@ void TPlanner::Folder(int dirFd, const std::string& path) {
     TDirListing listing;
     if (!history || !listing.Read(history.Get()))
         return;
-    std::map<std::string_view, std::vector<TRevision>> files;
+    const auto sizeOf = [&history](std::string_view name) -> std::uint64_t {
+        struct stat st {};
+        return ::fstatat(history.Get(), name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                   ? static_cast<std::uint64_t>(st.st_size)
+                   : 0;
+    };
+    std::vector<TRevision> revisions;
+    revisions.reserve(listing.Count());
     for (std::size_t i = 0; i < listing.Count(); ++i) {
         const TDirEntry entry = listing[i];
         const auto [plain, stamp] = SplitRevisionName(entry.Name);
         const std::optional<TStampTime> time = DecodeStamp(stamp);
         if (entry.Kind != TEntryKind::File || plain.empty() || !time)
             continue;
-        TRevision revision{JoinPath(HistoryFolder(path), entry.Name), TimeOf(*time)};
+        TRevision revision;
+        revision.Plain = plain;
+        revision.Name = entry.Name;
+        revision.Time = TimeOf(*time);
         // Sizes are read only where they count.
-        struct stat st {};
-        if (FRule.MaxBytes != 0 &&
-            ::fstatat(history.Get(), entry.Name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            revision.Bytes = static_cast<std::uint64_t>(st.st_size);
-        files[plain].push_back(std::move(revision));
+        if (FRule.MaxBytes != 0)
+            revision.Bytes = sizeOf(entry.Name);
+        revisions.push_back(revision);
     }
-    for (auto& [plain, revisions] : files) {
+    // Each file's revisions together, newest first.
+    std::unordered_map<std::string_view, std::vector<TRevision*>> files;
+    files.reserve(revisions.size() / 8 + 1);
+    for (TRevision& revision : revisions)
+        files[revision.Plain].push_back(&revision);
+    const std::string historyPath = HistoryFolder(path);
+    for (auto& [plain, group] : files) {
+        std::sort(group.begin(), group.end(),
+                  [](const TRevision* a, const TRevision* b) { return a->Time > b->Time; });
         struct stat st {};
         const bool exists =
             ::fstatat(dirFd, std::string(plain).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        std::vector<TRevision*> byTime;
-        for (TRevision& revision : revisions)
-            byTime.push_back(&revision);
-        ThinFile(byTime, FRule, FNow, exists);
-        FAll.insert(FAll.end(), std::make_move_iterator(revisions.begin()),
-                    std::make_move_iterator(revisions.end()));
+        ThinFile(group, FRule, FNow, exists);
+        // Only those that go, or may go for the size limit, are kept for the plan.
+        for (TRevision* it : group) {
+            TRevision& revision = *it;
+            if (!revision.Remove && revision.Protected)
+                FKeptBytes += revision.Bytes; // counts against the limit, and stays
+            if (!revision.Remove && (FRule.MaxBytes == 0 || revision.Protected))
+                continue;
+            if (revision.Remove && FRule.MaxBytes == 0 && FCountBytes)
+                revision.Bytes = sizeOf(revision.Name);
+            revision.Path = JoinPath(historyPath, revision.Name);
+            FAll.push_back(std::move(revision));
+        }
     }
 }
 
 TThinPlan TPlanner::Finish() {
     if (FRule.MaxBytes != 0) {
-        std::uint64_t kept = 0;
+        std::uint64_t kept = FKeptBytes;
         for (const TRevision& revision : FAll)
             kept += revision.Remove ? 0 : revision.Bytes;
         // Beyond the limit the oldest go first, the protected ones never.
         std::vector<TRevision*> oldestFirst;
         for (TRevision& revision : FAll)
-            if (!revision.Remove && !revision.Protected)
+            if (!revision.Remove)
                 oldestFirst.push_back(&revision);
         std::sort(oldestFirst.begin(), oldestFirst.end(),
                   [](const TRevision* a, const TRevision* b) { return a->Time < b->Time; });
@@ -143,24 +179,21 @@ TThinPlan TPlanner::Finish() {
     for (const TRevision& revision : FAll)
         if (revision.Remove) {
             plan.Remove.push_back(revision.Path);
-            struct stat st {};
-            plan.Bytes += revision.Bytes != 0 ? revision.Bytes
-                          : ::lstat(revision.Path.c_str(), &st) == 0
-                              ? static_cast<std::uint64_t>(st.st_size)
-                              : 0;
+            plan.Bytes += revision.Bytes;
         }
     return plan;
 }
 
 } // namespace
 
-TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::time_t now) {
+TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::time_t now,
+                       bool countBytes) {
     if (!rule.Thin)
         return {};
     const TFileHandle root = OpenFolder(folder);
     if (!root)
         return {};
-    TPlanner planner(rule, now);
+    TPlanner planner(rule, now, countBytes);
     TTreeWalk walk([&planner](int dirFd, const TDirListing&, const std::string& path) {
         planner.Folder(dirFd, path);
     });

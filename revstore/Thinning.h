@@ -26,8 +26,10 @@ struct TThinPlan {
 // The revisions the rule lets go in the tree below folder, at the time `now`. Never the
 // newest revision of a file, nor a revision of a file that no longer exists younger
 // than AllDays, nor anything whose name is not a revision name; nothing at all when
-// the rule keeps every revision.
-TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::time_t now);
+// the rule keeps every revision. Without countBytes the plan's Bytes stays 0 (unless
+// the rule's size limit needed them), sparing a status call for each revision.
+TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::time_t now,
+                       bool countBytes = true);
 
 // Deletes the planned revisions (not to the trash: the point is the space), each one
 // logged; the number deleted.
