@@ -6,6 +6,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
+#include "platform/SizeText.h"
 #include "preview/TextDiff.h"
 #include "revstore/History.h"
 #include "revstore/HistoryUsage.h"
@@ -296,10 +297,6 @@ int Capture(const std::vector<std::string>& operands,
                           .arg(Decoded(folder)));
     }
     return status;
-}
-
-QString SizeText(std::uint64_t bytes) {
-    return QLocale().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeSIFormat);
 }
 
 int Usage(const std::vector<std::string>& operands, const std::map<std::string, std::string>&) {

@@ -1,6 +1,6 @@
 #include "controlcenter/DeleteConfirmDlg.h"
 
-#include "controlcenter/FolderItem.h"
+#include "platform/SizeText.h"
 
 #include <QCheckBox>
 #include <QDir>

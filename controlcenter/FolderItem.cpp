@@ -9,10 +9,6 @@
 
 namespace tarnel {
 
-QString SizeText(std::uint64_t bytes) {
-    return QLocale().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeSIFormat);
-}
-
 TFolderItem::TFolderItem(const TFolderEntry& entry) : FEntry(entry) {
     SetState(entry.State);
     SetPath(entry.Path);

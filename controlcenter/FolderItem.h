@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controlcenter/FolderStore.h"
+#include "platform/SizeText.h"
 #include "revstore/HistoryUsage.h"
 
 #include <QDateTime>
@@ -12,9 +13,6 @@ namespace tarnel {
 
 // The list's columns.
 enum TFolderColumn { KFolderColumn, KStateColumn, KRevisionsColumn, KSizeColumn, KCaptureColumn };
-
-// "1.2 GB": a size as the desktop's file managers show it.
-QString SizeText(std::uint64_t bytes);
 
 // One row of the folder list. It keeps the path's bytes as the file system gave
 // them, shows them decoded, and sorts by the locale's comparison of those bytes.

@@ -1,9 +1,9 @@
 #include "controlcenter/FolderSettingsDlg.h"
 
-#include "controlcenter/FolderItem.h"
 #include "platform/FileOps.h"
 #include "platform/IgnoreRules.h"
 #include "platform/Path.h"
+#include "platform/SizeText.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Shell.h"

@@ -10,6 +10,7 @@
 #include "platform/IOError.h"
 #include "platform/Path.h"
 #include "platform/Settings.h"
+#include "platform/SizeText.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/FormStorage.h"
@@ -37,11 +38,13 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedLayout>
+
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <unistd.h>
@@ -705,8 +708,10 @@ void TMainForm::ShowPreview(const QString& path, int state, int side) {
         PlacePreview(frame, side);
         return;
     }
-    if (kind != TPreviewKind::Picture)
+    if (kind != TPreviewKind::Picture) {
+        ShowNoPreview(file, state == 1, side);
         return;
+    }
     auto* frame = new TImagePreviewFrame(panel);
     frame->hide();
     PreviewFrames[index] = frame;
@@ -715,6 +720,20 @@ void TMainForm::ShowPreview(const QString& path, int state, int side) {
         state == 1 ? FActions.TemporaryCopy(file, false) : std::nullopt;
     frame->LoadFile(temporary ? Decoded(*temporary) : path);
     PlacePreview(frame, side);
+}
+
+// "No preview", with what the file is and its size.
+void TMainForm::ShowNoPreview(const std::string& file, bool isRevision, int side) {
+    QStackedLayout* pages = FPreviewPages[static_cast<std::size_t>(side)];
+    auto* label = static_cast<QLabel*>(pages->widget(0));
+    struct stat st {};
+    const QString type = ContentTypeText(file, isRevision);
+    label->setText(
+        ::stat(file.c_str(), &st) == 0
+            ? tr("No preview") + QLatin1Char('\n') +
+                  tr("%1, %2").arg(type, SizeText(static_cast<std::uint64_t>(st.st_size)))
+            : tr("No preview"));
+    pages->setCurrentIndex(0);
 }
 
 void TMainForm::PlacePreview(QWidget* frame, int side) {

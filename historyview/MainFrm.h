@@ -128,6 +128,7 @@ private:
     void ShellOpen(const QString& path);
     std::string EntryPath(const QTreeWidgetItem& item) const;
     void PlacePreview(QWidget* frame, int side);
+    void ShowNoPreview(const std::string& file, bool isRevision, int side);
     void CatchUpPreviews();
     void RestoreSettings();
     void SaveSettings();

@@ -7,7 +7,7 @@ packages=(
     qt6-tools-dev qt6-l10n-tools
     libgit2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    tzdata xdg-utils git
+    tzdata xdg-utils git shared-mime-info
     desktop-file-utils appstream man-db dpkg-dev file python3
 )
 missing=()

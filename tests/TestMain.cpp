@@ -31,7 +31,10 @@ int main(int argc, char** argv) {
     ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
     ::setenv("XDG_CONFIG_DIRS", (root / "config").c_str(), 1);
-    ::setenv("XDG_DATA_DIRS", (root / "data").c_str(), 1);
+    // The system's shared data (the content-type database) stays readable; nothing
+    // writes there.
+    ::setenv("XDG_DATA_DIRS", ((root / "data").string() + ":/usr/local/share:/usr/share").c_str(),
+             1);
 #ifdef TARNEL_GUI_TESTS
     // Windows are never put on a screen, also when the build lists the tests.
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -1038,6 +1038,10 @@ Soll die Datei ersetzt werden?</translation>
         <source>Confirm Restore</source>
         <translation>Wiederherstellen bestätigen</translation>
     </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
 </context>
 <context>
     <name>tarnelview</name>

@@ -117,22 +117,35 @@ TEST_F(PreviewTest, PictureRevisionsGoThroughOneTemporaryCopy) {
     EXPECT_FALSE(QFile::exists(temporary));
 }
 
+// What is neither text nor a picture says what it is instead.
 TEST_F(PreviewTest, OtherKindsShowNoPreview) {
-    for (const char* name : {"photo.jpeg", "archive.zip", "README"}) {
+    const struct {
+        const char* Name;
+        const char* Content;
+        const char* Said;
+    } cases[] = {
+        {"archive.zip", "PK\x05\x06", "No preview\nZip archive, 4 bytes"},
+        {"paper.pdf", "%PDF-1.4\n", "No preview\nPDF document, 9 bytes"},
+    };
+    for (const auto& c : cases) {
         TTempTree tree;
-        const std::string file = tree.Write(std::string("w/") + name, "x");
-        tree.Write(std::string("w/__history/") + name + "." + KOlder, "y");
+        const std::string file = tree.Write(std::string("w/") + c.Name, c.Content);
+        tree.Write(std::string("w/__history/") + c.Name + "." + KOlder, c.Content);
         TMainForm form(FSettings, {Q(file)});
         form.show();
-        EXPECT_EQ(form.PreviewFrame(0), nullptr) << name;
+        EXPECT_EQ(form.PreviewFrame(0), nullptr) << c.Name;
         Select(form.LeftList, 1);
-        EXPECT_EQ(form.PreviewFrame(0), nullptr) << name;
+        EXPECT_EQ(form.PreviewFrame(0), nullptr) << c.Name;
+        auto* label = form.LeftPreviewPanel->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.Said));
     }
     // Leaving a text entry for one without a preview destroys its frame.
     auto form = Open(Make("mixed.txt", "text", "a", "b"));
     ASSERT_NE(form->PreviewFrame(0), nullptr);
-    const std::string other = FTree.Write("w/plain.bin", "x");
-    FTree.Write(std::string("w/__history/plain.bin.") + KOlder, "x");
+    const std::string binary("\x00\x01\x02", 3);
+    const std::string other = FTree.Write("w/plain.bin", binary);
+    FTree.Write(std::string("w/__history/plain.bin.") + KOlder, binary);
     form->LoadHistory(Q(other));
     EXPECT_EQ(form->PreviewFrame(0), nullptr);
 }
