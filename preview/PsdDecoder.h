@@ -3,13 +3,16 @@
 #include <QImage>
 
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace tarnel {
 
 // The limits a decoded picture must stay within.
+// How large a decoded picture may be: by its memory (32 bits a pixel), and by a side
+// only where Qt's own pictures cannot go (a line of a 32-bit picture must fit an int).
 struct TPictureLimits {
-    int MaxSide = 16384;
+    int MaxSide = std::numeric_limits<int>::max() / 4;
     std::int64_t MaxBytes = std::int64_t{1} << 30;
 };
 

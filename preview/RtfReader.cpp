@@ -1,14 +1,18 @@
 #include "preview/RtfReader.h"
 
 #include "preview/CodePage.h"
+#include "preview/PictureLibrary.h"
 #include "preview/PlainText.h"
 
 #include <QColor>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
@@ -24,7 +28,9 @@ namespace tarnel {
 
 namespace {
 
-enum class TDestination : std::uint8_t { Text, Skip, FontTable, ColourTable };
+enum class TDestination : std::uint8_t { Text, Skip, FontTable, ColourTable, Picture };
+enum class TVertical : std::uint8_t { Normal, Super, Sub };
+enum class TCaps : std::uint8_t { None, All, Small };
 
 // What a group carries: the character and paragraph properties and where text goes.
 struct TGroupState {
@@ -35,6 +41,9 @@ struct TGroupState {
     bool Italic = false;
     bool Underline = false;
     bool Strike = false;
+    bool Hidden = false;
+    TVertical Vertical = TVertical::Normal;
+    TCaps Caps = TCaps::None;
     int Foreground = 0;
     int Background = 0;
     int UnicodeSkip = 1;
@@ -50,68 +59,26 @@ struct TFont {
 };
 
 constexpr int KMaxDepth = 4096;
+// A picture's data is read up to this much, and drawn at most this large a side.
+constexpr qsizetype KMaxPictureBytes = qsizetype{64} << 20;
+constexpr double KMaxPictureSide = 4096;
+constexpr std::int64_t KMaxPicturesBytes = std::int64_t{256} << 20;
 
 // The destinations whose content is never shown.
 bool IsSkippedDestination(std::string_view word) {
-    static const std::unordered_set<std::string_view> skipped = {"stylesheet",
-                                                                 "info",
-                                                                 "pict",
-                                                                 "header",
-                                                                 "headerl",
-                                                                 "headerr",
-                                                                 "headerf",
-                                                                 "footer",
-                                                                 "footerl",
-                                                                 "footerr",
-                                                                 "footerf",
-                                                                 "fldinst",
-                                                                 "object",
-                                                                 "objdata",
-                                                                 "themedata",
-                                                                 "colorschememapping",
-                                                                 "latentstyles",
-                                                                 "datastore",
-                                                                 "xmlnstbl",
-                                                                 "listtable",
-                                                                 "listoverridetable",
-                                                                 "rsidtbl",
-                                                                 "generator",
-                                                                 "filetbl",
-                                                                 "revtbl",
-                                                                 "pgdsctbl",
-                                                                 "footnote",
-                                                                 "annotation",
-                                                                 "atnid",
-                                                                 "atnauthor",
-                                                                 "xe",
-                                                                 "tc",
-                                                                 "txe",
-                                                                 "bkmkstart",
-                                                                 "bkmkend",
-                                                                 "nonshppict",
-                                                                 "shppict",
-                                                                 "shpinst",
-                                                                 "template",
-                                                                 "operator",
-                                                                 "author",
-                                                                 "title",
-                                                                 "subject",
-                                                                 "keywords",
-                                                                 "comment",
-                                                                 "doccomm",
-                                                                 "company",
-                                                                 "mmathPr",
-                                                                 "userprops",
-                                                                 "docvar",
-                                                                 "private",
-                                                                 "pn",
-                                                                 "pntext",
-                                                                 "nonesttables",
-                                                                 "protusertbl",
-                                                                 "passwordhash",
-                                                                 "wgrffmtfilter",
-                                                                 "falt",
-                                                                 "panose"};
+    static const std::unordered_set<std::string_view> skipped = {
+        "stylesheet",   "info",         "header",      "headerl",      "headerr",
+        "headerf",      "footer",       "footerl",     "footerr",      "footerf",
+        "fldinst",      "object",       "objdata",     "themedata",    "colorschememapping",
+        "latentstyles", "datastore",    "xmlnstbl",    "listtable",    "listoverridetable",
+        "rsidtbl",      "generator",    "filetbl",     "revtbl",       "pgdsctbl",
+        "footnote",     "annotation",   "atnid",       "atnauthor",    "xe",
+        "tc",           "txe",          "bkmkstart",   "bkmkend",      "nonshppict",
+        "shpinst",      "template",     "operator",    "author",       "title",
+        "subject",      "keywords",     "comment",     "doccomm",      "company",
+        "mmathPr",      "userprops",    "docvar",      "private",      "pn",
+        "pntext",       "nonesttables", "protusertbl", "passwordhash", "wgrffmtfilter",
+        "falt",         "panose"};
     return skipped.count(word) != 0;
 }
 
@@ -119,6 +86,8 @@ bool IsSkippedDestination(std::string_view word) {
 struct TCharKey {
     int Font, HalfPoints, Foreground, Background;
     bool Bold, Italic, Underline, Strike;
+    TVertical Vertical;
+    TCaps Caps;
     bool operator==(const TCharKey&) const = default;
 };
 
@@ -128,8 +97,10 @@ struct TCharKeyHash {
         h = (h ^ static_cast<std::size_t>(k.HalfPoints)) * 1000003u;
         h = (h ^ static_cast<std::size_t>(k.Foreground)) * 1000003u;
         h = (h ^ static_cast<std::size_t>(k.Background)) * 1000003u;
-        return h ^ (std::size_t{k.Bold} | std::size_t{k.Italic} << 1 |
-                    std::size_t{k.Underline} << 2 | std::size_t{k.Strike} << 3);
+        return h ^
+               (std::size_t{k.Bold} | std::size_t{k.Italic} << 1 | std::size_t{k.Underline} << 2 |
+                std::size_t{k.Strike} << 3 | static_cast<std::size_t>(k.Vertical) << 4 |
+                static_cast<std::size_t>(k.Caps) << 6);
     }
 };
 
@@ -176,6 +147,9 @@ private:
     QTextBlockFormat BlockFormat() const;
     int CurrentCodePage() const;
     bool SkippingAlternate();
+    void PictureWord(const char* word, int parameter, bool hasParameter);
+    void PictureByte(char byte);
+    void EndPicture();
 
     const QByteArray& FData;
     qsizetype FPos = 0;
@@ -185,6 +159,18 @@ private:
     std::vector<TGroupState> FStates;
     int FSkippedDepth = 0; // groups opened beyond the depth limit
     bool FIgnorableNext = false;
+    bool FAtGroupStart = false; // nothing read since the group's "{"
+    bool FStarAtStart = false;
+    // The picture being read: its kind, stated sizes and data.
+    struct TPicture {
+        QByteArray Format; // "png", "jpeg", or empty for the kinds not drawn here
+        int Width = 0, Height = 0, GoalWidth = 0, GoalHeight = 0;
+        int ScaleX = 100, ScaleY = 100;
+        QByteArray Data;
+        int Nibble = -1;
+    } FPicture;
+    std::vector<std::pair<qsizetype, QTextImageFormat>> FImages;
+    std::int64_t FPictureBytes = 0;
     int FAlternateLeft = 0;
     int FDocumentCodePage = 1252;
     int FDefaultFont = 0;
@@ -230,6 +216,7 @@ TRtfReader::TResult TRtfParser::Run() {
         case '\n':
             break;
         default:
+            FAtGroupStart = false;
             if (!TextRun())
                 TextByte(c);
         }
@@ -267,6 +254,11 @@ void TRtfParser::Build() {
         FCursor.setPosition(static_cast<int>(run.Start));
         FCursor.setPosition(static_cast<int>(run.Start + run.Length), QTextCursor::KeepAnchor);
         FCursor.setCharFormat(FormatOf(run.Key));
+    }
+    for (const auto& [position, format] : FImages) {
+        FCursor.setPosition(static_cast<int>(position));
+        FCursor.setPosition(static_cast<int>(position + 1), QTextCursor::KeepAnchor);
+        FCursor.setCharFormat(format);
     }
     QTextBlock block = FCursor.document()->begin();
     int index = 0;
@@ -319,6 +311,7 @@ void TRtfParser::OpenGroup() {
     }
     FStates.push_back(FStates.back());
     FAlternateLeft = 0;
+    FAtGroupStart = true;
 }
 
 void TRtfParser::CloseGroup() {
@@ -328,6 +321,14 @@ void TRtfParser::CloseGroup() {
         return;
     }
     const TDestination leaving = State().Destination;
+    if (leaving == TDestination::Picture && FStates.size() > 1 &&
+        FStates[FStates.size() - 2].Destination != TDestination::Picture) {
+        FStates.pop_back();
+        EndPicture();
+        FAlternateLeft = 0;
+        FAtGroupStart = false;
+        return;
+    }
     if (leaving == TDestination::FontTable) {
         if (FFontBeingRead >= 0 && !FFontName.isEmpty()) {
             FFonts[FFontBeingRead].Family = QString::fromLatin1(FFontName).trimmed();
@@ -337,6 +338,7 @@ void TRtfParser::CloseGroup() {
     if (FStates.size() > 1)
         FStates.pop_back();
     FAlternateLeft = 0;
+    FAtGroupStart = false;
 }
 
 void TRtfParser::ControlWord() {
@@ -396,7 +398,10 @@ void TRtfParser::ControlSymbol(char symbol) {
         return;
     }
     case '*':
+        // Only right after "{" does it make the group an ignorable destination; met
+        // later in a group it drops just the word after it.
         FIgnorableNext = true;
+        FStarAtStart = FAtGroupStart;
         return;
     case '~':
         Character(QChar(0x00A0));
@@ -405,7 +410,8 @@ void TRtfParser::ControlSymbol(char symbol) {
         Character(QChar(0x2011));
         return;
     case '-':
-        return; // an optional hyphen shows nothing here
+        Character(QChar(0x00AD)); // an optional hyphen: shown where a line breaks there
+        return;
     case '\r':
     case '\n':
         EndParagraph();
@@ -456,6 +462,21 @@ const TRtfParser::TWordTable& TRtfParser::WordTable() {
         {"ulwave", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Underline = on; }},
         {"ulnone", [](TRtfParser&, TGroupState& st, bool, int, bool) { st.Underline = false; }},
         {"strike", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Strike = on; }},
+        {"v", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Hidden = on; }},
+        {"super",
+         [](TRtfParser&, TGroupState& st, bool, int, bool) { st.Vertical = TVertical::Super; }},
+        {"sub",
+         [](TRtfParser&, TGroupState& st, bool, int, bool) { st.Vertical = TVertical::Sub; }},
+        {"nosupersub",
+         [](TRtfParser&, TGroupState& st, bool, int, bool) { st.Vertical = TVertical::Normal; }},
+        {"up", [](TRtfParser&, TGroupState& st, bool, int v,
+                  bool h) { st.Vertical = h && v == 0 ? TVertical::Normal : TVertical::Super; }},
+        {"dn", [](TRtfParser&, TGroupState& st, bool, int v,
+                  bool h) { st.Vertical = h && v == 0 ? TVertical::Normal : TVertical::Sub; }},
+        {"caps", [](TRtfParser&, TGroupState& st, bool on, int,
+                    bool) { st.Caps = on ? TCaps::All : TCaps::None; }},
+        {"scaps", [](TRtfParser&, TGroupState& st, bool on, int,
+                     bool) { st.Caps = on ? TCaps::Small : TCaps::None; }},
         {"striked", [](TRtfParser&, TGroupState& st, bool on, int, bool) { st.Strike = on; }},
         {"cf", [](TRtfParser&, TGroupState& st, bool, int v, bool) { st.Foreground = v; }},
         {"cb", [](TRtfParser&, TGroupState& st, bool, int v, bool) { st.Background = v; }},
@@ -466,7 +487,9 @@ const TRtfParser::TWordTable& TRtfParser::WordTable() {
              const TGroupState fresh;
              st.Font = p.FDefaultFont;
              st.HalfPoints = fresh.HalfPoints;
-             st.Bold = st.Italic = st.Underline = st.Strike = false;
+             st.Bold = st.Italic = st.Underline = st.Strike = st.Hidden = false;
+             st.Vertical = TVertical::Normal;
+             st.Caps = TCaps::None;
              st.Foreground = st.Background = 0;
          }},
         {"pard",
@@ -549,14 +572,36 @@ void TRtfParser::ColourTableWord(const char* word, int parameter) {
 void TRtfParser::Word(const char* word, bool hasParameter, int parameter) {
     FlushBytes(); // bytes before a property change keep the old properties
     TGroupState& s = State();
-    const bool starIgnorable = std::exchange(FIgnorableNext, false);
+    const bool starred = std::exchange(FIgnorableNext, false);
+    const bool starIgnorable = starred && FStarAtStart;
+    FAtGroupStart = false;
     if (std::strcmp(word, "bin") == 0) {
-        if (hasParameter && parameter > 0)
-            FPos = std::min<qsizetype>(FData.size(), FPos + parameter);
+        const qsizetype length = hasParameter && parameter > 0 ? parameter : 0;
+        if (s.Destination == TDestination::Picture)
+            FPicture.Data += FData.mid(FPos, length);
+        FPos = std::min<qsizetype>(FData.size(), FPos + length);
         return;
     }
     if (s.Destination == TDestination::Skip)
         return;
+    if (starred && !starIgnorable)
+        return;
+    // Word's picture in its own form: shown, its stand-in for old readers is not.
+    if (std::strcmp(word, "shppict") == 0)
+        return;
+    if (s.Destination == TDestination::Picture) {
+        if (starIgnorable)
+            s.Destination = TDestination::Skip;
+        else
+            PictureWord(word, parameter, hasParameter);
+        return;
+    }
+    if (std::strcmp(word, "pict") == 0 && s.Destination == TDestination::Text) {
+        FlushText();
+        s.Destination = TDestination::Picture;
+        FPicture = {};
+        return;
+    }
     if (starIgnorable || IsSkippedDestination(word)) {
         FlushText();
         s.Destination = TDestination::Skip;
@@ -571,10 +616,86 @@ void TRtfParser::Word(const char* word, bool hasParameter, int parameter) {
         entry->second(*this, s, on, parameter, hasParameter);
 }
 
+void TRtfParser::PictureWord(const char* word, int parameter, bool hasParameter) {
+    const std::string_view w(word);
+    const int value = hasParameter ? std::clamp(parameter, 0, 1 << 24) : 0;
+    if (w == "pngblip")
+        FPicture.Format = "png";
+    else if (w == "jpegblip")
+        FPicture.Format = "jpeg";
+    else if (w == "picw")
+        FPicture.Width = value;
+    else if (w == "pich")
+        FPicture.Height = value;
+    else if (w == "picwgoal")
+        FPicture.GoalWidth = value;
+    else if (w == "pichgoal")
+        FPicture.GoalHeight = value;
+    else if (w == "picscalex")
+        FPicture.ScaleX = value > 0 ? value : 100;
+    else if (w == "picscaley")
+        FPicture.ScaleY = value > 0 ? value : 100;
+}
+
+// The picture's data comes as hexadecimal digits (or after \bin as bytes).
+void TRtfParser::PictureByte(char byte) {
+    const int digit = byte >= '0' && byte <= '9'   ? byte - '0'
+                      : byte >= 'a' && byte <= 'f' ? byte - 'a' + 10
+                      : byte >= 'A' && byte <= 'F' ? byte - 'A' + 10
+                                                   : -1;
+    if (digit < 0 || FPicture.Data.size() >= KMaxPictureBytes)
+        return;
+    if (FPicture.Nibble < 0) {
+        FPicture.Nibble = digit;
+        return;
+    }
+    FPicture.Data += static_cast<char>(FPicture.Nibble << 4 | digit);
+    FPicture.Nibble = -1;
+}
+
+// A PNG or JPEG picture is shown at its stated size; any other kind leaves a box of
+// that size in its place.
+void TRtfParser::EndPicture() {
+    if (State().Destination != TDestination::Text || FSkippedDepth > 0 || Full() || State().Hidden)
+        return;
+    // The pictures of one document share one memory budget.
+    QImage image =
+        FPicture.Format.isEmpty() || FPictureBytes >= KMaxPicturesBytes
+            ? QImage()
+            : DecodePicture(FPicture.Data, FPicture.Format,
+                            {TPictureLimits().MaxSide, KMaxPicturesBytes - FPictureBytes});
+    FPictureBytes += image.sizeInBytes();
+    // Twips to pixels at 96 per inch, then the picture's own scale.
+    QSizeF size(FPicture.GoalWidth / 15.0, FPicture.GoalHeight / 15.0);
+    if (size.isEmpty())
+        size = !image.isNull()
+                   ? QSizeF(image.size())
+                   : QSizeF(std::max(FPicture.Width, 32), std::max(FPicture.Height, 32));
+    size = QSizeF(size.width() * FPicture.ScaleX / 100.0, size.height() * FPicture.ScaleY / 100.0);
+    size = size.boundedTo(QSizeF(KMaxPictureSide, KMaxPictureSide)).expandedTo(QSizeF(1, 1));
+    if (image.isNull()) { // a plain box, drawn at the size the format gives
+        image = QImage(1, 1, QImage::Format_RGB32);
+        image.fill(QColor(0xE0, 0xE0, 0xE0));
+    }
+    const QUrl name(QStringLiteral("tarnel-picture:%1").arg(FImages.size()));
+    FCursor.document()->addResource(QTextDocument::ImageResource, name, image);
+    QTextImageFormat format;
+    format.setName(name.toString());
+    format.setWidth(size.width());
+    format.setHeight(size.height());
+    FlushText();
+    FImages.emplace_back(FText.size(), format);
+    FText += QChar::ObjectReplacementCharacter;
+    ++FCharacters;
+    ++FParagraphLength;
+}
+
 void TRtfParser::TextByte(char byte) {
     TGroupState& s = State();
     if (s.Destination == TDestination::Skip || FSkippedDepth > 0)
         return;
+    if (s.Destination == TDestination::Picture)
+        return PictureByte(byte);
     if (s.Destination == TDestination::ColourTable) {
         if (byte == ';') {
             FColours.push_back(FColourTouched ? FColourBeingRead : QColor());
@@ -625,7 +746,7 @@ void TRtfParser::FlushBytes() {
 // limits of a paragraph or of the budget.
 void TRtfParser::AppendText(const QString& text) {
     const TGroupState& s = State();
-    if (s.Destination != TDestination::Text || FSkippedDepth > 0 || Full())
+    if (s.Destination != TDestination::Text || FSkippedDepth > 0 || Full() || s.Hidden)
         return;
     if (FParagraphLength + text.size() >= KLongestLine ||
         FCharacters + text.size() > FMaxCharacters) {
@@ -641,8 +762,8 @@ void TRtfParser::AppendText(const QString& text) {
 
 void TRtfParser::UseCurrentFormat() {
     const TGroupState& s = State();
-    const TCharKey key{s.Font, s.HalfPoints, s.Foreground, s.Background,
-                       s.Bold, s.Italic,     s.Underline,  s.Strike};
+    const TCharKey key{s.Font,   s.HalfPoints, s.Foreground, s.Background, s.Bold,
+                       s.Italic, s.Underline,  s.Strike,     s.Vertical,   s.Caps};
     if (!FPendingText.isEmpty() && !(key == FPendingKey))
         FlushText();
     FPendingKey = key;
@@ -661,7 +782,7 @@ void TRtfParser::Character(QChar c) {
 
 void TRtfParser::PutChar(QChar c) {
     const TGroupState& s = State();
-    if (s.Destination != TDestination::Text || FSkippedDepth > 0 || Full())
+    if (s.Destination != TDestination::Text || FSkippedDepth > 0 || Full() || s.Hidden)
         return;
     UseCurrentFormat();
     FPendingText += c;
@@ -708,6 +829,12 @@ QTextCharFormat TRtfParser::CharFormatFor(const TCharKey& s) const {
     format.setFontItalic(s.Italic);
     format.setFontUnderline(s.Underline);
     format.setFontStrikeOut(s.Strike);
+    if (s.Vertical != TVertical::Normal)
+        format.setVerticalAlignment(s.Vertical == TVertical::Super
+                                        ? QTextCharFormat::AlignSuperScript
+                                        : QTextCharFormat::AlignSubScript);
+    if (s.Caps != TCaps::None)
+        format.setFontCapitalization(s.Caps == TCaps::All ? QFont::AllUppercase : QFont::SmallCaps);
     const auto colour = [this](int index) -> QColor {
         return index > 0 && index < static_cast<int>(FColours.size())
                    ? FColours[static_cast<std::size_t>(index)]

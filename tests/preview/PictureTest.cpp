@@ -209,13 +209,18 @@ TEST(PictureTest, OtherKindsAreRecognisedByContent) {
     }
 }
 
+// Pictures are refused by the memory they need, not by a long side: a tall, narrow
+// picture that needs little memory shows.
 TEST(PictureTest, PicturesPastTheLimitsAreRefused) {
-    QByteArray wide;
-    QBuffer buffer(&wide);
+    QByteArray tall;
+    QBuffer buffer(&tall);
     buffer.open(QIODevice::WriteOnly);
-    QImage(16385, 1, QImage::Format_Mono).save(&buffer, "PNG");
-    EXPECT_TRUE(DecodePicture(wide, "png").isNull());
-    EXPECT_FALSE(DecodePicture(wide, "png", {20000, std::int64_t{1} << 30}).isNull());
+    QImage narrow(100, 16385, QImage::Format_RGB32);
+    narrow.fill(Qt::blue);
+    narrow.save(&buffer, "JPEG");
+    EXPECT_EQ(DecodePicture(tall, "jpeg").size(), QSize(100, 16385));
+    EXPECT_TRUE(DecodePicture(tall, "jpeg", {20000, 4 * 100 * 16384}).isNull());
+    EXPECT_TRUE(DecodePicture(tall, "jpeg", {16384, std::int64_t{1} << 30}).isNull());
 
     // A Photoshop header that promises more than the limits, without the data.
     QByteArray psd("8BPS\0\1\0\0\0\0\0\0\0\3", 14);

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QTextImageFormat>
+#include <QUrl>
+
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -93,6 +98,75 @@ TEST(RtfTest, FormattingReachesTheDocument) {
     EXPECT_EQ(first.blockFormat().alignment(), Qt::AlignHCenter);
     EXPECT_EQ(first.blockFormat().leftMargin(), 48.0);
     EXPECT_EQ(first.next().blockFormat().alignment(), Qt::AlignLeft);
+}
+
+// A "\\*" counts only right after "{": met later in a group it drops the word after it,
+// not the group (whose text may be the whole document's body).
+TEST(RtfTest, IgnorableDestinationsSkipOnlyThemselves) {
+    QTextDocument document;
+    ASSERT_TRUE(TRtfReader::Read("{\\rtf1{\\f0\\fs24\\b\\*\\pnseclvl1 Body {\\*\\foo gone} text}"
+                                 "{\\i {\\*\\bar gone}kept}}",
+                                 document)
+                    .Ok);
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("Body  textkept"));
+}
+
+// Optional hyphens, hidden text, raised and lowered text, capitals and small capitals.
+TEST(RtfTest, CharacterMends) {
+    QTextDocument document;
+    ASSERT_TRUE(TRtfReader::Read("{\\rtf1 hy\\-phen {\\v hidden }shown x{\\super 2} "
+                                 "H{\\sub 2}O a{\\up6 u} b{\\dn6 d} {\\caps caps} "
+                                 "{\\scaps small}{\\plain\\v no}}",
+                                 document)
+                    .Ok);
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("hy\u00ADphen shown x2 H2O au bd caps small"));
+    const auto formatAt = [&document](const QString& word) {
+        return document.find(word).charFormat();
+    };
+    // A selection's format is its last character's.
+    EXPECT_EQ(formatAt(QStringLiteral("x")).verticalAlignment(), QTextCharFormat::AlignNormal);
+    QTextCursor two = document.find(QStringLiteral("2"));
+    EXPECT_EQ(two.charFormat().verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    EXPECT_EQ(document.find(QStringLiteral("u")).charFormat().verticalAlignment(),
+              QTextCharFormat::AlignSuperScript);
+    EXPECT_EQ(document.find(QStringLiteral("d")).charFormat().verticalAlignment(),
+              QTextCharFormat::AlignSubScript);
+    EXPECT_EQ(formatAt(QStringLiteral("caps")).fontCapitalization(), QFont::AllUppercase);
+    EXPECT_EQ(formatAt(QStringLiteral("small")).fontCapitalization(), QFont::SmallCaps);
+}
+
+// PNG and JPEG pictures are shown at their stated size, once (Word's stand-in for old
+// readers is not); other kinds leave a box of their size.
+TEST(RtfTest, PicturesAtTheirStatedSize) {
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QByteArray rtf = "{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picw3\\pich2"
+                           "\\picwgoal150\\pichgoal300 " +
+                           png.toHex() +
+                           "}}{\\nonshppict{\\pict\\wmetafile8 0102}}b"
+                           "{\\pict\\wmetafile8\\picwgoal300\\pichgoal150 0a0b}c}";
+    QTextDocument document;
+    ASSERT_TRUE(TRtfReader::Read(rtf, document).Ok);
+    const QString text = document.toPlainText();
+    EXPECT_EQ(text, QStringLiteral("a\uFFFCb\uFFFCc"));
+    const auto imageAt = [&document](int position) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        return cursor.charFormat().toImageFormat();
+    };
+    const QTextImageFormat first = imageAt(1);
+    EXPECT_EQ(QSizeF(first.width(), first.height()), QSizeF(10, 20));
+    const QImage shown =
+        document.resource(QTextDocument::ImageResource, QUrl(first.name())).value<QImage>();
+    EXPECT_EQ(shown.size(), QSize(3, 2));
+    EXPECT_EQ(shown.pixelColor(1, 1), QColor(Qt::green));
+    const QTextImageFormat box = imageAt(3);
+    EXPECT_EQ(QSizeF(box.width(), box.height()), QSizeF(20, 10));
 }
 
 TEST(RtfTest, NoRtfAndTheBudget) {
