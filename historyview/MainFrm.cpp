@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -34,6 +35,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QShortcut>
 #include <QSplitter>
@@ -230,6 +233,7 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
 }
 
 TMainForm::~TMainForm() {
+    FMarker = {}; // stops and waits for it
     if (!FSettingsSaved)
         SaveSettings();
 }
@@ -445,6 +449,75 @@ void TMainForm::LoadHistory(const QString& path) {
     LeftList->setCurrentItem(LeftList->topLevelItem(0));
     const int count = RightList->topLevelItemCount();
     RightList->setCurrentItem(RightList->topLevelItem(count >= 3 ? 2 : count - 1));
+    MarkEntries();
+}
+
+// Sizes are compared first, so only revisions of the working copy's size are read.
+void TMainForm::MarkEntries() {
+    FMarker = {};
+    std::vector<std::string> paths = FHistory.RevisionPaths;
+    const bool working = !FHistory.Deleted;
+    FMarker = std::jthread([this, paths = std::move(paths), working,
+                            load = FLoad](const std::stop_token& stop) {
+        std::vector<TMark> marks;
+        struct stat st {};
+        const std::uint64_t workingSize =
+            working && ::stat(paths.front().c_str(), &st) == 0 ? st.st_size : 0;
+        for (std::size_t i = 0; i < paths.size() && !stop.stop_requested(); ++i) {
+            if (::stat(paths[i].c_str(), &st) != 0)
+                continue;
+            const auto size = static_cast<std::uint64_t>(st.st_size);
+            const bool same =
+                i != 0 && working && size == workingSize && SameContent(paths[i], paths.front());
+            marks.push_back({static_cast<int>(i), size, same});
+        }
+        if (!stop.stop_requested())
+            QMetaObject::invokeMethod(
+                this, [this, load, marks = std::move(marks)] { ShowMarks(load, marks); },
+                Qt::QueuedConnection);
+    });
+}
+
+void TMainForm::ShowMarks(quint64 load, const std::vector<TMark>& marks) {
+    if (load != FLoad)
+        return; // the lists were filled again meanwhile
+    static const QIcon same = Picture(QStringLiteral("same"));
+    const QLocale locale;
+    std::vector<const TMark*> byNumber(FHistory.RevisionPaths.size(), nullptr);
+    for (const TMark& mark : marks)
+        if (static_cast<std::size_t>(mark.DataNumber) < byNumber.size())
+            byNumber[static_cast<std::size_t>(mark.DataNumber)] = &mark;
+    std::vector<const THistoryEntry*> entries(FHistory.RevisionPaths.size(), nullptr);
+    for (const THistoryEntry& e : FHistory.Entries)
+        if (static_cast<std::size_t>(e.DataNumber) < entries.size())
+            entries[static_cast<std::size_t>(e.DataNumber)] = &e;
+    for (QTreeWidget* list : {LeftList, RightList})
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = list->topLevelItem(row);
+            const auto number = static_cast<std::size_t>(DataNumber(*item));
+            if (number >= entries.size())
+                continue;
+            const THistoryEntry* entry = entries[number];
+            const TMark* mark = byNumber[number];
+            if (entry == nullptr || mark == nullptr)
+                continue;
+            const QDateTime time(QDate(entry->Time.Year, entry->Time.Month, entry->Time.Day),
+                                 QTime(entry->Time.Hour, entry->Time.Minute, entry->Time.Second));
+            // The exact count only where the short form rounds.
+            const QString size =
+                mark->Size < 1000 ? SizeText(mark->Size)
+                                  : tr("%1 (%2 bytes)")
+                                        .arg(SizeText(mark->Size),
+                                             locale.toString(static_cast<qulonglong>(mark->Size)));
+            QString tip = locale.toString(time, QLocale::LongFormat) + QLatin1Char('\n') + size;
+            if (mark->Same) {
+                tip += QLatin1Char('\n') + tr("Same as the working copy");
+                item->setIcon(0, same);
+                item->setData(0, Qt::AccessibleTextRole,
+                              tr("%1, same as the working copy").arg(entry->Caption));
+            }
+            item->setToolTip(0, tip);
+        }
 }
 
 void TMainForm::ShowDeletedFiles(const QString& folder) {

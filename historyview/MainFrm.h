@@ -8,8 +8,10 @@
 #include <QPointer>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QFileSystemWatcher;
@@ -146,6 +148,16 @@ private:
     quint64 FLoad = 0;
     bool FFilling = false;
     void Watch(const QString& path);
+    // What each entry is beside the working copy: its size and whether its bytes are
+    // the working copy's, found off the main thread and then shown in the lists.
+    struct TMark {
+        int DataNumber;
+        std::uint64_t Size;
+        bool Same;
+    };
+    void MarkEntries();
+    void ShowMarks(quint64 load, const std::vector<TMark>& marks);
+    std::jthread FMarker;
 
     QFileSystemWatcher* FWatcher = nullptr;
     QTimer* FReloadTimer = nullptr;

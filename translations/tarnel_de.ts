@@ -1042,6 +1042,18 @@ Soll die Datei ersetzt werden?</translation>
         <source>%1, %2</source>
         <translation>%1, %2</translation>
     </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 Bytes)</translation>
+    </message>
+    <message>
+        <source>Same as the working copy</source>
+        <translation>Gleich der Arbeitskopie</translation>
+    </message>
+    <message>
+        <source>%1, same as the working copy</source>
+        <translation>%1, gleich der Arbeitskopie</translation>
+    </message>
 </context>
 <context>
     <name>tarnelview</name>

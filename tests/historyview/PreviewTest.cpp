@@ -150,6 +150,27 @@ TEST_F(PreviewTest, OtherKindsShowNoPreview) {
     EXPECT_EQ(form->PreviewFrame(0), nullptr);
 }
 
+// Revisions whose bytes are the working copy's are marked in both lists; every entry's
+// tooltip gives its full date and time and its size.
+TEST_F(PreviewTest, EntriesTheSameAsTheWorkingCopyAreMarked) {
+    auto form = Open(Make("same.txt", "working", "working", "other"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !form->RightList->topLevelItem(2)->toolTip(0).isEmpty(); }, 5000));
+    for (QTreeWidget* list : {form->LeftList, form->RightList}) {
+        const QTreeWidgetItem* older = list->topLevelItem(2);
+        EXPECT_TRUE(older->data(0, Qt::AccessibleTextRole)
+                        .toString()
+                        .endsWith(QStringLiteral(", same as the working copy")));
+        EXPECT_TRUE(
+            older->toolTip(0).endsWith(QStringLiteral("\n7 bytes\nSame as the working copy")))
+            << older->toolTip(0).toStdString();
+        const QTreeWidgetItem* newer = list->topLevelItem(1);
+        EXPECT_TRUE(newer->data(0, Qt::AccessibleTextRole).toString().isEmpty());
+        EXPECT_TRUE(newer->toolTip(0).endsWith(QStringLiteral("\n5 bytes")));
+        EXPECT_TRUE(list->topLevelItem(0)->toolTip(0).endsWith(QStringLiteral("\n7 bytes")));
+    }
+}
+
 TEST_F(PreviewTest, PreviewOffBuildsNothingAndCatchesUpWhenOn) {
     auto form = Open(Make("photo.png", PngBytes(5, 5, 0), PngBytes(6, 6, 0), PngBytes(7, 7, 0)));
     const QStringList before = form->TempFiles();
