@@ -1,8 +1,11 @@
 // Loading one file's history from a crowded history folder, against the bare
-// listing of that folder.
+// listing of that folder; and the "same as the working copy" marks for 10,000
+// revisions of a 100 KB file, against reading those files once.
 #include "bench/BenchSupport.h"
+#include "historyview/HistoryLoad.h"
 #include "historyview/MainFrm.h"
 #include "platform/DirListing.h"
+#include "platform/FileOps.h"
 #include "platform/Settings.h"
 
 #include <benchmark/benchmark.h>
@@ -95,5 +98,59 @@ void BM_LoadHistory(benchmark::State& state) {
     state.counters["list_MB"] = static_cast<double>(grown) / 1024.0;
 }
 BENCHMARK(BM_LoadHistory)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// 10,000 revisions of a 100 KB file, all of its size (the case that reads them all);
+// every tenth is the working copy's bytes, the others differ in their last byte.
+const std::vector<std::string>& SameSizeRevisions() {
+    static const std::vector<std::string> paths = [] {
+        const fs::path dir = bench::BenchRoot("tarnel-marks-bench");
+        const fs::path history = dir / "__history";
+        const std::string content(100 * 1000, 'm');
+        std::vector<std::string> all{(dir / "doc.bin").string()};
+        const bool ready = fs::exists(dir / "ready");
+        if (!ready) {
+            fs::remove_all(dir);
+            fs::create_directories(history);
+            std::ofstream(dir / "doc.bin", std::ios::binary) << content;
+        }
+        for (int i = 0; i < 10'000; ++i) {
+            const fs::path revision = history / bench::Numbered("doc.bin.", 0x5A000000 + i);
+            if (!ready) {
+                std::string bytes = content;
+                if (i % 10 != 0)
+                    bytes.back() = 'n';
+                std::ofstream(revision, std::ios::binary) << bytes;
+            }
+            all.push_back(revision.string());
+        }
+        std::ofstream(dir / "ready") << "";
+        return all;
+    }();
+    return paths;
+}
+
+void BM_ReadRevisionsOnce(benchmark::State& state) {
+    const auto& paths = SameSizeRevisions();
+    for (auto _ : state)
+        for (const std::string& path : paths)
+            benchmark::DoNotOptimize(tarnel::ReadRegularFile(path));
+}
+BENCHMARK(BM_ReadRevisionsOnce)->Unit(benchmark::kMillisecond);
+
+void BM_MarkEntries(benchmark::State& state) {
+    const auto& paths = SameSizeRevisions();
+    std::size_t same = 0;
+    for (auto _ : state) {
+        same = 0;
+        for (const tarnel::TEntryMark& mark : tarnel::MarkEntries(paths))
+            same += mark.Same ? 1 : 0;
+    }
+    state.counters["same"] = static_cast<double>(same);
+}
+BENCHMARK(BM_MarkEntries)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -23,7 +23,7 @@ constexpr int KRevisions = 10'000;
 // report.txt has every tenth entry; its revisions have the sizes an edited file has.
 const fs::path& Fixture() {
     static const fs::path root = [] {
-        const fs::path folder = BenchRoot("tarnel-history-bench");
+        const fs::path folder = BenchRoot("tarnel-history-command-bench");
         const fs::path history = folder / "__history";
         if (!fs::exists(history / "zz-complete")) {
             fs::remove_all(folder);

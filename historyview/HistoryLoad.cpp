@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <sys/stat.h>
 #include <tuple>
+#include <utility>
 
 namespace tarnel {
 
@@ -123,6 +125,45 @@ THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, 
                 .arg(history.Entries.size() > 1 ? history.Entries[1].Caption : QString());
     }
     return THistoryStatus::Loaded;
+}
+
+std::vector<TEntryMark> MarkEntries(const std::vector<std::string>& paths,
+                                    const std::function<bool()>& stop) {
+    std::vector<TEntryMark> marks;
+    if (paths.empty())
+        return marks;
+    struct stat st {};
+    const bool working = ::stat(paths.front().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    const auto workingSize = working ? static_cast<std::uint64_t>(st.st_size) : 0;
+    // A working copy of a reasonable size is held in memory: each candidate is then
+    // read once, not both files again.
+    constexpr std::uint64_t KHeld = std::uint64_t{64} << 20;
+    std::optional<std::string> held;
+    bool heldTried = false;
+    for (std::size_t i = 0; i < paths.size() && !(stop && stop()); ++i) {
+        if (::stat(paths[i].c_str(), &st) != 0)
+            continue;
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        bool same = false;
+        if (i != 0 && working && size == workingSize && S_ISREG(st.st_mode)) {
+            if (!std::exchange(heldTried, true) && workingSize <= KHeld) {
+                try {
+                    held = ReadRegularFile(paths.front());
+                } catch (const std::exception&) {
+                }
+            }
+            if (held) {
+                try {
+                    same = ReadRegularFile(paths[i]) == held;
+                } catch (const std::exception&) {
+                }
+            } else {
+                same = SameContent(paths[i], paths.front());
+            }
+        }
+        marks.push_back({i, size, same});
+    }
+    return marks;
 }
 
 } // namespace tarnel

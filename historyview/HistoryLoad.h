@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,5 +58,19 @@ THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, 
 // date-time ahead, at the precision the captions show.
 int CompareEntries(const THistoryEntry& first, const THistoryEntry& second,
                    const TDateTimeText& texts);
+
+// What a history entry is beside the working copy.
+struct TEntryMark {
+    std::size_t Index; // in the paths given
+    std::uint64_t Size;
+    bool Same; // a revision with the working copy's bytes
+};
+
+// The size of each entry (paths[0] is the working copy, which may be gone) and whether
+// a revision's bytes are the working copy's. Sizes are compared first; the working copy
+// is read once, each revision of its size once. Entries that cannot be read are left
+// out; stop ends the work early.
+std::vector<TEntryMark> MarkEntries(const std::vector<std::string>& paths,
+                                    const std::function<bool()>& stop = {});
 
 } // namespace tarnel

@@ -452,41 +452,28 @@ void TMainForm::LoadHistory(const QString& path) {
     MarkEntries();
 }
 
-// Sizes are compared first, so only revisions of the working copy's size are read.
 void TMainForm::MarkEntries() {
     FMarker = {};
-    std::vector<std::string> paths = FHistory.RevisionPaths;
-    const bool working = !FHistory.Deleted;
-    FMarker = std::jthread([this, paths = std::move(paths), working,
-                            load = FLoad](const std::stop_token& stop) {
-        std::vector<TMark> marks;
-        struct stat st {};
-        const std::uint64_t workingSize =
-            working && ::stat(paths.front().c_str(), &st) == 0 ? st.st_size : 0;
-        for (std::size_t i = 0; i < paths.size() && !stop.stop_requested(); ++i) {
-            if (::stat(paths[i].c_str(), &st) != 0)
-                continue;
-            const auto size = static_cast<std::uint64_t>(st.st_size);
-            const bool same =
-                i != 0 && working && size == workingSize && SameContent(paths[i], paths.front());
-            marks.push_back({static_cast<int>(i), size, same});
-        }
-        if (!stop.stop_requested())
-            QMetaObject::invokeMethod(
-                this, [this, load, marks = std::move(marks)] { ShowMarks(load, marks); },
-                Qt::QueuedConnection);
-    });
+    FMarker = std::jthread(
+        [this, paths = FHistory.RevisionPaths, load = FLoad](const std::stop_token& stop) {
+            std::vector<TEntryMark> marks =
+                tarnel::MarkEntries(paths, [&stop] { return stop.stop_requested(); });
+            if (!stop.stop_requested())
+                QMetaObject::invokeMethod(
+                    this, [this, load, marks = std::move(marks)] { ShowMarks(load, marks); },
+                    Qt::QueuedConnection);
+        });
 }
 
-void TMainForm::ShowMarks(quint64 load, const std::vector<TMark>& marks) {
+void TMainForm::ShowMarks(quint64 load, const std::vector<TEntryMark>& marks) {
     if (load != FLoad)
         return; // the lists were filled again meanwhile
     static const QIcon same = Picture(QStringLiteral("same"));
     const QLocale locale;
-    std::vector<const TMark*> byNumber(FHistory.RevisionPaths.size(), nullptr);
-    for (const TMark& mark : marks)
-        if (static_cast<std::size_t>(mark.DataNumber) < byNumber.size())
-            byNumber[static_cast<std::size_t>(mark.DataNumber)] = &mark;
+    std::vector<const TEntryMark*> byNumber(FHistory.RevisionPaths.size(), nullptr);
+    for (const TEntryMark& mark : marks)
+        if (mark.Index < byNumber.size())
+            byNumber[mark.Index] = &mark;
     std::vector<const THistoryEntry*> entries(FHistory.RevisionPaths.size(), nullptr);
     for (const THistoryEntry& e : FHistory.Entries)
         if (static_cast<std::size_t>(e.DataNumber) < entries.size())
@@ -498,7 +485,7 @@ void TMainForm::ShowMarks(quint64 load, const std::vector<TMark>& marks) {
             if (number >= entries.size())
                 continue;
             const THistoryEntry* entry = entries[number];
-            const TMark* mark = byNumber[number];
+            const TEntryMark* mark = byNumber[number];
             if (entry == nullptr || mark == nullptr)
                 continue;
             const QDateTime time(QDate(entry->Time.Year, entry->Time.Month, entry->Time.Day),

@@ -150,13 +150,8 @@ private:
     void Watch(const QString& path);
     // What each entry is beside the working copy: its size and whether its bytes are
     // the working copy's, found off the main thread and then shown in the lists.
-    struct TMark {
-        int DataNumber;
-        std::uint64_t Size;
-        bool Same;
-    };
     void MarkEntries();
-    void ShowMarks(quint64 load, const std::vector<TMark>& marks);
+    void ShowMarks(quint64 load, const std::vector<TEntryMark>& marks);
     std::jthread FMarker;
 
     QFileSystemWatcher* FWatcher = nullptr;
