@@ -80,6 +80,16 @@ std::vector<TRevisionEntry> FindRevisions(std::string_view filePath) {
     return revisions;
 }
 
+std::optional<TRevisionOf> RevisionOf(const TDirEntry& entry) {
+    const auto [plain, stamp] = SplitRevisionName(entry.Name);
+    if (entry.Kind != TEntryKind::File || plain.empty())
+        return std::nullopt;
+    const std::optional<TStampTime> time = DecodeStamp(stamp);
+    if (!time)
+        return std::nullopt;
+    return TRevisionOf{plain, *time};
+}
+
 std::vector<TDeletedFile> FindDeletedFiles(const std::string& folder) {
     std::map<std::string, TStampTime> newest;
     TDirListing listing;
@@ -89,14 +99,12 @@ std::vector<TDeletedFile> FindDeletedFiles(const std::string& folder) {
         return std::tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
     };
     for (std::size_t i = 0; i < listing.Count(); ++i) {
-        const TDirEntry entry = listing[i];
-        const auto [plain, stamp] = SplitRevisionName(entry.Name);
-        const std::optional<TStampTime> time = DecodeStamp(stamp);
-        if (entry.Kind != TEntryKind::File || plain.empty() || !time)
+        const std::optional<TRevisionOf> revision = RevisionOf(listing[i]);
+        if (!revision)
             continue;
-        const auto [it, added] = newest.try_emplace(std::string(plain), *time);
-        if (!added && key(it->second) < key(*time))
-            it->second = *time;
+        const auto [it, added] = newest.try_emplace(std::string(revision->Plain), revision->Time);
+        if (!added && key(it->second) < key(revision->Time))
+            it->second = revision->Time;
     }
     std::vector<TDeletedFile> deleted;
     for (const auto& [name, time] : newest) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/DirListing.h"
 #include "revstore/Stamp.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,14 @@ struct TRevisionEntry {
 // The revisions of one file, in the order the history folder lists them: every
 // visible regular file whose plain name equals the file's name, letter case aside.
 std::vector<TRevisionEntry> FindRevisions(std::string_view filePath);
+
+// An entry of a history folder read as a revision: the name of the file it is of, and
+// its time. None for anything else (a folder, a name without a valid stamp).
+struct TRevisionOf {
+    std::string_view Plain;
+    TStampTime Time;
+};
+std::optional<TRevisionOf> RevisionOf(const TDirEntry& entry);
 
 // A file that is gone from its folder while its history folder keeps revisions of it.
 struct TDeletedFile {

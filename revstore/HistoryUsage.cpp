@@ -37,15 +37,14 @@ void TUsageCounter::CountFolder(int dirFd, const std::string& path) {
     std::map<std::string_view, THistoryUsage::TFileHistory> files;
     for (std::size_t i = 0; i < listing.Count(); ++i) {
         const TDirEntry entry = listing[i];
-        const auto [plain, stamp] = SplitRevisionName(entry.Name);
-        if (entry.Kind != TEntryKind::File || plain.empty() || !DecodeStamp(stamp) ||
-            ::fstatat(history.Get(), entry.Name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        const std::optional<TRevisionOf> revision = RevisionOf(entry);
+        if (!revision || ::fstatat(history.Get(), entry.Name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const auto bytes = static_cast<std::uint64_t>(st.st_size);
         FUsage.Revisions += 1;
         FUsage.Bytes += bytes;
         if (FLargest > 0) {
-            THistoryUsage::TFileHistory& file = files[plain];
+            THistoryUsage::TFileHistory& file = files[revision->Plain];
             file.Revisions += 1;
             file.Bytes += bytes;
         }

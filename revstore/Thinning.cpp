@@ -115,14 +115,13 @@ void TPlanner::Folder(int dirFd, const std::string& path) {
     revisions.reserve(listing.Count());
     for (std::size_t i = 0; i < listing.Count(); ++i) {
         const TDirEntry entry = listing[i];
-        const auto [plain, stamp] = SplitRevisionName(entry.Name);
-        const std::optional<TStampTime> time = DecodeStamp(stamp);
-        if (entry.Kind != TEntryKind::File || plain.empty() || !time)
+        const std::optional<TRevisionOf> of = RevisionOf(entry);
+        if (!of)
             continue;
         TRevision revision;
-        revision.Plain = plain;
+        revision.Plain = of->Plain;
         revision.Name = entry.Name;
-        revision.Time = TimeOf(*time);
+        revision.Time = TimeOf(of->Time);
         // Sizes are read only where they count.
         if (FRule.MaxBytes != 0)
             revision.Bytes = sizeOf(entry.Name);
