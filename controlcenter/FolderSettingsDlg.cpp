@@ -326,7 +326,12 @@ void TFolderSettingsDlg::Measure() {
                for (const THistoryUsage::TFileHistory& file : usage->Largest) {
                    auto* item = new QTreeWidgetItem(LargestList);
                    const QString path = QFile::decodeName(file.Path.c_str());
-                   item->setText(0, path);
+                   // Shown from the folder down; the whole path in the tooltip.
+                   const QString folder = QFile::decodeName(FFolder);
+                   item->setText(0, path.startsWith(folder + QLatin1Char('/'))
+                                        ? path.mid(folder.size() + 1)
+                                        : path);
+                   item->setToolTip(0, path);
                    item->setData(0, Qt::UserRole, path);
                    item->setText(1, locale.toString(static_cast<qulonglong>(file.Revisions)));
                    item->setText(2, SizeText(file.Bytes));

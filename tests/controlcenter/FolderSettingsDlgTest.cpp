@@ -120,6 +120,7 @@ TEST_F(FolderSettingsDlgTest, LargestHistoriesAndCleanUp) {
     TFolderSettingsDlg dialog(QFile::encodeName(Q(FTree.Path("w"))), options);
     WaitIdle(dialog);
     ASSERT_EQ(dialog.LargestList->topLevelItemCount(), 1);
+    EXPECT_EQ(dialog.LargestList->topLevelItem(0)->text(0), QStringLiteral("a.txt"));
     EXPECT_EQ(dialog.LargestList->topLevelItem(0)->text(1), QStringLiteral("2"));
     dialog.LargestList->topLevelItem(0)->setSelected(true);
     dialog.ShowHistoryBtn->click();
