@@ -1,11 +1,13 @@
 #include "cli/Commands.h"
 
 #include "cli/HistoryLog.h"
+#include "controlcenter/FolderOptions.h"
 #include "controlcenter/Processor.h"
 #include "historyview/HistoryActions.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
+#include "platform/Settings.h"
 #include "platform/SizeText.h"
 #include "preview/TextDiff.h"
 #include "revstore/History.h"
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -283,9 +286,17 @@ int Capture(const std::vector<std::string>& operands,
             const std::map<std::string, std::string>& options) {
     int status = 0;
     TProcessor processor;
+    const TSettingsStore settings;
     for (const std::string& folder : operands) {
         try {
-            processor.ProcessFolder(ExistingFolder(folder), true);
+            // The size limit the Control Center keeps for the folder, found by its
+            // absolute path.
+            const std::unique_ptr<char, decltype(&std::free)> absolute(
+                ::realpath(ExistingFolder(folder).c_str(), nullptr), &std::free);
+            const TFolderOptions chosen =
+                absolute ? ReadFolderOptions(settings, QByteArray(absolute.get()))
+                         : TFolderOptions();
+            processor.ProcessFolder(folder, true, chosen.Capture);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "tarnel-history: %s\n", error.what());
             status = 1;

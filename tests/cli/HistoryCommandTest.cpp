@@ -1,4 +1,6 @@
 // tarnel-history through the real process: exit statuses, output, and names as bytes.
+#include "controlcenter/FolderOptions.h"
+#include "platform/Settings.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,10 @@ namespace tarnel {
 namespace {
 
 using test::TTempTree;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 struct TRun {
     int Status = -1;
@@ -170,6 +176,22 @@ TEST_F(HistoryCommandTest, DeletedDuAndCaptureErrors) {
     EXPECT_EQ(capture.Status, 1);
     EXPECT_NE(capture.Err.find("missing is not a folder"), std::string::npos) << capture.Err;
     EXPECT_EQ(TTempTree::Names(FTree.Path("__history")).size(), 2U); // keep.txt and new.txt
+}
+
+// A capture keeps to the size limit the Control Center keeps for the folder.
+TEST_F(HistoryCommandTest, CaptureKeepsTheFoldersSizeLimit) {
+    const std::string folder = FTree.Folder("limited");
+    FTree.Write("limited/small.txt", "small");
+    FTree.Write("limited/large.bin", std::string(2'000'000, 'x'));
+    TSettingsStore settings(Q(FTree.Path(".config/Kestrelow Software/Tarnel.ini")),
+                            Q(FTree.Path("machine.ini")));
+    TFolderOptions options;
+    options.Capture.MaxFileBytes = 1'000'000;
+    WriteFolderOptions(settings, QByteArray::fromStdString(folder), options);
+    ASSERT_EQ(Run({"capture", "limited"}).Status, 0);
+    const std::vector<std::string> kept = TTempTree::Names(folder + "/__history");
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(kept[0].rfind("small.txt.", 0), 0U);
 }
 
 TEST_F(HistoryCommandTest, NamesWithBlanksAndBytesThatAreNoText) {
