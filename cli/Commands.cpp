@@ -39,8 +39,8 @@ namespace {
 // What the user typed cannot be a command line of ours: status 2.
 class EUsage : public std::runtime_error {
 public:
-    EUsage(const std::string& command, const std::string& text)
-        : std::runtime_error(text), Command(command) {}
+    EUsage(const std::string& command, const QString& text)
+        : std::runtime_error(text.toLocal8Bit().toStdString()), Command(command) {}
     std::string Command;
 };
 
@@ -154,9 +154,7 @@ const TLogEntry& EntryOrNewest(const std::vector<TLogEntry>& log, const std::str
         return FindEntry(log, *rev);
     if (log.size() < 2)
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 has no revisions")
-                             .arg(Decoded(log.front().Path))
-                             .toLocal8Bit()
-                             .toStdString());
+                             .arg(Decoded(log.front().Path)));
     return log[1];
 }
 
@@ -164,9 +162,7 @@ std::string ContentOf(const TLogEntry& entry) {
     std::optional<std::string> content = ReadRegularFile(entry.Path);
     if (!content)
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 does not exist")
-                             .arg(Decoded(entry.Path))
-                             .toLocal8Bit()
-                             .toStdString());
+                             .arg(Decoded(entry.Path)));
     return std::move(*content);
 }
 
@@ -186,9 +182,7 @@ bool UseColour(const std::map<std::string, std::string>& options) {
         return false;
     if (when != "auto")
         throw EUsage("diff", QCoreApplication::translate("tarnel-history",
-                                                         "--color takes auto, always or never")
-                                 .toLocal8Bit()
-                                 .toStdString());
+                                                         "--color takes auto, always or never"));
     const char* term = std::getenv("TERM");
     return ::isatty(STDOUT_FILENO) == 1 && term != nullptr && std::string_view(term) != "dumb";
 }
@@ -237,9 +231,7 @@ int Restore(const std::vector<std::string>& operands,
         if (entry.Position == 0)
             throw EUserError(
                 QCoreApplication::translate("tarnel-history", "%1 names the working copy itself")
-                    .arg(QString::fromLocal8Bit(operands[1].c_str()))
-                    .toLocal8Bit()
-                    .toStdString());
+                    .arg(QString::fromLocal8Bit(operands[1].c_str())));
         THistoryActions().Revert(entry.Path, operands[0]);
         return 0;
     }
@@ -247,9 +239,7 @@ int Restore(const std::vector<std::string>& operands,
     if (::lstat(to->second.c_str(), &st) == 0 && !options.contains("--force"))
         throw EUserError(
             QCoreApplication::translate("tarnel-history", "%1 exists; add --force to replace it")
-                .arg(Decoded(to->second))
-                .toLocal8Bit()
-                .toStdString());
+                .arg(Decoded(to->second)));
     THistoryActions().SaveAs(entry.Path, to->second);
     return 0;
 }
@@ -259,9 +249,7 @@ int Restore(const std::vector<std::string>& operands,
 std::string ExistingFolder(const std::string& folder) {
     if (!DirectoryExists(folder))
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 is not a folder")
-                             .arg(Decoded(folder))
-                             .toLocal8Bit()
-                             .toStdString());
+                             .arg(Decoded(folder)));
     return folder;
 }
 
@@ -433,9 +421,7 @@ void Parse(const TCommand& command, const std::vector<std::string>& words,
         if (known == command.Options.end())
             throw EUsage(command.Name,
                          QCoreApplication::translate("tarnel-history", "unknown option %1")
-                             .arg(QString::fromLocal8Bit(name.c_str()))
-                             .toLocal8Bit()
-                             .toStdString());
+                             .arg(QString::fromLocal8Bit(name.c_str())));
         if (equals != std::string::npos)
             options[name] = word.substr(equals + 1);
         // --color alone means always; other options with a value take the next word.
@@ -443,9 +429,7 @@ void Parse(const TCommand& command, const std::vector<std::string>& words,
             if (++i == words.size())
                 throw EUsage(command.Name,
                              QCoreApplication::translate("tarnel-history", "%1 needs a value")
-                                 .arg(QString::fromLocal8Bit(name.c_str()))
-                                 .toLocal8Bit()
-                                 .toStdString());
+                                 .arg(QString::fromLocal8Bit(name.c_str())));
             options[name] = words[i];
         } else
             options[name];
@@ -453,9 +437,7 @@ void Parse(const TCommand& command, const std::vector<std::string>& words,
     const int count = static_cast<int>(operands.size());
     if (count < command.MinOperands || (command.MaxOperands >= 0 && count > command.MaxOperands))
         throw EUsage(command.Name,
-                     QCoreApplication::translate("tarnel-history", "wrong number of arguments")
-                         .toLocal8Bit()
-                         .toStdString());
+                     QCoreApplication::translate("tarnel-history", "wrong number of arguments"));
 }
 
 bool AsksForHelp(const std::vector<std::string>& words) {
@@ -490,9 +472,7 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
     try {
         if (command == commands.end())
             throw EUsage({}, QCoreApplication::translate("tarnel-history", "unknown command %1")
-                                 .arg(QString::fromLocal8Bit(args[0].c_str()))
-                                 .toLocal8Bit()
-                                 .toStdString());
+                                 .arg(QString::fromLocal8Bit(args[0].c_str())));
         const std::vector<std::string> words(args.begin() + 1, args.end());
         if (AsksForHelp(words)) {
             WriteText(QCoreApplication::translate("tarnel-history", command->Usage));

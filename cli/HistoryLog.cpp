@@ -22,10 +22,6 @@ namespace tarnel::cli {
 
 namespace {
 
-std::string Local(const QString& text) {
-    return text.toLocal8Bit().toStdString();
-}
-
 // Sizes are read beside the open history folder: one name to look up, not a path.
 std::uint64_t SizeOf(int folderFd, const std::string& name, bool& exists) {
     struct stat st {};
@@ -87,9 +83,9 @@ std::vector<TLogEntry> ReadLog(const std::string& file) {
     const bool exists = ::stat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
     std::vector<TRevisionEntry> revisions = FindRevisions(file);
     if (!exists && revisions.empty())
-        throw EUserError(Local(QCoreApplication::translate(
-                                   "tarnel-history", "%1: no such file, and no revisions of it")
-                                   .arg(QFile::decodeName(file.c_str()))));
+        throw EUserError(QCoreApplication::translate("tarnel-history",
+                                                     "%1: no such file, and no revisions of it")
+                             .arg(QFile::decodeName(file.c_str())));
     std::vector<TLogEntry> log;
     log.reserve(revisions.size() + 1);
     TLogEntry working;
@@ -144,9 +140,9 @@ const TLogEntry& FindEntry(const std::vector<TLogEntry>& log, std::string_view r
                 IsoText(log[i].Time, ' ').starts_with(rev))
                 return log[i];
     throw EUserError(
-        Local(QCoreApplication::translate("tarnel-history", "no revision \"%1\" of %2")
-                  .arg(QString::fromLocal8Bit(rev.data(), static_cast<qsizetype>(rev.size())),
-                       QFile::decodeName(log.front().Path.c_str()))));
+        QCoreApplication::translate("tarnel-history", "no revision \"%1\" of %2")
+            .arg(QString::fromLocal8Bit(rev.data(), static_cast<qsizetype>(rev.size())),
+                 QFile::decodeName(log.front().Path.c_str())));
 }
 
 } // namespace tarnel::cli

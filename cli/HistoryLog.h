@@ -16,7 +16,9 @@ namespace tarnel::cli {
 // there. The command ends with status 1 and the message.
 class EUserError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // The text in the locale's encoding, as the terminal shows it.
+    explicit EUserError(const QString& text)
+        : std::runtime_error(text.toLocal8Bit().toStdString()) {}
 };
 
 // One line of `log`: the working copy (position 0) or a revision (1 the newest).

@@ -159,8 +159,7 @@ void TMainForm::CreateMenus() {
     item(MinimizeMnu, "MinimizeMnu", tr("Minimize"), &TMainForm::MinimizeMnuClick);
     item(ExitMnu, "ExitMnu", tr("Exit"), &TMainForm::ExitMnuClick);
     ExitMnu->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-    for (QAction* action :
-         {EditMnu, DeleteMnu, ControlMnu, ShowMnu, DeletedFilesMnu, FolderSettingsMnu})
+    for (QAction* action : SelectionActions())
         action->setEnabled(false);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
@@ -262,11 +261,8 @@ void TMainForm::TntFormCreate() {
             item->SetMissing(missing);
     });
     FNotificator->SetOnError([this](const std::string& text) { ReportLater(text); });
-    // Nothing is watched now: every controlled folder says why.
     FNotificator->SetOnWatchError([this](const std::string& text) {
-        for (TFolderItem* item : Items())
-            if (item->Entry().Controlled())
-                item->SetError(QString::fromStdString(text));
+        ShowWatchError(text);
         ReportLater(text);
     });
     StartupStep([this] { ApplyFolders(); });
@@ -379,6 +375,18 @@ void TMainForm::FoldersListDblClick() {
     EditBtnClick();
 }
 
+// Nothing is watched now: every controlled folder says why.
+void TMainForm::ShowWatchError(const std::string& text) {
+    for (TFolderItem* item : Items())
+        if (item->Entry().Controlled())
+            item->SetError(QString::fromStdString(text));
+}
+
+// The commands that act on the selected folder.
+std::vector<QAction*> TMainForm::SelectionActions() const {
+    return {EditMnu, DeleteMnu, ControlMnu, ShowMnu, DeletedFilesMnu, FolderSettingsMnu};
+}
+
 std::vector<TFolderItem*> TMainForm::Items() const {
     std::vector<TFolderItem*> items;
     for (int i = 0; i < FoldersList->topLevelItemCount(); ++i)
@@ -403,8 +411,7 @@ void TMainForm::FoldersListSelectItem() {
     const bool selected = item != nullptr;
     for (QToolButton* button : {EditBtn, DeleteBtn, ControlBtn, ShowBtn})
         button->setEnabled(selected);
-    for (QAction* action :
-         {EditMnu, DeleteMnu, ControlMnu, ShowMnu, DeletedFilesMnu, FolderSettingsMnu})
+    for (QAction* action : SelectionActions())
         action->setEnabled(selected);
     if (!selected)
         return;
@@ -657,10 +664,7 @@ void TMainForm::ApplyFolders() {
     try {
         FNotificator->SetFolders(folders);
     } catch (const std::exception& error) {
-        // Nothing is watched now: every controlled folder says why.
-        for (TFolderItem* item : Items())
-            if (item->Entry().Controlled())
-                item->SetError(QString::fromStdString(error.what()));
+        ShowWatchError(error.what());
         throw;
     }
 }

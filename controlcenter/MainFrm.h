@@ -121,6 +121,8 @@ private:
     void SavePlacement();
     TFolderItem* SelectedItem() const;
     std::vector<TFolderItem*> Items() const;
+    std::vector<QAction*> SelectionActions() const;
+    void ShowWatchError(const std::string& text);
     TFolderItem* FindItem(const QByteArray& path) const;
     TFolderItem* AddFolderItem(const TFolderEntry& entry);
     void TrashHistoryOf(const QByteArray& path);

@@ -4,7 +4,6 @@
 #include "platform/FileOps.h"
 #include "revstore/History.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -53,13 +52,9 @@ void TNotificator::SetFolders(const std::vector<std::string>& folders) {
         if (!folder.empty())
             watched.push_back(folder);
     const int generation = ++FGeneration;
-    if (watched.size() > TChangeNotifier::KMaxWatches) {
-        OnWatch([this] { FNotifier.reset(); });
-        throw ENotifierError(
-            QCoreApplication::translate("TChangeNotifier", "Maximum of %1 items exceeded")
-                .arg(TChangeNotifier::KMaxWatches)
-                .toStdString());
-    }
+    if (watched.size() > TChangeNotifier::KMaxWatches)
+        OnWatch([this] { FNotifier.reset(); }); // nothing is watched, as the error says
+    TChangeNotifier::CheckWatchCount(watched.size());
     {
         const std::lock_guard lock(FLock);
         FMissing.clear();

@@ -3,6 +3,7 @@
 #include "platform/DirListing.h"
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
+#include "platform/Path.h"
 #include "revstore/RevisionWriter.h"
 #include "revstore/TreeWalk.h"
 
@@ -157,14 +158,10 @@ void TProcessor::ProcessFolder(const std::string& folder, bool cleanLeftovers,
 
 namespace {
 
-bool Within(const std::string& path, const std::string& tree) {
-    return path == tree || (path.starts_with(tree) && path[tree.size()] == '/');
-}
-
 // Whether path lies in one of the trees other than itself.
 bool InOtherTree(const std::string& path, const std::set<std::string>& trees) {
     return std::any_of(trees.begin(), trees.end(), [&path](const std::string& tree) {
-        return tree != path && Within(path, tree);
+        return tree != path && IsAtOrBelow(path, tree);
     });
 }
 
@@ -174,7 +171,7 @@ std::optional<TIgnoreRules> RulesAbove(const std::string& root, const std::strin
     TIgnoreRules rules;
     if (folder == root)
         return rules;
-    if (!Within(folder, root))
+    if (!IsAtOrBelow(folder, root))
         return std::nullopt;
     TFileHandle dir = OpenFolder(root);
     std::string_view rest = std::string_view(folder).substr(root.size() + 1);

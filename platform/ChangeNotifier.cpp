@@ -1,6 +1,7 @@
 #include "platform/ChangeNotifier.h"
 
 #include "platform/FileOps.h"
+#include "platform/Path.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -26,10 +27,6 @@ std::string InvalidPathText(const std::string& path, int index) {
     return text;
 }
 
-bool Inside(const std::string& path, const std::string& folder) {
-    return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
-}
-
 } // namespace
 
 void TChangeSet::Merge(const TChangeSet& other) {
@@ -50,12 +47,16 @@ TChangeNotifier::~TChangeNotifier() {
     DisarmAll();
 }
 
-void TChangeNotifier::AddWatch(const std::string& folder) {
-    if (Count() >= KMaxWatches)
+void TChangeNotifier::CheckWatchCount(std::size_t count) {
+    if (count > KMaxWatches)
         throw ENotifierError(
             QCoreApplication::translate("TChangeNotifier", "Maximum of %1 items exceeded")
                 .arg(KMaxWatches)
                 .toStdString());
+}
+
+void TChangeNotifier::AddWatch(const std::string& folder) {
+    CheckWatchCount(FWatches.size() + 1);
     FWatches.push_back({folder, false});
 }
 
@@ -259,12 +260,11 @@ void TChangeNotifier::Deliver() {
     const std::string& root = FWatches[index].Path;
     for (auto it = FPending.begin(); it != FPending.end();) {
         TChangeSet& other = it->second;
-        const bool coveredWhole = changes.Whole && (FWatches[it->first].Path == root ||
-                                                    Inside(FWatches[it->first].Path, root));
+        const bool coveredWhole = changes.Whole && IsAtOrBelow(FWatches[it->first].Path, root);
         for (auto* set : {&other.Folders, &other.Trees})
             std::erase_if(*set, [&](const std::string& path) {
                 return changes.Whole
-                           ? path == root || Inside(path, root)
+                           ? IsAtOrBelow(path, root)
                            : changes.Folders.contains(path) || changes.Trees.contains(path);
             });
         it = coveredWhole || other.Empty() ? FPending.erase(it) : std::next(it);

@@ -61,6 +61,8 @@ public:
 
     // Adds a folder to watch; ENotifierError "Maximum of 64 items exceeded" past 64.
     void AddWatch(const std::string& folder);
+    // The same error for a number of folders past the limit.
+    static void CheckWatchCount(std::size_t count);
     int Count() const { return static_cast<int>(FWatches.size()); }
     const std::string& Folder(int index) const { return FWatches.at(index).Path; }
 

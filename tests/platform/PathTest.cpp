@@ -1,0 +1,22 @@
+#include "platform/Path.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnel {
+namespace {
+
+TEST(PathTest, IsAtOrBelowGoesByWholeComponents) {
+    const struct {
+        const char* Path;
+        const char* Folder;
+        bool Below;
+    } cases[] = {
+        {"/w", "/w", true},   {"/w/a", "/w", true},  {"/w/a/b", "/w", true},
+        {"/wa", "/w", false}, {"/w", "/w/a", false}, {"/x/w", "/w", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsAtOrBelow(c.Path, c.Folder), c.Below) << c.Path << " " << c.Folder;
+}
+
+} // namespace
+} // namespace tarnel
