@@ -58,11 +58,7 @@ int PrintLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* 
     return 0;
 }
 
-} // namespace
-
-void UnifiedDiff(std::string_view oldText, std::string_view newText, const std::string& oldLabel,
-                 const std::string& newLabel, const TDiffSink& sink, int context) {
-    InitEngine();
+git_diff_options Options(int context) {
     git_diff_options options{};
     if (git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION) < 0)
         Fail();
@@ -72,6 +68,24 @@ void UnifiedDiff(std::string_view oldText, std::string_view newText, const std::
     options.flags = GIT_DIFF_PATIENCE;
     options.old_prefix = "";
     options.new_prefix = "";
+    return options;
+}
+
+int AddHunk(const git_diff_delta*, const git_diff_hunk* hunk, void* payload) {
+    // A run without lines on a side names the line before it, counted from 1.
+    const auto start = [](int line, int count) { return count == 0 ? line : line - 1; };
+    static_cast<std::vector<TDiffHunk>*>(payload)->push_back(
+        {start(hunk->old_start, hunk->old_lines), hunk->old_lines,
+         start(hunk->new_start, hunk->new_lines), hunk->new_lines});
+    return 0;
+}
+
+} // namespace
+
+void UnifiedDiff(std::string_view oldText, std::string_view newText, const std::string& oldLabel,
+                 const std::string& newLabel, const TDiffSink& sink, int context) {
+    InitEngine();
+    const git_diff_options options = Options(context);
     git_patch* raw = nullptr;
     if (git_patch_from_buffers(&raw, oldText.data(), oldText.size(), oldLabel.c_str(),
                                newText.data(), newText.size(), newLabel.c_str(), &options) < 0)
@@ -81,6 +95,18 @@ void UnifiedDiff(std::string_view oldText, std::string_view newText, const std::
         return;
     if (git_patch_print(patch.get(), PrintLine, const_cast<TDiffSink*>(&sink)) < 0)
         Fail();
+}
+
+std::vector<TDiffHunk> DiffHunks(std::string_view oldText, std::string_view newText) {
+    InitEngine();
+    git_diff_options options = Options(0);
+    options.interhunk_lines = 0;
+    options.flags |= GIT_DIFF_FORCE_TEXT;
+    std::vector<TDiffHunk> hunks;
+    if (git_diff_buffers(oldText.data(), oldText.size(), nullptr, newText.data(), newText.size(),
+                         nullptr, &options, nullptr, nullptr, AddHunk, nullptr, &hunks) < 0)
+        Fail();
+    return hunks;
 }
 
 } // namespace tarnel
