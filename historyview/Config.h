@@ -13,6 +13,10 @@ inline const TSetting KCompareDown{KMainFormKey, QStringLiteral("CompareBtn_Down
                                    QStringLiteral("FALSE")};
 inline const TSetting KPreviewDown{KMainFormKey, QStringLiteral("PreviewBtn_Down"),
                                    QStringLiteral("TRUE")};
+inline const TSetting KFitDown{KMainFormKey, QStringLiteral("FitBtn_Down"),
+                               QStringLiteral("FALSE")};
+inline const TSetting KDifferencesDown{KMainFormKey, QStringLiteral("DifferencesBtn_Down"),
+                                       QStringLiteral("FALSE")};
 // The sizes of the lists and the previews (QSplitter's state, in base 64).
 inline const TSetting KPreviewSplitter{KMainFormKey, QStringLiteral("PreviewSplitter"), QString()};
 

@@ -29,14 +29,43 @@ TImagePreviewFrame::TImagePreviewFrame(QWidget* parent) : QFrame(parent) {
 
 void TImagePreviewFrame::LoadFile(const QString& path) noexcept {
     try {
-        const QImage picture = LoadPicture(path);
-        if (picture.isNull())
-            return;
-        Image1->setPixmap(QPixmap::fromImage(picture));
-        Image1->resize(picture.size());
+        FPicture = LoadPicture(path);
+        ShowCurrent();
     } catch (...) {
         // A picture that cannot be shown leaves the frame blank, without a word.
     }
+}
+
+void TImagePreviewFrame::ShowInstead(const QImage& picture) {
+    FInstead = picture;
+    ShowCurrent();
+}
+
+void TImagePreviewFrame::SetFit(bool fit) {
+    FFit = fit;
+    const Qt::ScrollBarPolicy bars = fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    ScrollBox->setHorizontalScrollBarPolicy(bars);
+    ScrollBox->setVerticalScrollBarPolicy(bars);
+    ShowCurrent();
+}
+
+void TImagePreviewFrame::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    if (FFit)
+        ShowCurrent();
+}
+
+void TImagePreviewFrame::ShowCurrent() {
+    const QImage& picture = FInstead.isNull() ? FPicture : FInstead;
+    if (picture.isNull())
+        return;
+    const QSize room = ScrollBox->maximumViewportSize();
+    const bool larger = picture.width() > room.width() || picture.height() > room.height();
+    const QImage shown = FFit && larger && !room.isEmpty()
+                             ? picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             : picture;
+    Image1->setPixmap(QPixmap::fromImage(shown));
+    Image1->resize(shown.size());
 }
 
 } // namespace tarnel

@@ -3,6 +3,7 @@
 #include "historyview/CaptionPanel.h"
 #include "historyview/Config.h"
 #include "historyview/DeletedFilesDlg.h"
+#include "historyview/DiffFrm.h"
 #include "historyview/FileNameEdit.h"
 #include "historyview/ImagePreviewFrm.h"
 #include "historyview/RichEditFrm.h"
@@ -17,6 +18,8 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/Shell.h"
+#include "preview/AlignedDiff.h"
+#include "preview/PictureDiff.h"
 #include "preview/PreviewKind.h"
 #include "revstore/History.h"
 
@@ -38,6 +41,8 @@
 #include <QLocale>
 #include <QMetaObject>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -123,6 +128,65 @@ QToolButton* AddButton(QToolBar* bar, const char* name, const QString& caption,
     button->setAccessibleName(caption);
     bar->addWidget(button);
     return button;
+}
+
+QString SummaryText(const TDiffSummary& summary, bool cut) {
+    QString text;
+    switch (summary.Sameness) {
+    case TSameness::Different:
+        text = TMainForm::tr("%1, %2, %3")
+                   .arg(TMainForm::tr("%n change(s)", "", summary.Changes),
+                        TMainForm::tr("%n line(s) added", "", summary.Added),
+                        TMainForm::tr("%n removed", "", summary.Removed));
+        break;
+    case TSameness::Identical:
+        text = TMainForm::tr("Identical");
+        break;
+    case TSameness::LineEnds:
+        text = TMainForm::tr("Only the line ends differ");
+        break;
+    case TSameness::ByteOrderMark:
+        text = TMainForm::tr("Only the byte-order mark differs");
+        break;
+    case TSameness::LineEndsAndMark:
+        text = TMainForm::tr("Only the line ends and the byte-order mark differ");
+        break;
+    case TSameness::Encoding:
+        text = TMainForm::tr("Only the encoding differs");
+        break;
+    case TSameness::Formatting:
+        text = TMainForm::tr("Only the formatting differs");
+        break;
+    }
+    return cut ? TMainForm::tr("%1 (in the first %2)")
+                     .arg(text, SizeText(static_cast<std::uint64_t>(TRichEditFrame::KMaxBytes)))
+               : text;
+}
+
+QString PictureSummaryText(const TPictureDifference& difference, QSize left, QSize right) {
+    if (!difference.SameSize)
+        return TMainForm::tr("Sizes differ: %1x%2 and %3x%4")
+            .arg(left.width())
+            .arg(left.height())
+            .arg(right.width())
+            .arg(right.height());
+    if (difference.Differing == 0)
+        return TMainForm::tr("Identical pictures");
+    const double percent =
+        100.0 * static_cast<double>(difference.Differing) / static_cast<double>(difference.Total);
+    // A few pixels of a large picture still show as a share, not as 0.0.
+    const QString share =
+        percent >= 0.1 ? QLocale().toString(percent, 'f', 1) : QLocale().toString(percent, 'g', 1);
+    return TMainForm::tr("%Ln pixel(s) differ (%1 %)", "", difference.Differing).arg(share);
+}
+
+// Keeps two scroll areas at one position.
+void LinkScrolling(QAbstractScrollArea* one, QAbstractScrollArea* other) {
+    for (auto bar :
+         {&QAbstractScrollArea::verticalScrollBar, &QAbstractScrollArea::horizontalScrollBar})
+        for (auto [from, to] : {std::pair{one, other}, std::pair{other, one}})
+            QObject::connect((from->*bar)(), &QScrollBar::valueChanged, (to->*bar)(),
+                             &QScrollBar::setValue, Qt::UniqueConnection);
 }
 
 } // namespace
@@ -214,6 +278,23 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
     for (const QKeySequence& key :
          {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q)})
         connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
+    FDiffPool.setMaxThreadCount(2);
+    FComparingTimer = new QTimer(this);
+    FComparingTimer->setSingleShot(true);
+    FComparingTimer->setInterval(KComparingDelayMs);
+    connect(FComparingTimer, &QTimer::timeout, this, [this] {
+        for (QStackedLayout* pages : FPreviewPages) {
+            static_cast<QLabel*>(pages->widget(0))->setText(tr("Comparing..."));
+            pages->setCurrentIndex(0);
+        }
+    });
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_F7), QKeySequence(Qt::ALT | Qt::Key_Down)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this,
+                &TMainForm::NextChangeBtnClick);
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F7), QKeySequence(Qt::ALT | Qt::Key_Up)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this,
+                &TMainForm::PreviousChangeBtnClick);
     setTabOrder(LeftList, RightList);
     setTabOrder(RightList, FilenameEdit);
 
@@ -234,6 +315,8 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
 
 TMainForm::~TMainForm() {
     FMarker = {}; // stops and waits for it
+    ++FDiffJob;
+    FDiffPool.waitForDone();
     if (!FSettingsSaved)
         SaveSettings();
 }
@@ -298,7 +381,40 @@ QWidget* TMainForm::CreateToolbars(QWidget* parent) {
     connect(OpenBtn, &QToolButton::clicked, this, &TMainForm::OpenBtnClick);
     connect(PreviewBtn, &QToolButton::clicked, this, &TMainForm::PreviewBtnClick);
     connect(CompareBtn, &QToolButton::clicked, this, &TMainForm::CompareBtnClick);
+    CompareBar = toolBar(tr("Compare"));
+    PreviousChangeBtn = AddButton(CompareBar, "PreviousChangeBtn", tr("Previous"),
+                                  QStringLiteral("previous"), {50, 36});
+    NextChangeBtn =
+        AddButton(CompareBar, "NextChangeBtn", tr("Next"), QStringLiteral("next"), {50, 36});
+    CompareBar->addSeparator();
+    FitBtn = AddButton(CompareBar, "FitBtn", tr("Fit"), QStringLiteral("fit"), {50, 36});
+    DifferencesBtn = AddButton(CompareBar, "DifferencesBtn", tr("Differences"),
+                               QStringLiteral("differences"), {50, 36});
+    PreviousChangeBtn->setAccessibleName(tr("Previous change"));
+    NextChangeBtn->setAccessibleName(tr("Next change"));
+    // Each has two keys, so the window holds them rather than the button.
+    const auto keys = [](const QString& tip, QKeyCombination alt, QKeyCombination function) {
+        return QStringLiteral("%1 (%2, %3)")
+            .arg(tip, QKeySequence(function).toString(QKeySequence::NativeText),
+                 QKeySequence(alt).toString(QKeySequence::NativeText));
+    };
+    PreviousChangeBtn->setToolTip(
+        keys(tr("Show the previous change"), Qt::ALT | Qt::Key_Up, Qt::SHIFT | Qt::Key_F7));
+    NextChangeBtn->setToolTip(
+        keys(tr("Show the next change"), Qt::ALT | Qt::Key_Down, QKeyCombination(Qt::Key_F7)));
+    FitBtn->setToolTip(tr("Scale pictures down to fit their side"));
+    DifferencesBtn->setToolTip(tr("Mark the pixels of the right picture that differ"));
+    FitBtn->setCheckable(true);
+    DifferencesBtn->setCheckable(true);
+    PreviousChangeBtn->setEnabled(false);
+    NextChangeBtn->setEnabled(false);
+    connect(PreviousChangeBtn, &QToolButton::clicked, this, &TMainForm::PreviousChangeBtnClick);
+    connect(NextChangeBtn, &QToolButton::clicked, this, &TMainForm::NextChangeBtnClick);
+    connect(FitBtn, &QToolButton::clicked, this, &TMainForm::FitBtnClick);
+    connect(DifferencesBtn, &QToolButton::clicked, this, &TMainForm::DifferencesBtnClick);
+    CompareBar->hide();
     layout->addWidget(left, 1);
+    layout->addWidget(CompareBar);
     right->setFixedWidth(std::max(100, right->sizeHint().width()));
     layout->addWidget(right);
     return row;
@@ -578,19 +694,17 @@ void TMainForm::LeftListSelectItem(QTreeWidget* sender, QTreeWidgetItem* item, b
     SaveAsBtn->setEnabled(active && !gone);
     OpenBtn->setEnabled(active && !gone);
     const int side = sender->objectName() == QLatin1String("LeftList") ? 0 : 1;
+    const TEntryRef entry{item, FLoad};
+    if (entry == FLastSelected[static_cast<std::size_t>(side)])
+        return;
     // The caption names what its side shows.
     (side == 0 ? LeftCaptionPanel : RightCaptionPanel)
         ->setText(!active             ? tr("Revisions")
                   : State(*item) == 0 ? tr("Working copy")
                                       : item->text(0));
-    const TEntryRef entry{item, FLoad};
-    if (!(entry == FLastSelected[side])) {
-        if (active && !gone)
-            ShowPreview(Decoded(EntryPath(*item)), State(*item), side);
-        else
-            HidePreview(side);
-    }
-    FLastSelected[side] = entry;
+    ShowSide(side);
+    // Only once shown: an entry that failed is tried again when chosen again.
+    FLastSelected[static_cast<std::size_t>(side)] = entry;
 }
 
 void TMainForm::LeftListEnter() {
@@ -655,10 +769,207 @@ void TMainForm::PreviewBtnClick() {
 }
 
 void TMainForm::CompareBtnClick() {
-    RightPanel->setVisible(CompareBtn->isChecked());
-    RightPreviewPanel->setVisible(CompareBtn->isChecked());
-    if (!CompareBtn->isChecked())
-        LeftList->setFocus();
+    const bool on = CompareBtn->isChecked();
+    RightPanel->setVisible(on);
+    RightPreviewPanel->setVisible(on);
+    CompareBar->setVisible(on);
+    if (on) {
+        if (!StartDiffIfTexts())
+            ComparePictures();
+        return;
+    }
+    LeftList->setFocus();
+    if (FDiffMode) {
+        EndDiff();
+        for (int side = 0; side < 2; ++side)
+            TApplication::Guarded([&] { ShowSelected(side); });
+        return;
+    }
+    for (const QPointer<QWidget>& frame : PreviewFrames)
+        if (auto* picture = qobject_cast<TImagePreviewFrame*>(frame.data())) {
+            picture->SetFit(false);
+            picture->ShowInstead({});
+        }
+    ShowCaptions();
+}
+
+TDiffFrame* TMainForm::Diff() const {
+    return FDiff;
+}
+
+void TMainForm::PreviousChangeBtnClick() {
+    if (FDiff)
+        FDiff->Previous();
+}
+
+void TMainForm::NextChangeBtnClick() {
+    if (FDiff)
+        FDiff->Next();
+}
+
+void TMainForm::FitBtnClick() {
+    ComparePictures();
+}
+
+void TMainForm::DifferencesBtnClick() {
+    ComparePictures();
+}
+
+QTreeWidgetItem* TMainForm::ShownItem(int side) const {
+    const QList<QTreeWidgetItem*> selected = (side == 0 ? LeftList : RightList)->selectedItems();
+    if (selected.isEmpty())
+        return nullptr;
+    // A deleted file's own entry has no content.
+    return FHistory.Deleted && State(*selected.front()) == 0 ? nullptr : selected.front();
+}
+
+QString TMainForm::CaptionOf(int side) const {
+    const QList<QTreeWidgetItem*> selected = (side == 0 ? LeftList : RightList)->selectedItems();
+    if (selected.isEmpty())
+        return tr("Revisions");
+    return State(*selected.front()) == 0 ? tr("Working copy") : selected.front()->text(0);
+}
+
+void TMainForm::ShowCaptions(const QString& summary, bool rightOnly) {
+    for (int side = 0; side < 2; ++side) {
+        TCaptionPanel* panel = side == 0 ? LeftCaptionPanel : RightCaptionPanel;
+        const bool withSummary = !summary.isEmpty() && (side == 1 || !rightOnly);
+        const QString text =
+            withSummary ? tr("%1 — %2").arg(CaptionOf(side), summary) : CaptionOf(side);
+        panel->setText(text);
+        panel->setToolTip(withSummary ? text : QString());
+    }
+}
+
+void TMainForm::ShowSide(int side) {
+    if (StartDiffIfTexts())
+        return;
+    if (FDiffMode) {
+        EndDiff();
+        TApplication::Guarded([&] { ShowSelected(1 - side); });
+    }
+    ShowSelected(side);
+}
+
+void TMainForm::ShowSelected(int side) {
+    if (const QTreeWidgetItem* item = ShownItem(side))
+        ShowPreview(Decoded(EntryPath(*item)), State(*item), side);
+    else
+        HidePreview(side);
+}
+
+bool TMainForm::StartDiffIfTexts() {
+    const std::array<QTreeWidgetItem*, 2> items{ShownItem(0), ShownItem(1)};
+    if (!CompareBtn->isChecked() || items[0] == nullptr || items[1] == nullptr)
+        return false;
+    std::array<QString, 2> paths;
+    for (std::size_t side = 0; side < 2; ++side) {
+        const std::string path = EntryPath(*items[side]);
+        if (PreviewKindOf(path, State(*items[side]) == 1) != TPreviewKind::Text)
+            return false;
+        paths[side] = Decoded(path);
+    }
+    if (PreviewPanel->isHidden()) {
+        FPreviewBehind = {true, true};
+        return true;
+    }
+    FDiffMode = true;
+    const quint64 job = ++FDiffJob;
+    ShowCaptions();
+    UpdateCompareButtons();
+    FComparingTimer->start();
+    FDiffPool.start([this, job, paths] {
+        const auto stale = [this, job] { return FDiffJob.load() != job; };
+        if (stale())
+            return; // a newer selection came while this one waited
+        try {
+            const TDiffSource left = ReadDiffSource(paths[0], TRichEditFrame::KMaxBytes);
+            const TDiffSource right = ReadDiffSource(paths[1], TRichEditFrame::KMaxBytes);
+            std::optional<TAlignedDiff> diff = AlignTexts(left, right, stale);
+            if (!diff)
+                return;
+            auto made = std::make_shared<TAlignedDiff>(std::move(*diff));
+            QMetaObject::invokeMethod(
+                this, [this, job, made, cut = left.Cut || right.Cut] { ShowDiff(job, *made, cut); },
+                Qt::QueuedConnection);
+        } catch (const std::exception&) {
+            // The previews then say what cannot be read.
+            QMetaObject::invokeMethod(
+                this,
+                [this, job] {
+                    if (job != FDiffJob.load())
+                        return;
+                    EndDiff();
+                    for (int side = 0; side < 2; ++side)
+                        TApplication::Guarded([&] { ShowSelected(side); });
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    return true;
+}
+
+void TMainForm::ShowDiff(quint64 job, TAlignedDiff& diff, bool cut) {
+    if (job != FDiffJob.load() || !FDiffMode)
+        return;
+    FComparingTimer->stop();
+    delete FDiff;
+    for (QPointer<QWidget>& frame : PreviewFrames)
+        delete frame;
+    FDiff = new TDiffFrame(std::move(diff), LeftPreviewPanel, RightPreviewPanel, this);
+    for (int side = 0; side < 2; ++side) {
+        PreviewFrames[static_cast<std::size_t>(side)] = FDiff->Pane(side);
+        FPreviewBehind[static_cast<std::size_t>(side)] = false;
+        PlacePreview(FDiff->Pane(side), side);
+    }
+    connect(FDiff, &TDiffFrame::Moved, this, &TMainForm::UpdateCompareButtons);
+    ShowCaptions(SummaryText(FDiff->Diff().Summary, cut));
+    FDiff->ShowChange(0);
+    UpdateCompareButtons();
+    emit DiffShown();
+}
+
+void TMainForm::EndDiff() {
+    FDiffMode = false;
+    ++FDiffJob;
+    FComparingTimer->stop();
+    // Its panes stay until the previews take their places.
+    delete FDiff;
+    ShowCaptions();
+    UpdateCompareButtons();
+}
+
+void TMainForm::UpdateCompareButtons() {
+    PreviousChangeBtn->setEnabled(FDiff && FDiff->HasPrevious());
+    NextChangeBtn->setEnabled(FDiff && FDiff->HasNext());
+}
+
+void TMainForm::ComparePictures() {
+    std::array<TImagePreviewFrame*, 2> frames{};
+    for (std::size_t side = 0; side < 2; ++side) {
+        auto* frame = qobject_cast<TImagePreviewFrame*>(PreviewFrames[side].data());
+        if (frame != nullptr && FPreviewPages[side]->currentWidget() == frame)
+            frames[side] = frame;
+    }
+    const bool on = CompareBtn->isChecked();
+    for (TImagePreviewFrame* frame : frames)
+        if (frame != nullptr)
+            frame->SetFit(on && FitBtn->isChecked());
+    if (!on || frames[0] == nullptr || frames[1] == nullptr)
+        return;
+    LinkScrolling(frames[0]->ScrollBox, frames[1]->ScrollBox);
+    if (!DifferencesBtn->isChecked() || frames[0]->Picture().isNull() ||
+        frames[1]->Picture().isNull()) {
+        frames[1]->ShowInstead({});
+        ShowCaptions();
+        return;
+    }
+    const QImage& left = frames[0]->Picture();
+    const QImage& right = frames[1]->Picture();
+    const TPictureDifference difference =
+        tarnel::ComparePictures(left, right, palette().color(QPalette::Base), QColor(255, 0, 255));
+    frames[1]->ShowInstead(difference.Marked);
+    ShowCaptions(PictureSummaryText(difference, left.size(), right.size()), true);
 }
 
 void TMainForm::RevertBtnClick() {
@@ -780,6 +1091,7 @@ void TMainForm::ShowPreview(const QString& path, int state, int side) {
         state == 1 ? FActions.TemporaryCopy(file, false) : std::nullopt;
     frame->LoadFile(temporary ? Decoded(*temporary) : path);
     PlacePreview(frame, side);
+    ComparePictures();
 }
 
 // "No preview", with what the file is and its size.
@@ -805,12 +1117,20 @@ void TMainForm::PlacePreview(QWidget* frame, int side) {
 }
 
 void TMainForm::HidePreview(int side) {
-    const auto index = static_cast<std::size_t>(side);
-    if (PreviewFrames[index])
-        FPreviewPages[index]->setCurrentIndex(0);
+    QStackedLayout* pages = FPreviewPages[static_cast<std::size_t>(side)];
+    static_cast<QLabel*>(pages->widget(0))->setText(tr("No preview"));
+    pages->setCurrentIndex(0);
 }
 
 void TMainForm::CatchUpPreviews() {
+    if (FPreviewBehind[0] || FPreviewBehind[1]) {
+        if (StartDiffIfTexts())
+            return;
+        if (FDiffMode) {
+            EndDiff();
+            FPreviewBehind = {true, true};
+        }
+    }
     for (int side = 0; side < 2; ++side) {
         if (!std::exchange(FPreviewBehind[static_cast<std::size_t>(side)], false))
             continue;
@@ -858,6 +1178,8 @@ void TMainForm::RestoreSettings() {
         FSettings.ReadOr(TSettingsRoot::User, config::KPreviewSplitter).toLatin1()));
     restore(CompareBtn, config::KCompareDown);
     restore(PreviewBtn, config::KPreviewDown);
+    restore(FitBtn, config::KFitDown);
+    restore(DifferencesBtn, config::KDifferencesDown);
     CompareBtnClick();
     PreviewBtnClick();
 }
@@ -873,6 +1195,9 @@ void TMainForm::SaveSettings() {
         FSettings.Write(TSettingsRoot::User, config::KPreviewSplitter,
                         QString::fromLatin1(PreviewSplitterBar->saveState().toBase64()));
         FSettings.Write(TSettingsRoot::User, config::KPreviewDown, text(PreviewBtn->isChecked()));
+        FSettings.Write(TSettingsRoot::User, config::KFitDown, text(FitBtn->isChecked()));
+        FSettings.Write(TSettingsRoot::User, config::KDifferencesDown,
+                        text(DifferencesBtn->isChecked()));
     });
 }
 

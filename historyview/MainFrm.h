@@ -6,8 +6,10 @@
 #include <QItemSelection>
 #include <QMainWindow>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 class QFileSystemWatcher;
 class QSplitter;
 class QTimer;
+class QToolBar;
 class QStackedLayout;
 class QToolButton;
 class QTreeWidget;
@@ -25,6 +28,8 @@ class QTreeWidgetItem;
 namespace tarnel {
 
 class TCaptionPanel;
+class TDiffFrame;
+struct TAlignedDiff;
 class TFileNameEdit;
 class TFormStorage;
 class TSettingsStore;
@@ -76,6 +81,15 @@ public:
     void ReloadBtnClick();
     void PreviewBtnClick();
     void CompareBtnClick();
+    void PreviousChangeBtnClick();
+    void NextChangeBtnClick();
+    void FitBtnClick();
+    void DifferencesBtnClick();
+    // The aligned diff both sides show while Compare is on and both entries are text;
+    // none while it is being made.
+    TDiffFrame* Diff() const;
+    // How long a comparison may take before the sides say it is being made.
+    static constexpr int KComparingDelayMs = 200;
 
     QWidget* ListsPanel = nullptr;
     QWidget* TopPanel = nullptr;
@@ -86,6 +100,11 @@ public:
     QToolButton* OpenBtn = nullptr;
     QToolButton* PreviewBtn = nullptr;
     QToolButton* CompareBtn = nullptr;
+    QToolBar* CompareBar = nullptr;
+    QToolButton* PreviousChangeBtn = nullptr;
+    QToolButton* NextChangeBtn = nullptr;
+    QToolButton* FitBtn = nullptr;
+    QToolButton* DifferencesBtn = nullptr;
     QWidget* LeftPanel = nullptr;
     QWidget* RightPanel = nullptr;
     TCaptionPanel* LeftCaptionPanel = nullptr;
@@ -96,6 +115,10 @@ public:
     QWidget* PreviewPanel = nullptr;
     QWidget* LeftPreviewPanel = nullptr;
     QWidget* RightPreviewPanel = nullptr;
+
+signals:
+    // A diff is shown, with both its sides.
+    void DiffShown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -132,6 +155,24 @@ private:
     void PlacePreview(QWidget* frame, int side);
     void ShowNoPreview(const std::string& file, bool isRevision, int side);
     void CatchUpPreviews();
+    QString CaptionOf(int side) const;
+    // A list's selected entry that has content to show, or none.
+    QTreeWidgetItem* ShownItem(int side) const;
+    // Shows what a side's list has selected: with Compare on and text on both sides
+    // their diff, else the side's own preview (and the other side's again once a
+    // diff goes).
+    void ShowSide(int side);
+    void ShowSelected(int side);
+    bool StartDiffIfTexts();
+    void ShowDiff(quint64 job, TAlignedDiff& diff, bool cut);
+    void EndDiff();
+    // Each caption names its side's entry, followed by the summary on both sides or on
+    // the right one only.
+    void ShowCaptions(const QString& summary = {}, bool rightOnly = false);
+    void UpdateCompareButtons();
+    // With Compare on and pictures on both sides: one scroll position, Fit, and what
+    // differs.
+    void ComparePictures();
     void RestoreSettings();
     void SaveSettings();
 
@@ -153,6 +194,14 @@ private:
     void MarkEntries();
     void ShowMarks(quint64 load, const std::vector<TEntryMark>& marks);
     std::jthread FMarker;
+
+    QPointer<TDiffFrame> FDiff;
+    // Set from starting a comparison until it is ended; a diff may still be made.
+    bool FDiffMode = false;
+    // The latest comparison; an older one that sees a newer number stops.
+    std::atomic<quint64> FDiffJob{0};
+    QThreadPool FDiffPool;
+    QTimer* FComparingTimer = nullptr;
 
     QFileSystemWatcher* FWatcher = nullptr;
     QTimer* FReloadTimer = nullptr;

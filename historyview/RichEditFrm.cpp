@@ -15,18 +15,6 @@ namespace tarnel {
 
 namespace {
 
-// Cuts the bytes so that no UTF-8 sequence is split at the end.
-QByteArray CutAtCharacter(QByteArray bytes) {
-    qsizetype end = bytes.size();
-    qsizetype back = 0;
-    while (back < 4 && end - back > 0 &&
-           (static_cast<unsigned char>(bytes[end - back - 1]) & 0xC0) == 0x80)
-        ++back;
-    if (end - back > 0 && static_cast<unsigned char>(bytes[end - back - 1]) >= 0xC0)
-        bytes.truncate(end - back - 1);
-    return bytes;
-}
-
 void AppendNotShown(QTextDocument& document, std::int64_t bytes) {
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);

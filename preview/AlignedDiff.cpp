@@ -4,9 +4,11 @@
 #include "preview/RtfReader.h"
 #include "preview/TextDiff.h"
 
+#include <QFile>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tarnel {
 
@@ -152,6 +154,21 @@ TTextLines::TTextLines(QString text) : FText(std::move(text)) {
 QStringView TTextLines::Line(int index) const {
     const auto i = static_cast<std::size_t>(index);
     return QStringView(FText).sliced(FStarts[i], FStarts[i + 1] - FStarts[i] - 1);
+}
+
+TDiffSource ReadDiffSource(const QString& path, qint64 maxBytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    TDiffSource source{file.read(maxBytes), false, false};
+    if (source.Bytes.size() < std::min(file.size(), maxBytes))
+        throw std::runtime_error(file.errorString().toStdString());
+    if (file.size() > source.Bytes.size()) {
+        source.Cut = true;
+        source.Bytes = CutAtCharacter(std::move(source.Bytes));
+    }
+    source.Rich = TRtfReader::LooksLikeRtf(source.Bytes);
+    return source;
 }
 
 QString TextOf(const TDiffSource& source) {

@@ -62,7 +62,12 @@ struct TDiffSummary {
 struct TDiffSource {
     QByteArray Bytes;
     bool Rich = false;
+    bool Cut = false; // only the file's beginning
 };
+
+// The first `maxBytes` of a file, cut between characters; std::runtime_error with
+// the reason when it cannot be read. An RTF document is compared by its text.
+TDiffSource ReadDiffSource(const QString& path, qint64 maxBytes);
 
 // Two texts' lines paired row by row, with a filler where a side has no line, and
 // the first row of every run of changes.

@@ -43,6 +43,17 @@ QString DecodePlainText(const QByteArray& bytes) {
     return text;
 }
 
+QByteArray CutAtCharacter(QByteArray bytes) {
+    const qsizetype end = bytes.size();
+    qsizetype back = 0;
+    while (back < 4 && end - back > 0 &&
+           (static_cast<unsigned char>(bytes[end - back - 1]) & 0xC0) == 0x80)
+        ++back;
+    if (end - back > 0 && static_cast<unsigned char>(bytes[end - back - 1]) >= 0xC0)
+        bytes.truncate(end - back - 1);
+    return bytes;
+}
+
 QString BreakLongLines(const QString& text) {
     QString out;
     out.reserve(text.size() + text.size() / KLongestLine);

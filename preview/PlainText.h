@@ -9,6 +9,9 @@ namespace tarnel {
 // reads as UTF-8, anything else as Windows-1252. CR LF, LF and CR all end a line.
 QString DecodePlainText(const QByteArray& bytes);
 
+// The bytes without a UTF-8 sequence that a cut left unfinished at their end.
+QByteArray CutAtCharacter(QByteArray bytes);
+
 // Text layout slows down badly on enormous paragraphs: past this length a line is
 // shown as several, broken at its next blank (and at twice the length in any case).
 inline constexpr qsizetype KLongestLine = 8192;

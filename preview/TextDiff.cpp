@@ -1,23 +1,61 @@
 #include "preview/TextDiff.h"
 
+#include <dlfcn.h>
 #include <git2.h>
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace tarnel {
 
 namespace {
 
-// The engine is git's own (libgit2's xdiff); it needs its library set up once.
-void InitEngine() {
-    static const int ready = git_libgit2_init();
-    if (ready < 0)
+// git's own engine (libgit2's xdiff), loaded at the first diff: a program that
+// never compares does not pay for loading it and the libraries it needs.
+struct TEngine {
+    decltype(&git_libgit2_init) Init = nullptr;
+    decltype(&git_error_last) LastError = nullptr;
+    decltype(&git_diff_options_init) OptionsInit = nullptr;
+    decltype(&git_patch_from_buffers) PatchFromBuffers = nullptr;
+    decltype(&git_patch_free) PatchFree = nullptr;
+    decltype(&git_patch_get_delta) PatchDelta = nullptr;
+    decltype(&git_patch_print) PatchPrint = nullptr;
+    decltype(&git_diff_buffers) DiffBuffers = nullptr;
+};
+
+template <typename T> void Bind(void* library, const char* name, T& function) {
+    function = reinterpret_cast<T>(dlsym(library, name));
+    if (function == nullptr)
+        throw std::runtime_error(std::string("The diff engine lacks ") + name + ".");
+}
+
+TEngine LoadEngine() {
+    // Kept loaded for the life of the program.
+    void* library = dlopen(TARNEL_LIBGIT2_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        throw std::runtime_error(std::string("The diff engine could not be loaded: ") + dlerror());
+    TEngine engine;
+    Bind(library, "git_libgit2_init", engine.Init);
+    Bind(library, "git_error_last", engine.LastError);
+    Bind(library, "git_diff_options_init", engine.OptionsInit);
+    Bind(library, "git_patch_from_buffers", engine.PatchFromBuffers);
+    Bind(library, "git_patch_free", engine.PatchFree);
+    Bind(library, "git_patch_get_delta", engine.PatchDelta);
+    Bind(library, "git_patch_print", engine.PatchPrint);
+    Bind(library, "git_diff_buffers", engine.DiffBuffers);
+    if (engine.Init() < 0)
         throw std::runtime_error("The diff engine could not start.");
+    return engine;
+}
+
+const TEngine& Engine() {
+    static const TEngine engine = LoadEngine();
+    return engine;
 }
 
 [[noreturn]] void Fail() {
-    const git_error* error = git_error_last();
+    const git_error* error = Engine().LastError();
     throw std::runtime_error(error != nullptr ? error->message : "The diff failed.");
 }
 
@@ -60,7 +98,7 @@ int PrintLine(const git_diff_delta*, const git_diff_hunk*, const git_diff_line* 
 
 git_diff_options Options(int context) {
     git_diff_options options{};
-    if (git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION) < 0)
+    if (Engine().OptionsInit(&options, GIT_DIFF_OPTIONS_VERSION) < 0)
         Fail();
     options.context_lines = static_cast<std::uint32_t>(context);
     // Patience keeps moved and repeated lines (braces, blank lines) from pairing up
@@ -84,27 +122,27 @@ int AddHunk(const git_diff_delta*, const git_diff_hunk* hunk, void* payload) {
 
 void UnifiedDiff(std::string_view oldText, std::string_view newText, const std::string& oldLabel,
                  const std::string& newLabel, const TDiffSink& sink, int context) {
-    InitEngine();
+    const TEngine& engine = Engine();
     const git_diff_options options = Options(context);
     git_patch* raw = nullptr;
-    if (git_patch_from_buffers(&raw, oldText.data(), oldText.size(), oldLabel.c_str(),
-                               newText.data(), newText.size(), newLabel.c_str(), &options) < 0)
+    if (engine.PatchFromBuffers(&raw, oldText.data(), oldText.size(), oldLabel.c_str(),
+                                newText.data(), newText.size(), newLabel.c_str(), &options) < 0)
         Fail();
-    const std::unique_ptr<git_patch, decltype(&git_patch_free)> patch(raw, git_patch_free);
-    if (git_patch_get_delta(patch.get())->status == GIT_DELTA_UNMODIFIED)
+    const std::unique_ptr<git_patch, decltype(&git_patch_free)> patch(raw, engine.PatchFree);
+    if (engine.PatchDelta(patch.get())->status == GIT_DELTA_UNMODIFIED)
         return;
-    if (git_patch_print(patch.get(), PrintLine, const_cast<TDiffSink*>(&sink)) < 0)
+    if (engine.PatchPrint(patch.get(), PrintLine, const_cast<TDiffSink*>(&sink)) < 0)
         Fail();
 }
 
 std::vector<TDiffHunk> DiffHunks(std::string_view oldText, std::string_view newText) {
-    InitEngine();
+    const TEngine& engine = Engine();
     git_diff_options options = Options(0);
     options.interhunk_lines = 0;
     options.flags |= GIT_DIFF_FORCE_TEXT;
     std::vector<TDiffHunk> hunks;
-    if (git_diff_buffers(oldText.data(), oldText.size(), nullptr, newText.data(), newText.size(),
-                         nullptr, &options, nullptr, nullptr, AddHunk, nullptr, &hunks) < 0)
+    if (engine.DiffBuffers(oldText.data(), oldText.size(), nullptr, newText.data(), newText.size(),
+                           nullptr, &options, nullptr, nullptr, AddHunk, nullptr, &hunks) < 0)
         Fail();
     return hunks;
 }

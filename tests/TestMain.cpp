@@ -15,6 +15,20 @@ using TTestApplication = QCoreApplication;
 #include <filesystem>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+// The leak checker's scan of thread-local storage crashes once dlopen() has grown a
+// thread's table of TLS blocks (as loading every picture plugin does), so it is left
+// out. GLib's thread-local buffers are then found by nothing and look leaked.
+extern "C" const char* __lsan_default_options() {
+    return "use_tls=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libglib-2.0.so\n";
+}
+#endif
+#endif
+
 int main(int argc, char** argv) {
     char pattern[] = "/tmp/tarnel-test-home-XXXXXX";
     const char* home = ::mkdtemp(pattern);

@@ -485,6 +485,17 @@ und aus der Liste entfernt werden?</translation>
     </message>
 </context>
 <context>
+    <name>tarnel::TDiffPaneFrame</name>
+    <message>
+        <source>Differences, left side</source>
+        <translation>Unterschiede, linke Seite</translation>
+    </message>
+    <message>
+        <source>Differences, right side</source>
+        <translation>Unterschiede, rechte Seite</translation>
+    </message>
+</context>
+<context>
     <name>tarnel::TFileNameEdit</name>
     <message>
         <source>File</source>
@@ -1053,6 +1064,122 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>%1, same as the working copy</source>
         <translation>%1, gleich der Arbeitskopie</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3</source>
+        <translation>%1, %2, %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s)</source>
+        <translation>
+            <numerusform>%n Änderung</numerusform>
+            <numerusform>%n Änderungen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s) added</source>
+        <translation>
+            <numerusform>%n Zeile hinzugefügt</numerusform>
+            <numerusform>%n Zeilen hinzugefügt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n removed</source>
+        <translation>
+            <numerusform>%n entfernt</numerusform>
+            <numerusform>%n entfernt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Identical</source>
+        <translation>Identisch</translation>
+    </message>
+    <message>
+        <source>Only the line ends differ</source>
+        <translation>Nur die Zeilenenden unterscheiden sich</translation>
+    </message>
+    <message>
+        <source>Only the byte-order mark differs</source>
+        <translation>Nur die Bytereihenfolge-Markierung unterscheidet sich</translation>
+    </message>
+    <message>
+        <source>Only the line ends and the byte-order mark differ</source>
+        <translation>Nur die Zeilenenden und die Bytereihenfolge-Markierung unterscheiden sich</translation>
+    </message>
+    <message>
+        <source>Only the encoding differs</source>
+        <translation>Nur die Kodierung unterscheidet sich</translation>
+    </message>
+    <message>
+        <source>Only the formatting differs</source>
+        <translation>Nur die Formatierung unterscheidet sich</translation>
+    </message>
+    <message>
+        <source>%1 (in the first %2)</source>
+        <translation>%1 (in den ersten %2)</translation>
+    </message>
+    <message>
+        <source>Sizes differ: %1x%2 and %3x%4</source>
+        <translation>Größen unterscheiden sich: %1x%2 und %3x%4</translation>
+    </message>
+    <message>
+        <source>Identical pictures</source>
+        <translation>Identische Bilder</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln pixel(s) differ (%1 %)</source>
+        <translation>
+            <numerusform>%Ln Pixel weicht ab (%1 %)</numerusform>
+            <numerusform>%Ln Pixel weichen ab (%1 %)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Comparing...</source>
+        <translation>Wird verglichen...</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>Differences</source>
+        <translation>Unterschiede</translation>
+    </message>
+    <message>
+        <source>Previous change</source>
+        <translation>Vorherige Änderung</translation>
+    </message>
+    <message>
+        <source>Next change</source>
+        <translation>Nächste Änderung</translation>
+    </message>
+    <message>
+        <source>Show the previous change</source>
+        <translation>Die vorherige Änderung zeigen</translation>
+    </message>
+    <message>
+        <source>Show the next change</source>
+        <translation>Die nächste Änderung zeigen</translation>
+    </message>
+    <message>
+        <source>Scale pictures down to fit their side</source>
+        <translation>Bilder auf ihre Seite verkleinern</translation>
+    </message>
+    <message>
+        <source>Mark the pixels of the right picture that differ</source>
+        <translation>Die abweichenden Pixel des rechten Bildes markieren</translation>
+    </message>
+    <message>
+        <source>%1 — %2</source>
+        <translation>%1 — %2</translation>
     </message>
 </context>
 <context>

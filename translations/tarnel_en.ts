@@ -71,4 +71,35 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>tarnel::view::TMainForm</name>
+    <message numerus="yes">
+        <source>%n change(s)</source>
+        <translation>
+            <numerusform>%n change</numerusform>
+            <numerusform>%n changes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n line(s) added</source>
+        <translation>
+            <numerusform>%n line added</numerusform>
+            <numerusform>%n lines added</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n removed</source>
+        <translation>
+            <numerusform>%n removed</numerusform>
+            <numerusform>%n removed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln pixel(s) differ (%1 %)</source>
+        <translation>
+            <numerusform>%Ln pixel differs (%1 %)</numerusform>
+            <numerusform>%Ln pixels differ (%1 %)</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -1,3 +1,6 @@
+#include "historyview/CaptionPanel.h"
+#include "historyview/Config.h"
+#include "historyview/DiffFrm.h"
 #include "historyview/ImagePreviewFrm.h"
 #include "historyview/MainFrm.h"
 #include "historyview/RichEditFrm.h"
@@ -6,6 +9,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
 #include "tests/TempTree.h"
+#include "translations/Translations.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +18,15 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <set>
 
 namespace tarnel::view {
 namespace {
@@ -212,6 +219,180 @@ TEST_F(PreviewTest, FocusBackOnAnUnchangedListKeepsItsPreview) {
     form->RightList->setFocus();
     form->LeftList->setFocus();
     EXPECT_EQ(form->PreviewFrame(0), shown);
+}
+
+// With Compare on, two texts are one aligned diff whose captions sum it up.
+class CompareTest : public PreviewTest {
+protected:
+    // The summaries count in English words, "1 change" and "2 changes".
+    static void SetUpTestSuite() { ASSERT_TRUE(InstallTranslations(QLocale::English)); }
+
+    std::unique_ptr<TMainForm> OpenComparing(const std::string& file) {
+        FSettings.Write(TSettingsRoot::User, config::KCompareDown, QStringLiteral("TRUE"));
+        return Open(file);
+    }
+    // Does what changes the selection and waits for the diff it brings.
+    template <typename Action> static TDiffFrame* DiffAfter(TMainForm& form, Action action) {
+        QSignalSpy shown(&form, &TMainForm::DiffShown);
+        action();
+        return shown.count() > 0 || shown.wait(5000) ? form.Diff() : nullptr;
+    }
+    static QString Summary(const TMainForm& form, int side) {
+        const QString text = (side == 0 ? form.LeftCaptionPanel : form.RightCaptionPanel)->text();
+        const qsizetype dash = text.indexOf(QStringLiteral(" \u2014 "));
+        return dash < 0 ? QString() : text.mid(dash + 3);
+    }
+    static std::string Lines(int count, const std::set<int>& changed) {
+        std::string text;
+        for (int i = 1; i <= count; ++i)
+            text += (changed.count(i) ? "changed " : "line ") + std::to_string(i) + "\n";
+        return text;
+    }
+};
+
+TEST_F(CompareTest, TwoTextsShowTheirAlignedDiffAndItsSummary) {
+    const std::string file = Make("notes.txt", "a\nb\nc\n", "a\r\nb\r\nc\r\n", "a\nB\nc\nd\n");
+    FTree.Write("w/__history/notes.txt.5A8F8000", "a\nb\nc\n");
+    auto form = OpenComparing(file);
+    DiffAfter(*form, [] {});
+    struct TCase {
+        int Row;
+        QString Summary;
+        std::string Rows;
+    };
+    // Newest first: the same bytes, the changed one, the one with other line ends.
+    const TCase cases[] = {
+        {1, QStringLiteral("Identical"), "==="},
+        {2, QStringLiteral("2 changes, 2 lines added, 1 removed"), "=~=+"},
+        {3, QStringLiteral("Only the line ends differ"), "==="},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Row);
+        TDiffFrame* diff = DiffAfter(*form, [&] { Select(form->RightList, c.Row); });
+        ASSERT_NE(diff, nullptr);
+        std::string rows;
+        for (const TDiffRow& row : diff->Diff().Rows)
+            rows += "=~-+"[static_cast<int>(row.Kind)];
+        EXPECT_EQ(rows, c.Rows);
+        EXPECT_EQ(form->PreviewFrame(0), diff->Pane(0));
+        EXPECT_EQ(form->PreviewFrame(1), diff->Pane(1));
+        EXPECT_EQ(form->LeftCaptionPanel->text(),
+                  QStringLiteral("Working copy \u2014 ") + c.Summary);
+        EXPECT_EQ(Summary(*form, 1), c.Summary);
+        EXPECT_TRUE(form->RightCaptionPanel->text().startsWith(
+            form->RightList->topLevelItem(c.Row)->text(0)));
+    }
+    // Compare off: the text preview again, and the captions name only the entry.
+    form->CompareBtn->click();
+    EXPECT_EQ(Text(*form, 0), QStringLiteral("a\nb\nc\n"));
+    EXPECT_EQ(form->LeftCaptionPanel->text(), QStringLiteral("Working copy"));
+    EXPECT_FALSE(form->CompareBar->isVisible());
+}
+
+TEST_F(CompareTest, NextAndPreviousChangeMoveBothSidesTogether) {
+    const std::string older = Lines(200, {});
+    auto form = OpenComparing(Make("long.txt", Lines(200, {20, 100, 180}), older, older));
+    TDiffFrame* diff = DiffAfter(*form, [] {});
+    ASSERT_NE(diff, nullptr);
+    TDiffPaneFrame* left = diff->Pane(0);
+    TDiffPaneFrame* right = diff->Pane(1);
+    QTest::qWait(0); // laid out
+    const auto top = [&] {
+        EXPECT_EQ(left->TopRow(), right->TopRow());
+        return left->TopRow();
+    };
+    // The first change shows at once, a few rows below the top.
+    EXPECT_EQ(top(), 19 - TDiffFrame::KContextRows);
+    EXPECT_FALSE(form->PreviousChangeBtn->isEnabled());
+    EXPECT_TRUE(form->NextChangeBtn->isEnabled());
+    QTest::keyClick(form.get(), Qt::Key_F7);
+    EXPECT_EQ(top(), 99 - TDiffFrame::KContextRows);
+    QTest::keyClick(form.get(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(top(), 179 - TDiffFrame::KContextRows);
+    EXPECT_FALSE(form->NextChangeBtn->isEnabled());
+    QTest::keyClick(form.get(), Qt::Key_F7, Qt::ShiftModifier);
+    EXPECT_EQ(top(), 99 - TDiffFrame::KContextRows);
+    QTest::keyClick(form.get(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(top(), 19 - TDiffFrame::KContextRows);
+
+    // Scrolled by hand, the next change is the first one below the view.
+    right->verticalScrollBar()->setValue(60);
+    EXPECT_EQ(top(), 60);
+    form->NextChangeBtn->click();
+    EXPECT_EQ(top(), 99 - TDiffFrame::KContextRows);
+    // Sideways too, from either side.
+    FTree.Write("w/long.txt", std::string(500, 'x') + "\n" + older);
+    diff = DiffAfter(*form, [&] { form->ReloadBtnClick(); });
+    ASSERT_NE(diff, nullptr);
+    QTest::qWait(0);
+    diff->Pane(1)->horizontalScrollBar()->setValue(120);
+    EXPECT_EQ(diff->Pane(0)->horizontalScrollBar()->value(), 120);
+}
+
+TEST_F(CompareTest, ANewerSelectionReplacesAnOlderDiff) {
+    auto form = OpenComparing(Make("quick.txt", "w\n", "o1\no2\n", "n\n"));
+    TDiffFrame* diff = DiffAfter(*form, [&] {
+        Select(form->RightList, 1);
+        Select(form->RightList, 2);
+    });
+    ASSERT_NE(diff, nullptr);
+    QTest::qWait(50); // whatever the first diff did, it is not shown
+    ASSERT_EQ(form->Diff(), diff);
+    EXPECT_EQ(diff->Diff().Sides[1].Count(), 2);
+    EXPECT_EQ(Summary(*form, 0), QStringLiteral("1 change, 2 lines added, 1 removed"));
+}
+
+TEST_F(CompareTest, PicturesScrollTogetherFitAndShowTheirDifferences) {
+    QImage changed(40, 30, QImage::Format_RGB32);
+    changed.fill(qRgb(200, 0, 0));
+    for (int x = 0; x < 10; ++x)
+        changed.setPixel(x, 5, qRgb(0, 0, 200));
+    QByteArray changedBytes;
+    QBuffer buffer(&changedBytes);
+    buffer.open(QIODevice::WriteOnly);
+    changed.save(&buffer, "PNG");
+    const std::string red = PngBytes(40, 30, qRgb(200, 0, 0));
+    auto form = OpenComparing(
+        Make("p.png", red, changedBytes.toStdString(), PngBytes(2000, 1500, qRgb(200, 0, 0))));
+    form->DifferencesBtn->click();
+    struct TCase {
+        int Row;
+        QString Summary;
+    };
+    const TCase cases[] = {
+        {0, QStringLiteral("Identical pictures")},
+        {2, QStringLiteral("10 pixels differ (0.8 %)")},
+        {1, QStringLiteral("Sizes differ: 40x30 and 2000x1500")},
+    };
+    for (const TCase& c : cases) {
+        Select(form->RightList, c.Row);
+        EXPECT_EQ(Summary(*form, 1), c.Summary);
+        EXPECT_EQ(Summary(*form, 0), QString()); // the left side only names its entry
+    }
+    Select(form->RightList, 2);
+    const QImage marked = FrameOf<TImagePreviewFrame>(*form, 1)->Image1->pixmap().toImage();
+    EXPECT_EQ(marked.pixel(3, 5), qRgb(255, 0, 255));
+    EXPECT_NE(marked.pixel(3, 6), qRgb(200, 0, 0)); // dimmed
+
+    // Two large pictures scroll as one; Fit brings them into their frames.
+    Select(form->LeftList, 1);
+    Select(form->RightList, 1);
+    QTest::qWait(0);
+    auto* left = FrameOf<TImagePreviewFrame>(*form, 0);
+    auto* right = FrameOf<TImagePreviewFrame>(*form, 1);
+    ASSERT_TRUE(left && right);
+    left->ScrollBox->verticalScrollBar()->setValue(300);
+    EXPECT_EQ(right->ScrollBox->verticalScrollBar()->value(), 300);
+    right->ScrollBox->horizontalScrollBar()->setValue(200);
+    EXPECT_EQ(left->ScrollBox->horizontalScrollBar()->value(), 200);
+    form->FitBtn->click();
+    const QSize room = right->ScrollBox->maximumViewportSize();
+    const QSize fitted = right->Image1->size();
+    EXPECT_TRUE(fitted.width() <= room.width() && fitted.height() <= room.height());
+    EXPECT_TRUE(fitted.width() == room.width() || fitted.height() == room.height());
+    EXPECT_NEAR(fitted.width() * 1500.0 / 2000.0, fitted.height(), 1.0);
+    form->close();
+    EXPECT_EQ(FSettings.ReadOr(TSettingsRoot::User, config::KFitDown), QStringLiteral("TRUE"));
 }
 
 TEST(PreviewFrameTest, PictureAtItsOwnSizeFromTheCorner) {

@@ -1,3 +1,4 @@
+#include "preview/PictureDiff.h"
 #include "preview/PictureLibrary.h"
 #include "tests/TempTree.h"
 #include "tests/preview/TestData.h"
@@ -234,6 +235,48 @@ TEST(PictureTest, PicturesPastTheLimitsAreRefused) {
     number(3, 2);
     psd += QByteArray(16, '\0');
     EXPECT_TRUE(DecodePicture(psd, "psd").isNull());
+}
+
+TEST(PictureDiffTest, CountsAndMarksDifferingPixels) {
+    const QColor background(Qt::white), mark(255, 0, 255);
+    QImage left(4, 3, QImage::Format_ARGB32);
+    left.fill(qRgb(10, 20, 30));
+    left.setPixel(0, 0, qRgba(1, 2, 3, 0));
+    QImage right =
+        left.convertToFormat(QImage::Format_RGB888).convertToFormat(QImage::Format_ARGB32);
+    right.setPixel(0, 0, qRgba(200, 100, 50, 0)); // transparent either way: equal
+    right.setPixel(1, 1, qRgb(11, 20, 30));
+    right.setPixel(3, 2, qRgb(0, 0, 0));
+
+    const TPictureDifference difference = ComparePictures(left, right, background, mark);
+    EXPECT_TRUE(difference.SameSize);
+    EXPECT_EQ(difference.Differing, 2);
+    EXPECT_EQ(difference.Total, 12);
+    ASSERT_EQ(difference.Marked.size(), right.size());
+    EXPECT_EQ(difference.Marked.pixel(1, 1), mark.rgb());
+    EXPECT_EQ(difference.Marked.pixel(3, 2), mark.rgb());
+    // The rest is dimmed: nearer the background than the picture was.
+    const QColor dimmed = difference.Marked.pixelColor(2, 1);
+    EXPECT_GT(dimmed.red(), 10);
+    EXPECT_LT(dimmed.red(), 255);
+
+    const TPictureDifference sizes = ComparePictures(left, left.copy(0, 0, 4, 2), background, mark);
+    EXPECT_FALSE(sizes.SameSize);
+    EXPECT_TRUE(sizes.Marked.isNull());
+}
+
+TEST(PictureDiffTest, OnePictureInTwoEncodingsIsIdentical) {
+    TARNEL_NEED_TESTDATA(folder, "pngsuite");
+    const QImage plain = LoadPicture(folder + QStringLiteral("/basn2c08.png"));
+    const QImage interlaced = LoadPicture(folder + QStringLiteral("/basi2c08.png"));
+    const TPictureDifference same = ComparePictures(plain, interlaced, Qt::white, Qt::magenta);
+    EXPECT_TRUE(same.SameSize);
+    EXPECT_EQ(same.Differing, 0);
+    // The 16-bit picture of the suite is another gradient: most pixels differ.
+    const QImage deep = LoadPicture(folder + QStringLiteral("/basn2c16.png"));
+    const TPictureDifference other = ComparePictures(plain, deep, Qt::white, Qt::magenta);
+    EXPECT_TRUE(other.SameSize);
+    EXPECT_GT(other.Differing, other.Total / 2);
 }
 
 } // namespace

@@ -1,0 +1,250 @@
+#include "historyview/DiffFrm.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarnel {
+
+namespace {
+
+constexpr int KTabWidth = 4;
+
+QColor Blend(const QColor& base, const QColor& tint, double amount) {
+    const auto mix = [amount](int a, int b) {
+        return static_cast<int>(std::lround(a + (b - a) * amount));
+    };
+    return QColor(mix(base.red(), tint.red()), mix(base.green(), tint.green()),
+                  mix(base.blue(), tint.blue()));
+}
+
+// Removed text is reddish, added text greenish, both mixed into the palette's own
+// background so that light and dark themes keep their contrast with the text.
+QColor Tint(const QPalette& palette, bool added, bool strong) {
+    const QColor base = palette.color(QPalette::Base);
+    const double dark = base.lightnessF() < 0.5 ? 1.5 : 1.0;
+    const QColor hue = added ? QColor(0x2E, 0xA0, 0x43) : QColor(0xD7, 0x3A, 0x49);
+    return Blend(base, hue, (strong ? 0.38 : 0.16) * dark);
+}
+
+// A line as it is drawn, tabs expanded, as far as the last column in view; the
+// column at which each character starts, and where the last one ends.
+struct TShownLine {
+    QString Text;
+    std::vector<int> Columns;
+    int ColumnOf(qsizetype index) const {
+        return index < static_cast<qsizetype>(Columns.size())
+                   ? Columns[static_cast<std::size_t>(index)]
+                   : Columns.back();
+    }
+};
+
+TShownLine Shown(QStringView line, int lastColumn) {
+    TShownLine shown;
+    int column = 0;
+    for (qsizetype i = 0; i < line.size() && column <= lastColumn; ++i) {
+        shown.Columns.push_back(column);
+        if (line[i] == QLatin1Char('\t')) {
+            const int blanks = KTabWidth - column % KTabWidth;
+            shown.Text.append(QString(blanks, QLatin1Char(' ')));
+            column += blanks;
+        } else {
+            shown.Text.append(line[i]);
+            ++column;
+        }
+    }
+    shown.Columns.push_back(column);
+    return shown;
+}
+
+} // namespace
+
+const std::array<std::vector<TCharRange>, 2>& TDiffData::WordsOf(int row) const {
+    const auto found = FWords.find(row);
+    if (found != FWords.end())
+        return found->second;
+    const TDiffRow& pair = Diff.Rows[static_cast<std::size_t>(row)];
+    return FWords
+        .emplace(row,
+                 ChangedWords(Diff.Sides[0].Line(pair.Line[0]), Diff.Sides[1].Line(pair.Line[1])))
+        .first->second;
+}
+
+TDiffPaneFrame::TDiffPaneFrame(std::shared_ptr<const TDiffData> shared, int side, QWidget* parent)
+    : QAbstractScrollArea(parent), FData(std::move(shared)), FSide(side) {
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetricsF metrics(font());
+    FRowHeight = static_cast<int>(std::ceil(metrics.lineSpacing()));
+    FCharWidth = metrics.horizontalAdvance(QLatin1Char('M'));
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setAccessibleName(side == 0 ? tr("Differences, left side") : tr("Differences, right side"));
+    UpdateScrollBars();
+}
+
+int TDiffPaneFrame::VisibleRows() const {
+    return std::max(1, viewport()->height() / FRowHeight);
+}
+
+int TDiffPaneFrame::TopRow() const {
+    return verticalScrollBar()->value();
+}
+
+int TDiffPaneFrame::ContentWidth() const {
+    const qsizetype longest =
+        std::max(FData->Diff.Sides[0].Longest(), FData->Diff.Sides[1].Longest());
+    return static_cast<int>(std::min<double>(INT_MAX / 2, (longest + 2) * FCharWidth));
+}
+
+int TDiffPaneFrame::GutterWidth() const {
+    const int lines = std::max(FData->Diff.Sides[0].Count(), FData->Diff.Sides[1].Count());
+    const int digits = static_cast<int>(QString::number(std::max(1, lines)).size());
+    return static_cast<int>(std::ceil((digits + 2) * FCharWidth));
+}
+
+void TDiffPaneFrame::UpdateScrollBars() {
+    const int rows = static_cast<int>(FData->Diff.Rows.size());
+    verticalScrollBar()->setRange(0, std::max(0, rows - VisibleRows()));
+    verticalScrollBar()->setPageStep(VisibleRows());
+    verticalScrollBar()->setSingleStep(1);
+    const int textWidth = std::max(0, viewport()->width() - GutterWidth());
+    horizontalScrollBar()->setRange(0, std::max(0, ContentWidth() - textWidth));
+    horizontalScrollBar()->setPageStep(textWidth);
+    horizontalScrollBar()->setSingleStep(static_cast<int>(std::ceil(FCharWidth * 4)));
+}
+
+void TDiffPaneFrame::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TDiffPaneFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+    const int rows = static_cast<int>(FData->Diff.Rows.size());
+    const int first = TopRow();
+    const int last = std::min(rows, first + viewport()->height() / FRowHeight + 1);
+    for (int row = first; row < last; ++row)
+        PaintRow(painter, row, (row - first) * FRowHeight);
+    if (last - first < viewport()->height() / FRowHeight + 1)
+        painter.fillRect(0, (last - first) * FRowHeight, GutterWidth(), viewport()->height(),
+                         palette().color(QPalette::Window));
+}
+
+void TDiffPaneFrame::PaintRow(QPainter& painter, int rowIndex, int y) const {
+    const TDiffRow& row = FData->Diff.Rows[static_cast<std::size_t>(rowIndex)];
+    const int line = row.Line[static_cast<std::size_t>(FSide)];
+    const QPalette& colours = palette();
+    const int gutter = GutterWidth();
+    const QRect gutterRect(0, y, gutter, FRowHeight);
+    const QRect band(gutter, y, viewport()->width() - gutter, FRowHeight);
+    painter.fillRect(gutterRect, colours.color(QPalette::Window));
+    if (line < 0) {
+        painter.fillRect(band, colours.color(QPalette::Window));
+        painter.fillRect(band, QBrush(colours.color(QPalette::Mid), Qt::BDiagPattern));
+        return;
+    }
+    painter.setPen(colours.color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(gutterRect.adjusted(0, 0, -static_cast<int>(FCharWidth), 0),
+                     Qt::AlignRight | Qt::AlignVCenter, QString::number(line + 1));
+    const bool added = FSide == 1;
+    if (row.Kind != TRowKind::Same)
+        painter.fillRect(band, Tint(colours, added, false));
+
+    const int scroll = horizontalScrollBar()->value();
+    const int firstColumn = static_cast<int>(scroll / FCharWidth);
+    const int lastColumn = static_cast<int>((scroll + band.width()) / FCharWidth) + 1;
+    const TShownLine shown =
+        Shown(FData->Diff.Sides[static_cast<std::size_t>(FSide)].Line(line), lastColumn);
+    const auto xOf = [&](int column) { return gutter + column * FCharWidth - scroll; };
+    painter.save();
+    painter.setClipRect(band);
+    if (row.Kind == TRowKind::Changed)
+        for (const TCharRange& range : FData->WordsOf(rowIndex)[static_cast<std::size_t>(FSide)]) {
+            const double left = xOf(shown.ColumnOf(range.Start));
+            const double right = xOf(shown.ColumnOf(range.Start + range.Length));
+            painter.fillRect(QRectF(left, y, std::max(right - left, 2.0), FRowHeight),
+                             Tint(colours, added, true));
+        }
+    painter.setPen(colours.color(QPalette::Text));
+    painter.drawText(QPointF(xOf(firstColumn), y + QFontMetricsF(font()).ascent()),
+                     shown.Text.mid(firstColumn));
+    painter.restore();
+}
+
+TDiffFrame::TDiffFrame(TAlignedDiff diff, QWidget* leftParent, QWidget* rightParent,
+                       QObject* parent)
+    : QObject(parent), FData(std::make_shared<const TDiffData>(std::move(diff))) {
+    FPanes[0] = new TDiffPaneFrame(FData, 0, leftParent);
+    FPanes[1] = new TDiffPaneFrame(FData, 1, rightParent);
+    Link(0);
+    Link(1);
+    connect(FPanes[0]->verticalScrollBar(), &QScrollBar::valueChanged, this, &TDiffFrame::Moved);
+}
+
+void TDiffFrame::Link(int side) {
+    TDiffPaneFrame* from = Pane(side);
+    const QPointer<TDiffPaneFrame> to = Pane(1 - side);
+    // A value already set raises no signal, so the two cannot echo each other.
+    for (auto bar :
+         {&QAbstractScrollArea::verticalScrollBar, &QAbstractScrollArea::horizontalScrollBar})
+        connect((from->*bar)(), &QScrollBar::valueChanged, this, [to, bar](int value) {
+            if (to)
+                ((*to).*bar)()->setValue(value);
+        });
+    // Once the panes are laid out, the change asked for before can be moved to.
+    connect(from->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (Current() >= 0)
+            ShowChange(FCurrent);
+    });
+}
+
+void TDiffFrame::ShowChange(int index) {
+    const auto& blocks = FData->Diff.Blocks;
+    if (index < 0 || index >= static_cast<int>(blocks.size()) || !FPanes[0])
+        return;
+    QScrollBar* bar = FPanes[0]->verticalScrollBar();
+    bar->setValue(std::max(0, blocks[static_cast<std::size_t>(index)] - KContextRows));
+    FCurrent = index;
+    FCurrentTop = bar->value();
+    emit Moved();
+}
+
+int TDiffFrame::Current() const {
+    return FPanes[0] && FPanes[0]->TopRow() == FCurrentTop ? FCurrent : -1;
+}
+
+int TDiffFrame::Anchor() const {
+    return FPanes[0] ? FPanes[0]->TopRow() + KContextRows : 0;
+}
+
+int TDiffFrame::NextChange() const {
+    const auto& blocks = FData->Diff.Blocks;
+    const int count = static_cast<int>(blocks.size());
+    if (const int current = Current(); current >= 0)
+        return current + 1 < count ? current + 1 : -1;
+    const auto next = std::upper_bound(blocks.begin(), blocks.end(), Anchor());
+    return next == blocks.end() ? -1 : static_cast<int>(next - blocks.begin());
+}
+
+int TDiffFrame::PreviousChange() const {
+    const auto& blocks = FData->Diff.Blocks;
+    if (const int current = Current(); current >= 0)
+        return current - 1;
+    const auto next = std::lower_bound(blocks.begin(), blocks.end(), Anchor());
+    return static_cast<int>(next - blocks.begin()) - 1;
+}
+
+void TDiffFrame::Next() {
+    ShowChange(NextChange());
+}
+
+void TDiffFrame::Previous() {
+    ShowChange(PreviousChange());
+}
+
+} // namespace tarnel

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "preview/AlignedDiff.h"
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+
+#include <memory>
+#include <unordered_map>
+
+namespace tarnel {
+
+// What both sides of one comparison read: the aligned diff, and the changed words of
+// each changed pair, found when the pair is first painted.
+class TDiffData {
+public:
+    explicit TDiffData(TAlignedDiff diff) : Diff(std::move(diff)) {}
+    const std::array<std::vector<TCharRange>, 2>& WordsOf(int row) const;
+
+    const TAlignedDiff Diff;
+
+private:
+    mutable std::unordered_map<int, std::array<std::vector<TCharRange>, 2>> FWords;
+};
+
+// One side of a comparison: its lines in the rows of the aligned diff, with their
+// numbers in a gutter; removed lines tinted on the left side, added ones on the
+// right, changed ones on both with their changed words marked more strongly, and a
+// filler band where the side has no line. Lines do not wrap. Only the rows in view
+// are laid out, so the size of the texts does not matter.
+class TDiffPaneFrame : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    TDiffPaneFrame(std::shared_ptr<const TDiffData> shared, int side, QWidget* parent = nullptr);
+
+    int RowHeight() const { return FRowHeight; }
+    int VisibleRows() const;
+    // The first row in view.
+    int TopRow() const;
+    // The width of the widest line of either side, so that both sides scroll alike.
+    int ContentWidth() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void UpdateScrollBars();
+    int GutterWidth() const;
+    void PaintRow(QPainter& painter, int row, int y) const;
+
+    std::shared_ptr<const TDiffData> FData;
+    int FSide;
+    int FRowHeight = 0;
+    double FCharWidth = 0;
+};
+
+// The two sides of one comparison kept together: one scroll position for both, and
+// moving from one run of changes to the next.
+class TDiffFrame : public QObject {
+    Q_OBJECT
+
+public:
+    // Rows of context above a change that is moved into view.
+    static constexpr int KContextRows = 3;
+
+    TDiffFrame(TAlignedDiff diff, QWidget* leftParent, QWidget* rightParent,
+               QObject* parent = nullptr);
+
+    TDiffPaneFrame* Pane(int side) const { return FPanes[static_cast<std::size_t>(side)]; }
+    const TAlignedDiff& Diff() const { return FData->Diff; }
+
+    // Shows the run of changes with that index; -1 when none is shown.
+    void ShowChange(int index);
+    int CurrentChange() const { return FCurrent; }
+    bool HasNext() const { return NextChange() >= 0; }
+    bool HasPrevious() const { return PreviousChange() >= 0; }
+    void Next();
+    void Previous();
+
+signals:
+    // The view moved, so the next and previous changes may be others.
+    void Moved();
+
+private:
+    int NextChange() const;
+    int PreviousChange() const;
+    // The run that was last moved to, while the view still stands where it put it.
+    int Current() const;
+    int Anchor() const;
+    void Link(int side);
+
+    std::shared_ptr<const TDiffData> FData;
+    std::array<QPointer<TDiffPaneFrame>, 2> FPanes;
+    int FCurrent = -1;
+    int FCurrentTop = -1;
+};
+
+} // namespace tarnel
