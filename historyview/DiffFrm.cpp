@@ -62,6 +62,14 @@ TShownLine Shown(QStringView line, int lastColumn) {
 
 } // namespace
 
+void LinkScrolling(QAbstractScrollArea* one, QAbstractScrollArea* other) {
+    for (auto bar :
+         {&QAbstractScrollArea::verticalScrollBar, &QAbstractScrollArea::horizontalScrollBar})
+        for (auto [from, to] : {std::pair{one, other}, std::pair{other, one}})
+            QObject::connect((from->*bar)(), &QScrollBar::valueChanged, (to->*bar)(),
+                             &QScrollBar::setValue, Qt::UniqueConnection);
+}
+
 const std::array<std::vector<TCharRange>, 2>& TDiffData::WordsOf(int row) const {
     const auto found = FWords.find(row);
     if (found != FWords.end())
@@ -79,6 +87,7 @@ TDiffPaneFrame::TDiffPaneFrame(std::shared_ptr<const TDiffData> shared, int side
     const QFontMetricsF metrics(font());
     FRowHeight = static_cast<int>(std::ceil(metrics.lineSpacing()));
     FCharWidth = metrics.horizontalAdvance(QLatin1Char('M'));
+    FAscent = metrics.ascent();
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -171,8 +180,7 @@ void TDiffPaneFrame::PaintRow(QPainter& painter, int rowIndex, int y) const {
                              Tint(colours, added, true));
         }
     painter.setPen(colours.color(QPalette::Text));
-    painter.drawText(QPointF(xOf(firstColumn), y + QFontMetricsF(font()).ascent()),
-                     shown.Text.mid(firstColumn));
+    painter.drawText(QPointF(xOf(firstColumn), y + FAscent), shown.Text.mid(firstColumn));
     painter.restore();
 }
 
@@ -181,26 +189,13 @@ TDiffFrame::TDiffFrame(TAlignedDiff diff, QWidget* leftParent, QWidget* rightPar
     : QObject(parent), FData(std::make_shared<const TDiffData>(std::move(diff))) {
     FPanes[0] = new TDiffPaneFrame(FData, 0, leftParent);
     FPanes[1] = new TDiffPaneFrame(FData, 1, rightParent);
-    Link(0);
-    Link(1);
-    connect(FPanes[0]->verticalScrollBar(), &QScrollBar::valueChanged, this, &TDiffFrame::Moved);
-}
-
-void TDiffFrame::Link(int side) {
-    TDiffPaneFrame* from = Pane(side);
-    const QPointer<TDiffPaneFrame> to = Pane(1 - side);
-    // A value already set raises no signal, so the two cannot echo each other.
-    for (auto bar :
-         {&QAbstractScrollArea::verticalScrollBar, &QAbstractScrollArea::horizontalScrollBar})
-        connect((from->*bar)(), &QScrollBar::valueChanged, this, [to, bar](int value) {
-            if (to)
-                ((*to).*bar)()->setValue(value);
-        });
+    LinkScrolling(FPanes[0], FPanes[1]);
     // Once the panes are laid out, the change asked for before can be moved to.
-    connect(from->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+    connect(FPanes[0]->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
         if (Current() >= 0)
             ShowChange(FCurrent);
     });
+    connect(FPanes[0]->verticalScrollBar(), &QScrollBar::valueChanged, this, &TDiffFrame::Moved);
 }
 
 void TDiffFrame::ShowChange(int index) {

@@ -10,6 +10,10 @@
 
 namespace tarnel {
 
+// Keeps two scroll areas at one position, both ways; a value already set raises no
+// signal, so they cannot echo each other.
+void LinkScrolling(QAbstractScrollArea* one, QAbstractScrollArea* other);
+
 // What both sides of one comparison read: the aligned diff, and the changed words of
 // each changed pair, found when the pair is first painted.
 class TDiffData {
@@ -54,6 +58,7 @@ private:
     int FSide;
     int FRowHeight = 0;
     double FCharWidth = 0;
+    double FAscent = 0;
 };
 
 // The two sides of one comparison kept together: one scroll position for both, and
@@ -89,7 +94,6 @@ private:
     // The run that was last moved to, while the view still stands where it put it.
     int Current() const;
     int Anchor() const;
-    void Link(int side);
 
     std::shared_ptr<const TDiffData> FData;
     std::array<QPointer<TDiffPaneFrame>, 2> FPanes;

@@ -42,6 +42,8 @@ void TImagePreviewFrame::ShowInstead(const QImage& picture) {
 }
 
 void TImagePreviewFrame::SetFit(bool fit) {
+    if (fit == FFit)
+        return;
     FFit = fit;
     const Qt::ScrollBarPolicy bars = fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
     ScrollBox->setHorizontalScrollBarPolicy(bars);

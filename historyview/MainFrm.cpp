@@ -180,15 +180,6 @@ QString PictureSummaryText(const TPictureDifference& difference, QSize left, QSi
     return TMainForm::tr("%Ln pixel(s) differ (%1 %)", "", difference.Differing).arg(share);
 }
 
-// Keeps two scroll areas at one position.
-void LinkScrolling(QAbstractScrollArea* one, QAbstractScrollArea* other) {
-    for (auto bar :
-         {&QAbstractScrollArea::verticalScrollBar, &QAbstractScrollArea::horizontalScrollBar})
-        for (auto [from, to] : {std::pair{one, other}, std::pair{other, one}})
-            QObject::connect((from->*bar)(), &QScrollBar::valueChanged, (to->*bar)(),
-                             &QScrollBar::setValue, Qt::UniqueConnection);
-}
-
 } // namespace
 
 bool CheckCommandLine(const QString& argument) {
