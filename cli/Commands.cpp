@@ -86,89 +86,99 @@ struct TCommand {
 
 // --- log --------------------------------------------------------------------------
 
-QJsonObject JsonEntry(const TLogEntry& entry) {
+QJsonObject JsonEntry(const THistoryLog& log, const TLogEntry& entry) {
+    const std::string path = log.PathOf(entry);
     QJsonObject object{{QStringLiteral("position"), entry.Position},
                        {QStringLiteral("time"), QString::fromStdString(IsoText(entry.Time))},
                        {QStringLiteral("size"), static_cast<double>(entry.Size)},
-                       {QStringLiteral("path"), Decoded(entry.Path)},
+                       {QStringLiteral("path"), Decoded(path)},
                        {QStringLiteral("working_copy"), entry.Position == 0},
                        {QStringLiteral("same_as_working_copy"), entry.Same}};
     if (!entry.Exists)
         object.insert(QStringLiteral("exists"), false);
     // A name that is not text in the locale's encoding still reaches a script whole.
-    if (QFile::encodeName(Decoded(entry.Path)).toStdString() != entry.Path)
+    if (QFile::encodeName(Decoded(path)).toStdString() != path)
         object.insert(QStringLiteral("path_base64"),
-                      QString::fromLatin1(QByteArray::fromStdString(entry.Path).toBase64()));
+                      QString::fromLatin1(QByteArray::fromStdString(path).toBase64()));
     return object;
+}
+
+// `text` right-aligned in `width` columns.
+void AppendRight(std::string& line, std::string_view text, std::size_t width) {
+    line.append(width - std::min(width, text.size()), ' ');
+    line += text;
+}
+
+// Columns: position, date and time, size, "=", name.
+void WriteLogLines(const THistoryLog& log) {
+    // Captions are made twice rather than kept: a long history then needs less memory,
+    // which costs more than the formatting.
+    std::size_t captionWidth = 0, sizeWidth = 0;
+    for (const TLogEntry& entry : log.Entries()) {
+        captionWidth = std::max(captionWidth, CaptionText(entry.Time).size());
+        sizeWidth = std::max(sizeWidth, std::to_string(entry.Size).size());
+    }
+    const std::size_t positionWidth = std::to_string(log.Entries().size() - 1).size();
+    const std::string workingNote =
+        (log.WorkingCopy().Exists ? QCoreApplication::translate("tarnel-history", " (working copy)")
+                                  : QCoreApplication::translate("tarnel-history", " (deleted)"))
+            .toLocal8Bit()
+            .toStdString();
+    std::string line;
+    for (const TLogEntry& entry : log.Entries()) {
+        line.clear();
+        AppendRight(line, std::to_string(entry.Position), positionWidth);
+        line += "  ";
+        const std::string caption = CaptionText(entry.Time);
+        line += caption;
+        line.append(captionWidth - caption.size(), ' ');
+        AppendRight(line, entry.Exists ? std::to_string(entry.Size) : std::string(), sizeWidth + 2);
+        line += entry.Same ? " = " : "   ";
+        line += entry.Name;
+        if (entry.Position == 0)
+            line += workingNote;
+        line += '\n';
+        Write(line);
+    }
 }
 
 int Log(const std::vector<std::string>& operands,
         const std::map<std::string, std::string>& options) {
-    const std::vector<TLogEntry> log = ReadLog(operands[0]);
-    if (options.contains("--json")) {
-        QJsonArray array;
-        for (const TLogEntry& entry : log)
-            array.append(JsonEntry(entry));
-        Write(QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString());
+    const THistoryLog log(operands[0]);
+    if (!options.contains("--json")) {
+        WriteLogLines(log);
         return 0;
     }
-    // Columns: position, date and time, size, "=", name.
-    std::vector<std::string> captions;
-    std::size_t captionWidth = 0, sizeWidth = 0;
-    for (const TLogEntry& entry : log) {
-        captions.push_back(CaptionText(entry.Time));
-        captionWidth = std::max(captionWidth, captions.back().size());
-        sizeWidth = std::max(sizeWidth, std::to_string(entry.Size).size());
-    }
-    const int positionWidth = static_cast<int>(std::to_string(log.size() - 1).size());
-    std::string line;
-    for (const TLogEntry& entry : log) {
-        const std::string& caption = captions[static_cast<std::size_t>(entry.Position)];
-        const std::string size = entry.Exists ? std::to_string(entry.Size) : std::string();
-        line.assign(static_cast<std::size_t>(positionWidth) -
-                        std::min<std::size_t>(std::to_string(entry.Position).size(),
-                                              static_cast<std::size_t>(positionWidth)),
-                    ' ');
-        line += std::to_string(entry.Position);
-        line += "  ";
-        line += caption;
-        line.append(captionWidth - caption.size() + 2 + sizeWidth - size.size(), ' ');
-        line += size;
-        line += entry.Same ? " = " : "   ";
-        line += FileNameOf(entry.Path);
-        if (entry.Position == 0)
-            line += (entry.Exists ? QCoreApplication::translate("tarnel-history", " (working copy)")
-                                  : QCoreApplication::translate("tarnel-history", " (deleted)"))
-                        .toLocal8Bit()
-                        .toStdString();
-        line += '\n';
-        Write(line);
-    }
+    QJsonArray array;
+    for (const TLogEntry& entry : log.Entries())
+        array.append(JsonEntry(log, entry));
+    Write(QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString());
     return 0;
 }
 
 // --- show, diff ---------------------------------------------------------------------
 
-const TLogEntry& EntryOrNewest(const std::vector<TLogEntry>& log, const std::string* rev) {
+const TLogEntry& EntryOrNewest(const THistoryLog& log, const std::string* rev) {
     if (rev != nullptr)
-        return FindEntry(log, *rev);
-    if (log.size() < 2)
+        return log.Find(*rev);
+    if (log.Entries().size() < 2)
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 has no revisions")
-                             .arg(Decoded(log.front().Path)));
-    return log[1];
+                             .arg(Decoded(log.PathOf(log.WorkingCopy()))));
+    return log.Entries()[1];
 }
 
-std::string ContentOf(const TLogEntry& entry) {
-    std::optional<std::string> content = ReadRegularFile(entry.Path);
+std::string ContentOf(const THistoryLog& log, const TLogEntry& entry) {
+    const std::string path = log.PathOf(entry);
+    std::optional<std::string> content = ReadRegularFile(path);
     if (!content)
-        throw EUserError(QCoreApplication::translate("tarnel-history", "%1 does not exist")
-                             .arg(Decoded(entry.Path)));
+        throw EUserError(
+            QCoreApplication::translate("tarnel-history", "%1 does not exist").arg(Decoded(path)));
     return std::move(*content);
 }
 
 int Show(const std::vector<std::string>& operands, const std::map<std::string, std::string>&) {
-    const std::vector<TLogEntry> log = ReadLog(operands[0]);
-    Write(ContentOf(EntryOrNewest(log, operands.size() > 1 ? &operands[1] : nullptr)));
+    const THistoryLog log(operands[0]);
+    Write(ContentOf(log, EntryOrNewest(log, operands.size() > 1 ? &operands[1] : nullptr)));
     return 0;
 }
 
@@ -190,13 +200,13 @@ bool UseColour(const std::map<std::string, std::string>& options) {
 int Diff(const std::vector<std::string>& operands,
          const std::map<std::string, std::string>& options) {
     const bool colour = UseColour(options);
-    const std::vector<TLogEntry> log = ReadLog(operands[0]);
+    const THistoryLog log(operands[0]);
     const TLogEntry& from = EntryOrNewest(log, operands.size() > 1 ? &operands[1] : nullptr);
-    const TLogEntry& to = operands.size() > 2 ? FindEntry(log, operands[2]) : log.front();
-    const auto label = [](const TLogEntry& entry) {
-        return entry.Position == 0 ? entry.Path : std::string(FileNameOf(entry.Path));
+    const TLogEntry& to = operands.size() > 2 ? log.Find(operands[2]) : log.WorkingCopy();
+    const auto label = [&log](const TLogEntry& entry) {
+        return entry.Position == 0 ? log.PathOf(entry) : std::string(entry.Name);
     };
-    UnifiedDiff(ContentOf(from), ContentOf(to), label(from), label(to),
+    UnifiedDiff(ContentOf(log, from), ContentOf(log, to), label(from), label(to),
                 [colour](TDiffLineKind kind, std::string_view text) {
                     const char* start = nullptr;
                     if (colour && kind == TDiffLineKind::FileHeader)
@@ -224,15 +234,15 @@ int Diff(const std::vector<std::string>& operands,
 
 int Restore(const std::vector<std::string>& operands,
             const std::map<std::string, std::string>& options) {
-    const std::vector<TLogEntry> log = ReadLog(operands[0]);
-    const TLogEntry& entry = FindEntry(log, operands[1]);
+    const THistoryLog log(operands[0]);
+    const TLogEntry& entry = log.Find(operands[1]);
     const auto to = options.find("--to");
     if (to == options.end()) {
         if (entry.Position == 0)
             throw EUserError(
                 QCoreApplication::translate("tarnel-history", "%1 names the working copy itself")
                     .arg(QString::fromLocal8Bit(operands[1].c_str())));
-        THistoryActions().Revert(entry.Path, operands[0]);
+        THistoryActions().Revert(log.PathOf(entry), operands[0]);
         return 0;
     }
     struct stat st {};
@@ -240,7 +250,7 @@ int Restore(const std::vector<std::string>& operands,
         throw EUserError(
             QCoreApplication::translate("tarnel-history", "%1 exists; add --force to replace it")
                 .arg(Decoded(to->second)));
-    THistoryActions().SaveAs(entry.Path, to->second);
+    THistoryActions().SaveAs(log.PathOf(entry), to->second);
     return 0;
 }
 

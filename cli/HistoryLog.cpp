@@ -10,9 +10,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fcntl.h>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <strings.h>
 #include <sys/stat.h>
 #include <thread>
@@ -22,29 +27,124 @@ namespace tarnel::cli {
 
 namespace {
 
-// Sizes are read beside the open history folder: one name to look up, not a path.
-std::uint64_t SizeOf(int folderFd, const std::string& name, bool& exists) {
-    struct stat st {};
-    exists = ::fstatat(folderFd, name.c_str(), &st, 0) == 0;
-    return exists ? static_cast<std::uint64_t>(st.st_size) : 0;
-}
-
-// The revisions' sizes: a status call each, shared with a second thread in long
-// histories, where they are most of the work.
-void ReadSizes(int folderFd, std::vector<TLogEntry>& log) {
-    const auto read = [folderFd, &log](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-            log[i].Size = SizeOf(folderFd, std::string(FileNameOf(log[i].Path)), log[i].Exists);
-    };
-    constexpr std::size_t KShared = 1000;
-    if (log.size() < KShared) {
-        read(1, log.size());
-        return;
+// Names one after another in blocks that never move, so that one thread can read a
+// name while another adds more: no allocation per name.
+class TNameStore {
+public:
+    const char* Add(std::string_view name) {
+        if (FFree < name.size() + 1) {
+            FFree = std::max(KBlock, name.size() + 1);
+            FBlocks.push_back(std::make_unique_for_overwrite<char[]>(FFree));
+            FNext = FBlocks.back().get();
+        }
+        char* const at = FNext;
+        std::memcpy(at, name.data(), name.size());
+        at[name.size()] = '\0';
+        FNext += name.size() + 1;
+        FFree -= name.size() + 1;
+        return at;
     }
-    const std::size_t half = log.size() / 2;
-    std::thread helper(read, half, log.size());
-    read(1, half);
-    helper.join();
+
+private:
+    static constexpr std::size_t KBlock = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    char* FNext = nullptr;
+    std::size_t FFree = 0;
+};
+
+// The revisions' sizes, and whether each holds the working copy's bytes, read on a
+// second thread while the history folder is still being listed: in a long history
+// the status calls cost about as much as the listing, so the two overlap. Once the
+// listing ends, the listing thread joins in on what is left.
+class TSizeReader {
+public:
+    struct TItem {
+        const char* Name;
+        std::uint64_t Size = 0;
+        bool Exists = false;
+        bool Same = false;
+    };
+
+    // `working` is the working copy, or empty when it does not exist.
+    TSizeReader(int folderFd, std::string folder, std::string working, std::uint64_t workingSize)
+        : FFolderFd(folderFd), FFolder(std::move(folder)), FWorking(std::move(working)),
+          FWorkingSize(workingSize), FHelper([this] { Work(false); }) {}
+
+    ~TSizeReader() { Finish(); }
+
+    void Add(std::string_view name) {
+        const std::lock_guard lock(FLock);
+        FItems.push_back({FNames.Add(name)});
+        if (FItems.size() - FNext == KBatch)
+            FWake.notify_one();
+    }
+
+    // Waits for every item; the items keep the order they were added in.
+    const std::deque<TItem>& Finish() {
+        {
+            const std::lock_guard lock(FLock);
+            if (FDone)
+                return FItems;
+            FDone = true;
+        }
+        FWake.notify_one();
+        Work(true);
+        FHelper.join();
+        return FItems;
+    }
+
+private:
+    static constexpr std::size_t KBatch = 64;
+
+    // Takes batches until the listing is done and nothing is left; the listing thread
+    // comes in only at the end.
+    void Work(bool listingDone) {
+        std::vector<TItem*> batch;
+        for (;;) {
+            {
+                std::unique_lock lock(FLock);
+                if (!listingDone)
+                    FWake.wait(lock, [this] { return FDone || FItems.size() - FNext >= KBatch; });
+                batch.clear();
+                // Items keep their place in a deque, so they are read outside the lock.
+                for (; FNext < FItems.size() && batch.size() < KBatch; ++FNext)
+                    batch.push_back(&FItems[FNext]);
+                if (batch.empty() && FDone)
+                    return;
+            }
+            for (TItem* item : batch)
+                Read(*item);
+        }
+    }
+
+    // A name beside the open folder: one name to look up, not a path.
+    void Read(TItem& item) const {
+        struct stat st {};
+        item.Exists = ::fstatat(FFolderFd, item.Name, &st, 0) == 0;
+        item.Size = item.Exists ? static_cast<std::uint64_t>(st.st_size) : 0;
+        item.Same = item.Exists && !FWorking.empty() && item.Size == FWorkingSize &&
+                    SameContent(JoinPath(FFolder, item.Name), FWorking);
+    }
+
+    const int FFolderFd;
+    const std::string FFolder;
+    const std::string FWorking;
+    const std::uint64_t FWorkingSize;
+    std::mutex FLock;
+    std::condition_variable FWake;
+    TNameStore FNames;
+    std::deque<TItem> FItems;
+    std::size_t FNext = 0;
+    bool FDone = false;
+    std::thread FHelper;
+};
+
+// The working copy's time as a stamp holds it, at the second.
+TStampTime LocalTime(std::time_t seconds) {
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 } // namespace
@@ -54,14 +154,6 @@ std::string IsoText(const TStampTime& time, char separator) {
     std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", time.Year, time.Month,
                   time.Day, separator, time.Hour, time.Minute, time.Second);
     return text;
-}
-
-// The working copy's time as a stamp holds it, at the second.
-TStampTime LocalTime(std::time_t seconds) {
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 std::string CaptionText(const TStampTime& time) {
@@ -78,71 +170,84 @@ std::string CaptionText(const TStampTime& time) {
     return std::string(text, length);
 }
 
-std::vector<TLogEntry> ReadLog(const std::string& file) {
+THistoryLog::THistoryLog(std::string file)
+    : FFile(std::move(file)), FFolder(HistoryFolderOf(FFile)) {
     struct stat st {};
-    const bool exists = ::stat(file.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-    std::vector<TRevisionEntry> revisions = FindRevisions(file);
-    if (!exists && revisions.empty())
+    TLogEntry working;
+    working.Name = FileNameOf(FFile);
+    working.Exists = ::stat(FFile.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    working.Size = working.Exists ? static_cast<std::uint64_t>(st.st_size) : 0;
+    working.Time = working.Exists ? LocalTime(st.st_mtime) : TStampTime{1980, 1, 1, 0, 0, 0};
+    FEntries.push_back(working);
+    ReadRevisions();
+    if (!working.Exists && FEntries.size() == 1)
         throw EUserError(QCoreApplication::translate("tarnel-history",
                                                      "%1: no such file, and no revisions of it")
-                             .arg(QFile::decodeName(file.c_str())));
-    std::vector<TLogEntry> log;
-    log.reserve(revisions.size() + 1);
-    TLogEntry working;
-    working.Path = file;
-    working.Exists = exists;
-    working.Size = exists ? static_cast<std::uint64_t>(st.st_size) : 0;
-    working.Time = exists ? LocalTime(st.st_mtime) : TStampTime{1980, 1, 1, 0, 0, 0};
-    log.push_back(std::move(working));
-    const std::string folder = HistoryFolderOf(file);
-    for (TRevisionEntry& revision : revisions)
-        if (const std::optional<TStampTime> time = DecodeStamp(revision.StampText)) {
-            TLogEntry entry;
-            entry.Path = JoinPath(folder, revision.Name);
-            entry.Time = *time;
-            log.push_back(std::move(entry));
-        }
+                             .arg(QFile::decodeName(FFile.c_str())));
     // Newest first; revisions of one time (names differing in letter case) by name.
     const auto key = [](const TLogEntry& e) {
         const TStampTime& t = e.Time;
         return std::tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
     };
-    std::sort(log.begin() + 1, log.end(), [&key](const TLogEntry& a, const TLogEntry& b) {
-        return key(a) != key(b) ? key(b) < key(a) : a.Path < b.Path;
+    std::sort(FEntries.begin() + 1, FEntries.end(), [&key](const TLogEntry& a, const TLogEntry& b) {
+        return key(a) != key(b) ? key(b) < key(a) : a.Name < b.Name;
     });
-    for (std::size_t i = 0; i < log.size(); ++i)
-        log[i].Position = static_cast<int>(i);
-    const TFileHandle history = OpenFolder(folder);
-    ReadSizes(history.Get(), log);
-    if (exists)
-        for (std::size_t i = 1; i < log.size(); ++i)
-            log[i].Same = log[i].Size == log.front().Size && SameContent(log[i].Path, file);
-    return log;
+    for (std::size_t i = 0; i < FEntries.size(); ++i)
+        FEntries[i].Position = static_cast<int>(i);
 }
 
-const TLogEntry& FindEntry(const std::vector<TLogEntry>& log, std::string_view rev) {
+void THistoryLog::ReadRevisions() {
+    const TFileHandle history = OpenFolder(FFolder);
+    if (!history)
+        return;
+    const bool exists = FEntries.front().Exists;
+    TSizeReader sizes(history.Get(), FFolder, exists ? FFile : std::string(),
+                      FEntries.front().Size);
+    if (!ListRevisions(FFile, FRevisions, [&sizes](std::string_view name) { sizes.Add(name); }))
+        return;
+    const std::deque<TSizeReader::TItem>& items = sizes.Finish();
+    FEntries.reserve(FRevisions.Count() + 1);
+    // The listing keeps the names it was told of in order, less a few.
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < FRevisions.Count(); ++i) {
+        const TDirEntry revision = FRevisions[i];
+        const std::optional<TStampTime> time = DecodeStamp(SplitRevisionName(revision.Name).second);
+        while (next < items.size() && std::string_view(items[next].Name) != revision.Name)
+            ++next;
+        if (revision.Kind != TEntryKind::File || !time || next == items.size())
+            continue;
+        const TSizeReader::TItem& item = items[next];
+        FEntries.push_back({0, revision.Name, *time, item.Size, item.Same, item.Exists});
+    }
+}
+
+std::string THistoryLog::PathOf(const TLogEntry& entry) const {
+    return entry.Position == 0 ? FFile : JoinPath(FFolder, entry.Name);
+}
+
+const TLogEntry& THistoryLog::Find(std::string_view rev) const {
     int position = -1;
     const auto [end, error] = std::from_chars(rev.data(), rev.data() + rev.size(), position);
     if (error == std::errc() && end == rev.data() + rev.size() && position >= 0 &&
-        static_cast<std::size_t>(position) < log.size() && rev.size() < 8)
-        return log[static_cast<std::size_t>(position)];
-    for (std::size_t i = 1; i < log.size(); ++i) {
-        const std::string_view name = FileNameOf(log[i].Path);
+        static_cast<std::size_t>(position) < FEntries.size() && rev.size() < 8)
+        return FEntries[static_cast<std::size_t>(position)];
+    for (std::size_t i = 1; i < FEntries.size(); ++i) {
+        const std::string_view name = FEntries[i].Name;
         const std::string_view stamp = SplitRevisionName(name).second;
         if (name == rev || (stamp.size() == rev.size() &&
                             ::strncasecmp(stamp.data(), rev.data(), rev.size()) == 0))
-            return log[i];
+            return FEntries[i];
     }
     // The newest whose date-time starts with the text, "T" or blank between the two.
     if (rev.size() >= 4)
-        for (std::size_t i = 1; i < log.size(); ++i)
-            if (IsoText(log[i].Time, 'T').starts_with(rev) ||
-                IsoText(log[i].Time, ' ').starts_with(rev))
-                return log[i];
+        for (std::size_t i = 1; i < FEntries.size(); ++i)
+            if (IsoText(FEntries[i].Time, 'T').starts_with(rev) ||
+                IsoText(FEntries[i].Time, ' ').starts_with(rev))
+                return FEntries[i];
     throw EUserError(
         QCoreApplication::translate("tarnel-history", "no revision \"%1\" of %2")
             .arg(QString::fromLocal8Bit(rev.data(), static_cast<qsizetype>(rev.size())),
-                 QFile::decodeName(log.front().Path.c_str())));
+                 QFile::decodeName(FFile.c_str())));
 }
 
 } // namespace tarnel::cli

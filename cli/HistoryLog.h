@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DirListing.h"
 #include "revstore/Stamp.h"
 
 #include <QString>
@@ -24,22 +25,39 @@ public:
 // One line of `log`: the working copy (position 0) or a revision (1 the newest).
 struct TLogEntry {
     int Position = 0;
-    std::string Path;
+    std::string_view Name; // the file's name, or the revision's in the history folder
     TStampTime Time{};
-    QString Caption; // the time as the user's locale writes it
     std::uint64_t Size = 0;
     bool Same = false;  // a revision whose bytes are the working copy's
     bool Exists = true; // false for the working copy of a deleted file
 };
 
-// The working copy and its revisions, newest first. EUserError when the file neither
-// exists nor has revisions.
-std::vector<TLogEntry> ReadLog(const std::string& file);
+// The working copy and its revisions, newest first. The entries' names live in the
+// log, which therefore stays where it was made.
+class THistoryLog {
+public:
+    // EUserError when the file neither exists nor has revisions.
+    explicit THistoryLog(std::string file);
+    THistoryLog(const THistoryLog&) = delete;
+    THistoryLog& operator=(const THistoryLog&) = delete;
 
-// The entry a REV names: "0" the working copy, a position in the log, a revision
-// name, its stamp ("34B173CB"), or the start of its date-time in ISO form
-// ("2026-12-10 04:14", the newest that matches). EUserError when none matches.
-const TLogEntry& FindEntry(const std::vector<TLogEntry>& log, std::string_view rev);
+    const std::vector<TLogEntry>& Entries() const noexcept { return FEntries; }
+    const TLogEntry& WorkingCopy() const noexcept { return FEntries.front(); }
+    std::string PathOf(const TLogEntry& entry) const;
+
+    // The entry a REV names: "0" the working copy, a position in the log, a revision
+    // name, its stamp ("34B173CB"), or the start of its date-time in ISO form
+    // ("2026-12-10 04:14", the newest that matches). EUserError when none matches.
+    const TLogEntry& Find(std::string_view rev) const;
+
+private:
+    void ReadRevisions();
+
+    std::string FFile;
+    std::string FFolder;
+    TDirListing FRevisions; // holds the revisions' names
+    std::vector<TLogEntry> FEntries;
+};
 
 // The time as the user's locale writes a date and a time.
 std::string CaptionText(const TStampTime& time);

@@ -61,14 +61,21 @@ std::string HistoryFolderOf(std::string_view filePath) {
     return HistoryFolder(FolderOf(filePath));
 }
 
-std::vector<TRevisionEntry> FindRevisions(std::string_view filePath) {
-    std::vector<TRevisionEntry> revisions;
+bool ListRevisions(std::string_view filePath, TDirListing& listing, const TRevisionFound& found) {
     const TNameMatcher fileName(FileNameOf(filePath));
     // A shared history folder holds many files' revisions; only ours are kept.
+    return listing.ReadPath(HistoryFolderOf(filePath), [&fileName, &found](std::string_view name) {
+        const bool ours = fileName.Matches(SplitRevisionName(name).first);
+        if (ours && found)
+            found(name);
+        return ours;
+    });
+}
+
+std::vector<TRevisionEntry> FindRevisions(std::string_view filePath) {
+    std::vector<TRevisionEntry> revisions;
     TDirListing listing;
-    if (!listing.ReadPath(HistoryFolderOf(filePath), [&fileName](std::string_view name) {
-            return fileName.Matches(SplitRevisionName(name).first);
-        }))
+    if (!ListRevisions(filePath, listing))
         return revisions;
     revisions.reserve(listing.Count());
     for (std::size_t i = 0; i < listing.Count(); ++i) {

@@ -3,6 +3,7 @@
 #include "platform/DirListing.h"
 #include "revstore/Stamp.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,16 @@ struct TRevisionEntry {
 // The revisions of one file, in the order the history folder lists them: every
 // visible regular file whose plain name equals the file's name, letter case aside.
 std::vector<TRevisionEntry> FindRevisions(std::string_view filePath);
+
+// The same names kept in one listing, for long histories: no string per revision.
+// A folder among them is listed as such and is no revision. `found`, when given, is
+// told each name while the folder is still being read, so a caller can start on it
+// early; the listing keeps them in that order, less those it leaves out (links,
+// hidden names).
+// False when the history folder cannot be read.
+using TRevisionFound = std::function<void(std::string_view name)>;
+bool ListRevisions(std::string_view filePath, TDirListing& listing,
+                   const TRevisionFound& found = {});
 
 // An entry of a history folder read as a revision: the name of the file it is of, and
 // its time. None for anything else (a folder, a name without a valid stamp).

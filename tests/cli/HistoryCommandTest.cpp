@@ -1,6 +1,7 @@
 // tarnel-history through the real process: exit statuses, output, and names as bytes.
 #include "controlcenter/FolderOptions.h"
 #include "platform/Settings.h"
+#include "revstore/Stamp.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +95,39 @@ TEST_F(HistoryCommandTest, LogListsNewestFirstAndJsonReadsBack) {
     EXPECT_FALSE(at(1, "same_as_working_copy").toBool());
     EXPECT_EQ(at(2, "path").toString(), QStringLiteral("__history/a.txt.5D8A21CB"));
     EXPECT_TRUE(at(2, "same_as_working_copy").toBool());
+}
+
+// A long history is read by two threads at once; among its names are some that are no
+// revisions (a folder, a link, a hidden name) and other files' revisions.
+TEST_F(HistoryCommandTest, LongHistoryKeepsEachRevisionsOwnSize) {
+    constexpr int KRevisions = 300;
+    const auto name = [](int i, const char* file = "b.txt") {
+        return RevisionName(file, *PackStamp({2026, 1 + i / 28, 1 + i % 28, 10, 0, 0}));
+    };
+    FTree.Write("b.txt", std::string(7, 'x'));
+    for (int i = 0; i < KRevisions; ++i) {
+        FTree.Write("__history/" + name(i), std::string(static_cast<std::size_t>(i), 'x'));
+        FTree.Write("__history/" + name(i, "c.txt"), "c");
+    }
+    const std::string history = FTree.Path("__history/");
+    ASSERT_EQ(::mkdir((history + name(KRevisions)).c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(name(1).c_str(), (history + name(KRevisions + 1)).c_str()), 0);
+    FTree.Write("__history/.hidden", name(KRevisions - 1) + "\n");
+
+    const QJsonArray entries =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Run({"log", "--json", "b.txt"}).Out))
+            .array();
+    ASSERT_EQ(entries.size(), KRevisions); // the working copy and all but the hidden one
+    QString previous = QStringLiteral("9999");
+    for (qsizetype i = 1; i < entries.size(); ++i) {
+        const QJsonObject entry = entries[i].toObject();
+        const std::string path = entry.value(QLatin1String("path")).toString().toStdString();
+        const int size = entry.value(QLatin1String("size")).toInt();
+        ASSERT_EQ(path, "__history/" + name(size)) << i;
+        EXPECT_EQ(entry.value(QLatin1String("same_as_working_copy")).toBool(), size == 7) << path;
+        EXPECT_LT(entry.value(QLatin1String("time")).toString(), previous) << path;
+        previous = entry.value(QLatin1String("time")).toString();
+    }
 }
 
 // Every form of REV names the same revision; one that names none is a user error.
