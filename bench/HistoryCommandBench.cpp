@@ -79,14 +79,23 @@ void BM_LsF(benchmark::State& state) {
     for (auto _ : state)
         RunQuietly({"ls", "-f", history});
 }
-BENCHMARK(BM_LsF)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Medians of five: a busy moment of the machine moves one run, not the figure.
+BENCHMARK(BM_LsF)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_HistoryLog(benchmark::State& state) {
     const std::string file = (Fixture() / "report.txt").string();
     for (auto _ : state)
         RunQuietly({TARNEL_HISTORY_PROGRAM, "log", file});
 }
-BENCHMARK(BM_HistoryLog)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HistoryLog)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 } // namespace tarnel::bench
