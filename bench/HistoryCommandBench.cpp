@@ -46,7 +46,7 @@ const fs::path& Fixture() {
                     std::fclose(file);
                 }
             }
-            // Of the same size and bytes as one revision in ninety: those get read.
+            // Of the same size and bytes as one revision in a hundred: those get read.
             std::FILE* file = std::fopen((folder / "report.txt").c_str(), "wb");
             std::fputs(std::string(200, 'x').c_str(), file);
             std::fclose(file);

@@ -203,7 +203,9 @@ void THistoryLog::ReadRevisions() {
     const bool exists = FEntries.front().Exists;
     TSizeReader sizes(history.Get(), FFolder, exists ? FFile : std::string(),
                       FEntries.front().Size);
-    if (!ListRevisions(FFile, FRevisions, [&sizes](std::string_view name) { sizes.Add(name); }))
+    // One open folder for both: the names listed are the names whose sizes are read.
+    if (!ListRevisions(history.Get(), FileNameOf(FFile), FRevisions,
+                       [&sizes](std::string_view name) { sizes.Add(name); }))
         return;
     const std::deque<TSizeReader::TItem>& items = sizes.Finish();
     FEntries.reserve(FRevisions.Count() + 1);

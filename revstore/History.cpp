@@ -1,6 +1,7 @@
 #include "revstore/History.h"
 
 #include "platform/DirListing.h"
+#include "platform/FileHandle.h"
 #include "platform/Path.h"
 #include "revstore/Stamp.h"
 
@@ -61,11 +62,12 @@ std::string HistoryFolderOf(std::string_view filePath) {
     return HistoryFolder(FolderOf(filePath));
 }
 
-bool ListRevisions(std::string_view filePath, TDirListing& listing, const TRevisionFound& found) {
-    const TNameMatcher fileName(FileNameOf(filePath));
+bool ListRevisions(int historyFd, std::string_view fileName, TDirListing& listing,
+                   const TRevisionFound& found) {
+    const TNameMatcher matcher(fileName);
     // A shared history folder holds many files' revisions; only ours are kept.
-    return listing.ReadPath(HistoryFolderOf(filePath), [&fileName, &found](std::string_view name) {
-        const bool ours = fileName.Matches(SplitRevisionName(name).first);
+    return listing.Read(historyFd, [&matcher, &found](std::string_view name) {
+        const bool ours = matcher.Matches(SplitRevisionName(name).first);
         if (ours && found)
             found(name);
         return ours;
@@ -74,8 +76,9 @@ bool ListRevisions(std::string_view filePath, TDirListing& listing, const TRevis
 
 std::vector<TRevisionEntry> FindRevisions(std::string_view filePath) {
     std::vector<TRevisionEntry> revisions;
+    const TFileHandle history = OpenFolder(HistoryFolderOf(filePath));
     TDirListing listing;
-    if (!ListRevisions(filePath, listing))
+    if (!history || !ListRevisions(history.Get(), FileNameOf(filePath), listing))
         return revisions;
     revisions.reserve(listing.Count());
     for (std::size_t i = 0; i < listing.Count(); ++i) {

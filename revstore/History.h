@@ -33,14 +33,14 @@ struct TRevisionEntry {
 // visible regular file whose plain name equals the file's name, letter case aside.
 std::vector<TRevisionEntry> FindRevisions(std::string_view filePath);
 
-// The same names kept in one listing, for long histories: no string per revision.
-// A folder among them is listed as such and is no revision. `found`, when given, is
-// told each name while the folder is still being read, so a caller can start on it
-// early; the listing keeps them in that order, less those it leaves out (links,
-// hidden names).
-// False when the history folder cannot be read.
+// The same names, of the file named `fileName`, kept in one listing of the history
+// folder open at historyFd, for long histories: no string per revision. A folder
+// among them is listed as such and is no revision. `found`, when given, is told each
+// name while the folder is still being read, so a caller can start on it early; the
+// listing keeps them in that order, less those it leaves out (links, hidden names).
+// False when the folder cannot be read.
 using TRevisionFound = std::function<void(std::string_view name)>;
-bool ListRevisions(std::string_view filePath, TDirListing& listing,
+bool ListRevisions(int historyFd, std::string_view fileName, TDirListing& listing,
                    const TRevisionFound& found = {});
 
 // An entry of a history folder read as a revision: the name of the file it is of, and
