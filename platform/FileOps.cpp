@@ -108,9 +108,9 @@ bool SameFile(const std::string& first, const std::string& second) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool SameContent(const std::string& first, const std::string& second) {
-    const TFileHandle a(::open(first.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    const TFileHandle b(::open(second.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+namespace {
+
+bool SameContentOf(const TFileHandle& a, const TFileHandle& b) {
     struct stat sa {
     }, sb{};
     if (!a || !b || ::fstat(a.Get(), &sa) != 0 || ::fstat(b.Get(), &sb) != 0 ||
@@ -145,6 +145,19 @@ bool SameContent(const std::string& first, const std::string& second) {
         if (readA == 0)
             return true;
     }
+}
+
+} // namespace
+
+bool SameContent(const std::string& first, const std::string& second) {
+    return SameContentOf(TFileHandle(::open(first.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)),
+                         TFileHandle(::open(second.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
+}
+
+bool SameContentAt(int firstDirFd, const char* first, int secondDirFd, const char* second) {
+    constexpr int KFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    return SameContentOf(TFileHandle(::openat(firstDirFd, first, KFlags)),
+                         TFileHandle(::openat(secondDirFd, second, KFlags)));
 }
 
 bool FileExists(const std::string& path) {
@@ -300,7 +313,7 @@ TCopyResult TFileCopier::CopyToTemporary(int srcDirFd, const char* srcName,
 }
 
 TCopyResult TFileCopier::PlaceNoReplace(int dstDirFd, const std::string& temporaryName,
-                                        const char* dstName) {
+                                        const char* dstName, bool keepOnExists) {
     TTemporary temporary;
     temporary.DirFd = dstDirFd;
     temporary.Name = temporaryName;
@@ -315,8 +328,11 @@ TCopyResult TFileCopier::PlaceNoReplace(int dstDirFd, const std::string& tempora
         // temporary name goes with its owner.
         placed = ::linkat(dstDirFd, temporary.Name.c_str(), dstDirFd, dstName, 0);
     }
-    if (placed != 0)
-        return errno == EEXIST ? TCopyResult::Exists : TCopyResult::Failed;
+    if (placed != 0) {
+        const bool exists = errno == EEXIST;
+        temporary.Placed = exists && keepOnExists;
+        return exists ? TCopyResult::Exists : TCopyResult::Failed;
+    }
     return TCopyResult::Copied;
 }
 

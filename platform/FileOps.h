@@ -16,6 +16,8 @@ bool SameFile(const std::string& first, const std::string& second);
 // True when both paths name regular files of the same bytes (sizes are compared
 // first, so files of different sizes cost no reading); false when either cannot be read.
 bool SameContent(const std::string& first, const std::string& second);
+// The same for two names in open folders; links are not followed.
+bool SameContentAt(int firstDirFd, const char* first, int secondDirFd, const char* second);
 // True when path names something that is not a folder.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
@@ -59,7 +61,9 @@ public:
     // that never replaces (the temporary is removed whatever the outcome).
     TCopyResult CopyToTemporary(int srcDirFd, const char* srcName, const struct stat& expected,
                                 int dstDirFd, std::string& temporary);
-    TCopyResult PlaceNoReplace(int dstDirFd, const std::string& temporary, const char* dstName);
+    // With keepOnExists, a name that is taken leaves the temporary for another try.
+    TCopyResult PlaceNoReplace(int dstDirFd, const std::string& temporary, const char* dstName,
+                               bool keepOnExists = false);
     TCopyResult CopyNoReplace(const std::string& source, const std::string& target);
     // Replaces target atomically: it is either the old file or the whole copy.
     // EInOutError when the target is the source itself, is read-only, or the copy fails.

@@ -35,6 +35,27 @@ bool IsLeftoverName(std::string_view name) {
     return name.starts_with(".tarnel-") && name.ends_with(".tmp");
 }
 
+// Whether the revision `saved` holds the file's bytes. A copy keeps its source's
+// last-write time to the nanosecond, so a revision made from this very version is
+// known without reading; any other of the same size is compared byte by byte.
+bool SameVersionSaved(int dirFd, const char* name, const struct stat& st, int historyFd,
+                      const char* revision, const struct stat& saved) {
+    if (!S_ISREG(saved.st_mode) || saved.st_size != st.st_size)
+        return false;
+    if (saved.st_mtim.tv_sec == st.st_mtim.tv_sec && saved.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
+        return true;
+    return SameContentAt(dirFd, name, historyFd, revision);
+}
+
+// The revision name with the next stamp after its own; false past the last one.
+bool NextRevisionName(std::string& name) {
+    const auto [plain, text] = SplitRevisionName(name);
+    const std::optional<TStampTime> time = DecodeStamp(text);
+    const std::optional<TStamp> stamp = time ? PackStamp(*time) : std::nullopt;
+    const std::optional<TStamp> next = stamp ? NextStamp(*stamp) : std::nullopt;
+    return next && BuildRevisionName(name, std::string(plain), *next);
+}
+
 } // namespace
 
 // Flushes batches to the disk and names their copies, one batch at a time, in the
@@ -101,14 +122,33 @@ private:
         for (const TPending& pending : batch) {
             if (!synced)
                 ::unlinkat(pending.Folder->Get(), pending.Temporary.c_str(), 0);
-            // A name another run gave the same version meanwhile counts as placed.
-            const TCopyResult placed =
-                synced ? FCopier.PlaceNoReplace(pending.Folder->Get(), pending.Temporary,
-                                                pending.Name.c_str())
-                       : TCopyResult::Failed;
+            const TCopyResult placed = synced ? PlaceOne(pending) : TCopyResult::Failed;
             unplaced += placed != TCopyResult::Copied && placed != TCopyResult::Exists;
         }
         return unplaced;
+    }
+
+    // A name another run gave the same bytes meanwhile counts as placed; one it gave
+    // other bytes moves the copy on to the next free stamp.
+    TCopyResult PlaceOne(const TPending& pending) {
+        const int folder = pending.Folder->Get();
+        const char* temporary = pending.Temporary.c_str();
+        std::string name = pending.Name;
+        for (;;) {
+            if (::faccessat(folder, name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+                const bool same = SameContentAt(folder, temporary, folder, name.c_str());
+                if (same || !NextRevisionName(name)) {
+                    ::unlinkat(folder, temporary, 0);
+                    return same ? TCopyResult::Exists : TCopyResult::Failed;
+                }
+                continue;
+            }
+            const TCopyResult placed =
+                FCopier.PlaceNoReplace(folder, pending.Temporary, name.c_str(), true);
+            if (placed != TCopyResult::Exists)
+                return placed;
+            // Taken between the look and the rename: look again.
+        }
     }
 
     std::function<int(int)> FSyncDisk;
@@ -190,20 +230,27 @@ void TRevisionWriter::NarrowRevisions(int historyFd, std::string_view fileName, 
 TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& history,
                                                    const char* name, const struct stat& st) {
     // A time the format cannot hold has no revision name that readers could decode.
-    const std::optional<TStamp> stamp = FClock.Stamp(st.st_mtim.tv_sec);
+    std::optional<TStamp> stamp = FClock.Stamp(st.st_mtim.tv_sec);
     if (!stamp)
         return TSaveResult::NoStamp;
     if (!BuildRevisionName(FRevisionName, name, *stamp))
         return TSaveResult::NameTooLong;
     if (!OpenHistory(dirFd, history))
         return TSaveResult::Failed;
-    struct stat saved {};
     const int historyFd = history.Folder->Get();
-    if (::fstatat(historyFd, FRevisionName.c_str(), &saved, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISDIR(saved.st_mode)) {
-        if ((saved.st_mode & KPermissionBits & ~st.st_mode) != 0)
-            NarrowRevisions(historyFd, name, st.st_mode);
-        return TSaveResult::Present;
+    // A name taken by other bytes (a second save within the stamp's two seconds) moves
+    // the revision to the next free stamp after it.
+    for (;;) {
+        struct stat saved {};
+        if (::fstatat(historyFd, FRevisionName.c_str(), &saved, AT_SYMLINK_NOFOLLOW) != 0)
+            break;
+        if (SameVersionSaved(dirFd, name, st, historyFd, FRevisionName.c_str(), saved)) {
+            if ((saved.st_mode & KPermissionBits & ~st.st_mode) != 0)
+                NarrowRevisions(historyFd, name, st.st_mode);
+            return TSaveResult::Present;
+        }
+        if (!(stamp = NextStamp(*stamp)) || !BuildRevisionName(FRevisionName, name, *stamp))
+            return TSaveResult::NoStamp;
     }
     std::string temporary;
     if (FCopier.CopyToTemporary(dirFd, name, st, historyFd, temporary) != TCopyResult::Copied)

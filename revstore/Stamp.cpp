@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <sys/stat.h>
 
 namespace tarnel {
@@ -36,6 +37,25 @@ std::optional<TStamp> PackStamp(const TStampTime& t) {
     const int second = t.Second > 59 ? 59 : t.Second;
     const auto time = static_cast<std::uint32_t>((t.Hour << 11) | (t.Minute << 5) | (second / 2));
     return (date << 16) | time;
+}
+
+std::optional<TStamp> NextStamp(TStamp stamp) {
+    const std::optional<TStampTime> t = DecodeStamp(StampText(stamp));
+    if (!t)
+        return std::nullopt;
+    // Calendar arithmetic on the local date itself: UTC has no gaps or repeats.
+    std::tm fields{};
+    fields.tm_year = t->Year - 1900;
+    fields.tm_mon = t->Month - 1;
+    fields.tm_mday = t->Day;
+    fields.tm_hour = t->Hour;
+    fields.tm_min = t->Minute;
+    fields.tm_sec = t->Second + 2;
+    const std::time_t later = ::timegm(&fields);
+    std::tm next{};
+    ::gmtime_r(&later, &next);
+    return PackStamp({next.tm_year + 1900, next.tm_mon + 1, next.tm_mday, next.tm_hour,
+                      next.tm_min, next.tm_sec});
 }
 
 std::optional<TStamp> FileStamp(const std::string& path) {

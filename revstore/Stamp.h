@@ -24,6 +24,8 @@ struct TStampTime {
 
 // Packs a local time as a stamp; none outside the years 1980 to 2107.
 std::optional<TStamp> PackStamp(const TStampTime& time);
+// The stamp two seconds later (the next step the format holds); none past 2107.
+std::optional<TStamp> NextStamp(TStamp stamp);
 // None when the path names no file, names a folder, or its time lies outside 1980..2107.
 std::optional<TStamp> FileStamp(const std::string& path);
 // Upper-case hexadecimal, at least two digits.

@@ -99,5 +99,51 @@ TEST_F(RevisionWriterTest, FailedFlushNamesNothing) {
     EXPECT_TRUE(left.Temporaries.empty());
 }
 
+// Saves within one stamp step (two seconds) each keep their bytes: a name taken by
+// other bytes moves the revision to the next free stamp; the same bytes add nothing.
+// Two writers that chose the same name before either placed its copy keep both.
+TEST_F(RevisionWriterTest, SavesWithinOneStampStepEachGetARevision) {
+    const TFileHandle dir = OpenFolder(FTree.Path());
+    const std::string file = FTree.Path("f.txt");
+    const auto save = [&](TRevisionWriter& writer, const std::string& content, long nanoseconds) {
+        FTree.Write("f.txt", content);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {KMay2006 - 1, nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        TRevisionWriter::THistorySlot history;
+        writer.Save(dir.Get(), history, "f.txt", st);
+    };
+    const struct {
+        const char* Content;
+        long Nanoseconds;
+        const char* Revision; // the one that holds the content afterwards
+    } saves[] = {
+        {"save 1", 0, "f.txt.34B173CA"},
+        {"save 2", 300'000'000, "f.txt.34B173CB"},
+        {"save 3", 600'000'000, "f.txt.34B173CC"},
+        {"save 1", 0, "f.txt.34B173CA"},           // unchanged: nothing new
+        {"save 2", 900'000'000, "f.txt.34B173CB"}, // the same bytes again
+    };
+    for (const auto& s : saves) {
+        TRevisionWriter writer;
+        save(writer, s.Content, s.Nanoseconds);
+        writer.Finish();
+        EXPECT_EQ(TTempTree::Read(FTree.Path("__history/") + s.Revision), s.Content);
+    }
+    EXPECT_EQ(NamesIn(FTree.Path("__history")).Revisions.size(), 3U);
+
+    TRevisionWriter first, second;
+    save(first, "copied first, placed last", 100);
+    save(second, "copied last, placed first", 200);
+    second.Finish();
+    first.Finish();
+    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/f.txt.34B173CD")),
+              "copied last, placed first");
+    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/f.txt.34B173CE")),
+              "copied first, placed last");
+    EXPECT_TRUE(NamesIn(FTree.Path("__history")).Temporaries.empty());
+}
+
 } // namespace
 } // namespace tarnel

@@ -114,5 +114,25 @@ TEST(StampTest, DecodeStampAcceptsOnlyRealTimes) {
         EXPECT_EQ(DecodeStamp(c.Text), c.Time) << c.Text;
 }
 
+// The next stamp carries into the minute, the day, the month and the year.
+TEST(StampTest, NextStampIsTwoSecondsLater) {
+    const struct {
+        TStampTime From;
+        std::optional<TStampTime> Next;
+    } cases[] = {
+        {{2006, 5, 17, 14, 30, 22}, TStampTime{2006, 5, 17, 14, 30, 24}},
+        {{2006, 5, 17, 14, 59, 58}, TStampTime{2006, 5, 17, 15, 0, 0}},
+        {{2000, 2, 28, 23, 59, 58}, TStampTime{2000, 2, 29, 0, 0, 0}},
+        {{2001, 2, 28, 23, 59, 58}, TStampTime{2001, 3, 1, 0, 0, 0}},
+        {{2006, 12, 31, 23, 59, 58}, TStampTime{2007, 1, 1, 0, 0, 0}},
+        {{2107, 12, 31, 23, 59, 58}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<TStamp> next = NextStamp(*PackStamp(c.From));
+        EXPECT_EQ(next ? DecodeStamp(StampText(*next)) : std::nullopt, c.Next)
+            << StampText(*PackStamp(c.From));
+    }
+}
+
 } // namespace
 } // namespace tarnel
