@@ -66,6 +66,11 @@ void TFolderItem::SetOuter(const QString& outer) {
     UpdateDescription();
 }
 
+void TFolderItem::SetRealPath(const QString& real) {
+    FRealPath = real;
+    UpdateDescription();
+}
+
 void TFolderItem::SetError(const QString& error) {
     FError = error;
     UpdateDescription();
@@ -80,6 +85,8 @@ QString TFolderItem::StateText() const {
         return FError;
     if (!FOuter.isEmpty())
         return QCoreApplication::translate("TFolderItem", "Inside %1").arg(FOuter);
+    if (!FRealPath.isEmpty())
+        return QCoreApplication::translate("TFolderItem", "Watching %1").arg(FRealPath);
     return QCoreApplication::translate("TFolderItem", "Watching");
 }
 

@@ -30,7 +30,10 @@ public:
     void SetOuter(const QString& outer);
     // What keeps the folder from being watched (empty when nothing does).
     void SetError(const QString& error);
-    // "Watching", "Paused", "Missing", "Inside <outer folder>", or the error.
+    // The real path the folder is watched at, when it is a link (empty otherwise).
+    void SetRealPath(const QString& real);
+    // "Watching", "Watching <real path>", "Paused", "Missing", "Inside <outer
+    // folder>", or the error.
     QString StateText() const;
 
     // The history the folder keeps, as a walk measured it; none while it is measured.
@@ -50,6 +53,7 @@ private:
     bool FMissing = false;
     QString FOuter;
     QString FError;
+    QString FRealPath;
     std::optional<THistoryAmount> FUsage;
     QDateTime FLastCapture;
 };

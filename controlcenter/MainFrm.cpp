@@ -261,9 +261,15 @@ void TMainForm::TntFormCreate() {
             item->SetMissing(missing);
     });
     FNotificator->SetOnError([this](const std::string& text) { ReportLater(text); });
-    FNotificator->SetOnWatchError([this](const std::string& text) {
-        ShowWatchError(text);
-        ReportLater(text);
+    FNotificator->SetOnWatchError([this](const std::string& folder, const std::string& text) {
+        ShowWatchError(folder, text);
+        ReportLater(folder.empty() || text.find(folder) != std::string::npos
+                        ? text
+                        : text + ":\n" + folder);
+    });
+    FNotificator->SetOnRealPath([this](const std::string& folder, const std::string& real) {
+        if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
+            item->SetRealPath(QFile::decodeName(real.c_str()));
     });
     StartupStep([this] { ApplyFolders(); });
     StartupStep([this] { FNotificator->SetActive(true); });
@@ -375,10 +381,12 @@ void TMainForm::FoldersListDblClick() {
     EditBtnClick();
 }
 
-// Nothing is watched now: every controlled folder says why.
-void TMainForm::ShowWatchError(const std::string& text) {
+// The folder that is not watched says why; with no folder, nothing is watched now
+// and every controlled folder says so.
+void TMainForm::ShowWatchError(const std::string& folder, const std::string& text) {
     for (TFolderItem* item : Items())
-        if (item->Entry().Controlled())
+        if (item->Entry().Controlled() &&
+            (folder.empty() || item->Entry().Path.toStdString() == folder))
             item->SetError(QString::fromStdString(text));
 }
 
@@ -472,8 +480,11 @@ void TMainForm::DeleteBtnClick() {
         return;
     delete item;
     SaveAndApply();
-    if (deleteHistory)
+    if (deleteHistory) {
+        // A capture of the folder running or waiting would make its history again.
+        FNotificator->StopFolder(path.toStdString());
         TrashHistoryOf(path);
+    }
 }
 
 void TMainForm::TrashHistoryOf(const QByteArray& path) {
@@ -652,6 +663,7 @@ void TMainForm::ApplyFolders() {
     for (TFolderItem* item : Items()) {
         item->SetMissing(false);
         item->SetError({});
+        item->SetRealPath({});
         item->SetOuter(OuterFolder(item->Entry().Path, entries));
     }
     std::vector<std::string> folders;
@@ -664,7 +676,7 @@ void TMainForm::ApplyFolders() {
     try {
         FNotificator->SetFolders(folders);
     } catch (const std::exception& error) {
-        ShowWatchError(error.what());
+        ShowWatchError({}, error.what());
         throw;
     }
 }

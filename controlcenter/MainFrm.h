@@ -122,7 +122,7 @@ private:
     TFolderItem* SelectedItem() const;
     std::vector<TFolderItem*> Items() const;
     std::vector<QAction*> SelectionActions() const;
-    void ShowWatchError(const std::string& text);
+    void ShowWatchError(const std::string& folder, const std::string& text);
     TFolderItem* FindItem(const QByteArray& path) const;
     TFolderItem* AddFolderItem(const TFolderEntry& entry);
     void TrashHistoryOf(const QByteArray& path);

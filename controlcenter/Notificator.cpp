@@ -2,19 +2,31 @@
 
 #include "platform/ChangeNotifier.h"
 #include "platform/FileOps.h"
+#include "platform/Path.h"
 #include "revstore/History.h"
 
+#include <QFile>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
 
 namespace tarnel {
 
+namespace {
+
+Q_LOGGING_CATEGORY(KCaptureLog, "tarnel.capture")
+
+} // namespace
+
 TNotificator::TNotificator()
     : FContext(std::make_unique<QObject>()), FProcessor(std::make_unique<TProcessor>()),
       FWatchThread(std::make_unique<QThread>()), FWatchContext(new QObject),
       FWorker([this](const std::stop_token& stop) { Work(stop); }) {
-    FProcessor->Stop = [this] { return FStopping.load(std::memory_order_relaxed); };
+    FProcessor->Stop = [this] {
+        return FStopping.load(std::memory_order_relaxed) ||
+               FCancelRunning.load(std::memory_order_relaxed);
+    };
     FWatchContext->moveToThread(FWatchThread.get());
     // The notifier and the receiver go with their thread, on that thread.
     QObject::connect(FWatchThread.get(), &QThread::finished, FWatchContext,
@@ -27,8 +39,34 @@ TNotificator::~TNotificator() {
     FStopping = true;
     FWorker.request_stop();
     FWorker.join();
+    TellDropped();
     FWatchThread->quit();
     FWatchThread->wait();
+}
+
+// Exit never drops changes in silence: it names the folders whose changes it leaves
+// uncaptured. Every tree is walked whole when the watch starts again, which finds them.
+void TNotificator::TellDropped() {
+    std::set<std::string> dropped;
+    for (const TJob& job : FJobs)
+        dropped.insert(job.Folder);
+    for (const auto& [folder, retry] : FRetries)
+        dropped.insert(folder);
+    if (FRunning)
+        dropped.insert(FRunning->Folder);
+    QMetaObject::invokeMethod(
+        FWatchContext,
+        [this, &dropped] {
+            if (!FNotifier)
+                return;
+            for (const int index : FNotifier->PendingIndexes())
+                dropped.insert(FNotifier->Folder(index));
+        },
+        Qt::BlockingQueuedConnection);
+    for (const std::string& folder : dropped)
+        qCWarning(KCaptureLog).noquote()
+            << "exit leaves changes uncaptured in" << QFile::decodeName(folder.c_str())
+            << "- they are captured when the watch starts again";
 }
 
 void TNotificator::OnWatch(std::function<void()> call) {
@@ -48,17 +86,21 @@ bool TNotificator::Settled() const {
 
 void TNotificator::SetFolders(const std::vector<std::string>& folders) {
     std::vector<std::string> watched;
+    std::size_t existing = 0;
     for (const std::string& folder : folders)
-        if (!folder.empty())
+        if (!folder.empty()) {
             watched.push_back(folder);
+            existing += DirectoryExists(folder) ? 1 : 0;
+        }
     const int generation = ++FGeneration;
-    if (watched.size() > TChangeNotifier::KMaxWatches)
-        OnWatch([this] { FNotifier.reset(); }); // nothing is watched, as the error says
-    TChangeNotifier::CheckWatchCount(watched.size());
     {
         const std::lock_guard lock(FLock);
+        FFolders = std::set<std::string>(watched.begin(), watched.end());
         FMissing.clear();
     }
+    if (existing > TChangeNotifier::KMaxWatches)
+        OnWatch([this] { FNotifier.reset(); }); // nothing is watched, as the error says
+    TChangeNotifier::CheckWatchCount(existing);
     OnWatch([this, watched, generation] {
         FNotifier.reset();
         FNotifier = std::make_unique<TChangeNotifier>(IsHistoryFolderName);
@@ -78,13 +120,22 @@ void TNotificator::SetFolders(const std::vector<std::string>& folders) {
                 if (FOnMissing)
                     FOnMissing(folder, missing);
             });
+            const std::string& real = FNotifier->RealPath(index);
+            if (!missing && real != folder)
+                Post([this, folder, real] {
+                    if (FOnRealPath)
+                        FOnRealPath(folder, real);
+                });
+        };
+        FNotifier->OnError = [this, generation](int index, const std::string& text) {
+            WatchFailed(FNotifier->Folder(index), text, generation);
         };
         try {
             for (const std::string& folder : watched)
                 FNotifier->AddWatch(folder);
             FNotifier->SetActive(true);
         } catch (const std::exception& error) {
-            WatchFailed(error, generation);
+            WatchFailed({}, error.what(), generation);
         }
     });
 }
@@ -97,21 +148,23 @@ void TNotificator::SetActive(bool value) {
         try {
             FNotifier->SetActive(value);
         } catch (const std::exception& error) {
-            WatchFailed(error, generation);
+            WatchFailed({}, error.what(), generation);
         }
     });
 }
 
 // Told on this object's thread, unless the folders were set again meanwhile.
-void TNotificator::WatchFailed(const std::exception& error, int generation) {
-    Post([this, text = std::string(error.what()), generation] {
+void TNotificator::WatchFailed(const std::string& folder, const std::string& text, int generation) {
+    Post([this, folder, text, generation] {
         if (generation == FGeneration && FOnWatchError)
-            FOnWatchError(text);
+            FOnWatchError(folder, text);
     });
 }
 
 void TNotificator::CaptureFolder(const std::string& folder) {
-    TJob job{folder, {}, true};
+    TJob job;
+    job.Folder = folder;
+    job.Direct = true;
     job.Changes.Whole = true;
     Queue(std::move(job));
 }
@@ -143,17 +196,30 @@ bool TNotificator::Busy() const {
 // watched, so the capture's own writes bring no change, and what the user changes
 // meanwhile is queued and captured after it, once.
 void TNotificator::FolderChanged(int watchIndex, const TChangeSet& changes) {
-    Queue({FNotifier->Folder(watchIndex), changes, false});
+    TJob job;
+    job.Folder = FNotifier->Folder(watchIndex);
+    job.Root = FNotifier->RealPath(watchIndex);
+    job.Changes = changes;
+    Queue(std::move(job));
 }
 
-// A job for a folder that waits already takes the new changes in.
+// A job for a folder that waits already takes the new changes in, and so does one
+// that a failed capture left. A change of a folder no longer in the list is dropped.
 void TNotificator::Queue(TJob job) {
     {
         const std::lock_guard lock(FLock);
+        if (!job.Direct && !FFolders.contains(job.Folder))
+            return;
+        if (const auto retry = FRetries.find(job.Folder); retry != FRetries.end()) {
+            job.Changes.Merge(retry->second.Job.Changes);
+            FRetries.erase(retry);
+        }
         for (TJob& waiting : FJobs)
             if (waiting.Folder == job.Folder) {
                 waiting.Changes.Merge(job.Changes);
                 waiting.Direct |= job.Direct;
+                if (!job.Root.empty())
+                    waiting.Root = job.Root;
                 return;
             }
         FJobs.push_back(std::move(job));
@@ -161,25 +227,77 @@ void TNotificator::Queue(TJob job) {
     FQueued.notify_one();
 }
 
+void TNotificator::StopFolder(const std::string& folder) {
+    std::unique_lock lock(FLock);
+    std::erase_if(FJobs, [&](const TJob& job) { return IsAtOrBelow(job.Folder, folder); });
+    std::erase_if(FRetries, [&](const auto& retry) { return IsAtOrBelow(retry.first, folder); });
+    const auto stopping = [&] { return FRunning && IsAtOrBelow(FRunning->Folder, folder); };
+    if (stopping())
+        FCancelRunning = true;
+    FRunEnded.wait(lock, [&] { return !stopping(); });
+}
+
 void TNotificator::Post(std::function<void()> call) {
     QMetaObject::invokeMethod(FContext.get(), std::move(call), Qt::QueuedConnection);
 }
 
-void TNotificator::Work(const std::stop_token& stop) {
+// The next job: a queued one, or a failed capture's whose time has come.
+bool TNotificator::TakeJob(const std::stop_token& stop, TJob& job) {
+    std::unique_lock lock(FLock);
     for (;;) {
-        TJob job;
-        {
-            std::unique_lock lock(FLock);
-            if (!FQueued.wait(lock, stop, [this] { return !FJobs.empty(); }))
-                return;
+        if (stop.stop_requested())
+            return false;
+        if (!FJobs.empty()) {
             job = std::move(FJobs.front());
             FJobs.pop_front();
-            FRunning = TProgress{job.Folder, 0, std::chrono::steady_clock::now()};
+            break;
         }
+        const auto due =
+            std::min_element(FRetries.begin(), FRetries.end(), [](const auto& a, const auto& b) {
+                return a.second.Due < b.second.Due;
+            });
+        if (due != FRetries.end() && due->second.Due <= std::chrono::steady_clock::now()) {
+            job = std::move(due->second.Job);
+            FRetries.erase(due);
+            break;
+        }
+        const auto ready = [this] { return !FJobs.empty(); };
+        if (due == FRetries.end()) {
+            FQueued.wait(lock, stop, ready);
+        } else {
+            const auto deadline = due->second.Due; // the retries may change meanwhile
+            FQueued.wait_until(lock, stop, deadline, ready);
+        }
+    }
+    FRunning = TProgress{job.Folder, 0, std::chrono::steady_clock::now()};
+    FCancelRunning = false;
+    return true;
+}
+
+void TNotificator::Work(const std::stop_token& stop) {
+    TJob job;
+    while (TakeJob(stop, job)) {
         Run(job);
         const std::lock_guard lock(FLock);
         FRunning.reset();
+        FRunEnded.notify_all();
     }
+}
+
+// The folders a capture could not save are listed again at the next change in the
+// tree, or once KRetryS have passed.
+void TNotificator::Retry(const TJob& job, const std::set<std::string>& failed) {
+    if (failed.empty() || FStopping || FCancelRunning)
+        return;
+    TJob retry;
+    retry.Folder = job.Folder;
+    retry.Root = job.Root;
+    retry.Changes.Folders = failed;
+    const std::lock_guard lock(FLock);
+    if (!FFolders.contains(job.Folder))
+        return;
+    FRetries[job.Folder] = {std::move(retry),
+                            std::chrono::steady_clock::now() + std::chrono::seconds(KRetryS)};
 }
 
 // One capture on the worker; what the main thread needs to hear is posted to it.
@@ -195,14 +313,16 @@ void TNotificator::Run(TJob& job) {
             options = it->second;
     }
     std::string error;
+    const std::string& root = job.Root.empty() ? job.Folder : job.Root;
     try {
-        FProcessor->ProcessChanges(job.Folder, job.Changes, FCleaned.insert(job.Folder).second,
+        FProcessor->ProcessChanges(root, job.Changes, FCleaned.insert(job.Folder).second,
                                    options.Capture);
     } catch (const std::exception& e) {
         error = e.what();
     }
-    if (options.Keep.Thin && !FStopping)
-        ThinAfterCapture(job.Folder, options.Keep);
+    Retry(job, FProcessor->LastFailed());
+    if (options.Keep.Thin && !FStopping && !FCancelRunning)
+        ThinAfterCapture(root, options.Keep);
     Post([this, folder = job.Folder, count = FProcessor->LastCount(), error, direct = job.Direct] {
         if (FOnCaptured)
             FOnCaptured(folder, count);

@@ -47,10 +47,12 @@ public:
     TNotificator(const TNotificator&) = delete;
     TNotificator& operator=(const TNotificator&) = delete;
 
-    // Rebuilds every watch from the list and switches them on, off this thread. A
-    // folder that does not exist now is watched from the moment it is there. Throws
-    // ENotifierError "Maximum of 64 items exceeded" at once; the errors of arming (out
-    // of kernel watches) reach OnWatchError, and then nothing is watched.
+    // Rebuilds every watch from the list and switches them on, off this thread; each
+    // tree is captured whole once it is armed, so nothing written meanwhile is missed.
+    // A folder that does not exist now is watched from the moment it is there. Throws
+    // ENotifierError "Maximum of 64 items exceeded" at once for more than 64 folders
+    // that exist (and nothing is watched); a folder that cannot be armed (refused,
+    // out of kernel watches) reaches OnWatchError and the others are watched.
     void SetFolders(const std::vector<std::string>& folders);
     // Switches the watches on or off; does nothing before the first SetFolders.
     void SetActive(bool value);
@@ -64,6 +66,15 @@ public:
     // Queues a capture of the folder's whole tree (the Add command). Its errors reach
     // OnError every time, not once.
     void CaptureFolder(const std::string& folder);
+    // Ends the captures of the folder and of the folders below it: queued ones are
+    // dropped, a running one stops after its current file and is waited for. Changes
+    // reported later for a folder no longer in the list are dropped too. For a
+    // command that removes the folder's history.
+    void StopFolder(const std::string& folder);
+    // A folder whose capture could not save everything (a full disk, no history
+    // folder) is captured again at the next change in its tree, and after this long
+    // at the latest.
+    static constexpr int KRetryS = 60;
 
     // Called when a capture starts.
     void SetOnCapture(TCaptureEvent handler) { FOnCapture = std::move(handler); }
@@ -77,9 +88,16 @@ public:
     void SetOnError(std::function<void(const std::string& text)> handler) {
         FOnError = std::move(handler);
     }
-    // Called with the error that keeps the folders from being watched.
-    void SetOnWatchError(std::function<void(const std::string& text)> handler) {
+    // Called with the error that keeps a folder from being watched; with an empty
+    // folder when it keeps every folder from being watched.
+    void SetOnWatchError(
+        std::function<void(const std::string& folder, const std::string& text)> handler) {
         FOnWatchError = std::move(handler);
+    }
+    // Called when a folder is armed under a real path other than its own (a link).
+    void
+    SetOnRealPath(std::function<void(const std::string& folder, const std::string& real)> handler) {
+        FOnRealPath = std::move(handler);
     }
     // Whether a controlled folder is gone (and looked for until it is back), and the
     // handler told when one goes or comes back.
@@ -98,15 +116,24 @@ public:
 private:
     struct TJob {
         std::string Folder;
+        std::string Root; // the real path its changes are in; Folder when empty
         TChangeSet Changes;
         bool Direct = false;
     };
+    // What a failed capture left to do, and when it is tried again at the latest.
+    struct TRetry {
+        TJob Job;
+        std::chrono::steady_clock::time_point Due;
+    };
     void FolderChanged(int watchIndex, const TChangeSet& changes);
     void OnWatch(std::function<void()> call);
-    void WatchFailed(const std::exception& error, int generation);
+    void WatchFailed(const std::string& folder, const std::string& text, int generation);
     void Queue(TJob job);
+    bool TakeJob(const std::stop_token& stop, TJob& job);
     void Work(const std::stop_token& stop);
     void Run(TJob& job);
+    void Retry(const TJob& job, const std::set<std::string>& failed);
+    void TellDropped();
     void ThinAfterCapture(const std::string& folder, const TKeepRule& rule);
     void Post(std::function<void()> call);
 
@@ -126,14 +153,19 @@ private:
     std::function<void(const std::string&, const TProcessor::TCount&)> FOnCaptured;
     std::function<void(const std::string&)> FOnError;
     std::function<void(const std::string&, bool)> FOnMissing;
-    std::function<void(const std::string&)> FOnWatchError;
+    std::function<void(const std::string&, const std::string&)> FOnWatchError;
+    std::function<void(const std::string&, const std::string&)> FOnRealPath;
     std::set<std::string> FReportedErrors;
 
     mutable std::mutex FLock;
     std::condition_variable_any FQueued;
     std::deque<TJob> FJobs;
+    std::map<std::string, TRetry> FRetries; // by folder
+    std::set<std::string> FFolders;         // the folders the watch was last given
     std::optional<TProgress> FRunning;
+    std::condition_variable_any FRunEnded;
     std::atomic<bool> FStopping = false;
+    std::atomic<bool> FCancelRunning = false;
     // Folders captured once since the start (the worker's own): the first capture also
     // clears what a killed run left behind.
     std::set<std::string> FCleaned;

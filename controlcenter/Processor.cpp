@@ -31,7 +31,8 @@ public:
     void Walk(int dirFd, std::string path, const TIgnoreRules& above);
     void List(const std::string& folder, const TIgnoreRules& rules);
     bool Stopped() const { return FStopped; }
-    void Finish(std::set<std::string>& reportedNames, TProcessor::TCount& saved);
+    void Finish(std::set<std::string>& reportedNames, TProcessor::TCount& saved,
+                std::set<std::string>& failed);
 
 private:
     void SaveFiles(int dirFd, const TDirListing& listing, const std::string& path,
@@ -43,12 +44,15 @@ private:
     TRevisionWriter FWriter;
     int FWalkError = 0;
     std::string FWalkErrorPath;
+    std::set<std::string> FWalkFailed;
     std::vector<std::string> FLongNames;
     TProcessor::TCount FCount;
     bool FStopped = false;
 };
 
 void TProcessor::TRun::NoteError(int error, const std::string& path) {
+    if (error != 0)
+        FWalkFailed.insert(path);
     if (FWalkError == 0 && error != 0) {
         FWalkError = error;
         FWalkErrorPath = path;
@@ -85,6 +89,7 @@ void TProcessor::TRun::List(const std::string& folder, const TIgnoreRules& rules
 void TProcessor::TRun::SaveFiles(int dirFd, const TDirListing& listing, const std::string& path,
                                  const TIgnoreRules& rules) {
     TRevisionWriter::THistorySlot history;
+    history.Where = path;
     const auto tooLarge = [this](const struct stat& st) {
         return FOptions.MaxFileBytes != 0 &&
                static_cast<std::uint64_t>(st.st_size) > FOptions.MaxFileBytes;
@@ -117,11 +122,14 @@ void TProcessor::TRun::SaveFiles(int dirFd, const TDirListing& listing, const st
     }
 }
 
-void TProcessor::TRun::Finish(std::set<std::string>& reportedNames, TProcessor::TCount& saved) {
+void TProcessor::TRun::Finish(std::set<std::string>& reportedNames, TProcessor::TCount& saved,
+                              std::set<std::string>& failed) {
     // Copies that could not be named are no revisions.
     const std::size_t unplaced = FWriter.Wait();
     FCount.Revisions -= std::min<std::uint64_t>(FCount.Revisions, unplaced);
     saved = FCount;
+    failed = FWriter.FailedFolders();
+    failed.insert(FWalkFailed.begin(), FWalkFailed.end());
     FWriter.Finish();
     if (FWalkError != 0)
         throw EInOutError(FWalkError, EInOutError::TextFor(FWalkError) + ":\n" + FWalkErrorPath);
@@ -142,12 +150,13 @@ void TProcessor::TRun::Finish(std::set<std::string>& reportedNames, TProcessor::
 }
 
 void TProcessor::Finish(TRun& run) {
-    run.Finish(FReportedNames, FLastCount);
+    run.Finish(FReportedNames, FLastCount, FLastFailed);
 }
 
 void TProcessor::ProcessFolder(const std::string& folder, bool cleanLeftovers,
                                const TOptions& options) {
     FLastCount = {};
+    FLastFailed.clear();
     const TFileHandle root = OpenFolder(folder);
     if (!root)
         return;
@@ -206,6 +215,7 @@ void TProcessor::ProcessChanges(const std::string& folder, const TChangeSet& cha
     };
     const std::string root = plain(folder);
     FLastCount = {};
+    FLastFailed.clear();
     TRun run(*this, cleanLeftovers, options);
     for (const std::string& changed : changes.Folders) {
         if (run.Stopped())

@@ -43,6 +43,9 @@ public:
                         bool cleanLeftovers = false, const TOptions& options = {});
     // What the last run added, whether or not it ended in an error.
     const TCount& LastCount() const { return FLastCount; }
+    // The folders where the last run could not save every revision (no history
+    // folder, a full disk, a folder it could not list), to be tried again.
+    const std::set<std::string>& LastFailed() const { return FLastFailed; }
     // The files the running (or last) run has looked at.
     std::size_t Checked() const { return FChecked.load(std::memory_order_relaxed); }
 
@@ -59,6 +62,7 @@ private:
 
     std::set<std::string> FReportedNames;
     TCount FLastCount;
+    std::set<std::string> FLastFailed;
     std::atomic<std::size_t> FChecked = 0;
 };
 

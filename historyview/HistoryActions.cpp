@@ -7,17 +7,25 @@
 #include "revstore/Stamp.h"
 
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnel {
 
 void THistoryActions::Revert(const std::string& revision, const std::string& workingCopy) {
+    // The version kept is the one replaced: a save made in between stops the revert.
+    struct stat seen {};
+    std::optional<struct stat> expected;
+    if (::lstat(workingCopy.c_str(), &seen) == 0)
+        expected = seen;
     try {
         SaveRevision(workingCopy);
     } catch (const EInOutError& error) {
         throw ECurrentNotKept(error.ErrorCode(), error.what());
     }
-    TFileCopier().CopyReplace(revision, workingCopy);
+    TFileCopier copier;
+    copier.BeforeReplace = BeforeReplace;
+    copier.CopyReplaceUnchanged(revision, workingCopy, expected);
     // The revert's own time, to the even second as stamps count it.
     const std::time_t now = std::time(nullptr);
     try {

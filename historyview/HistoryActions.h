@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/FileOps.h"
 #include "platform/IOError.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,8 +25,11 @@ public:
     // Keeps the working copy's current content as a revision (so that every revert
     // can itself be reverted; ECurrentNotKept when that fails, and nothing changes),
     // then copies the revision over it and stamps it with the revert's own time, so
-    // the capture keeps it as a new revision; EInOutError when the copy fails.
+    // the capture keeps it as a new revision; EInOutError when the copy fails, and
+    // ETargetChanged (nothing replaced) when the file was saved again meanwhile.
     void Revert(const std::string& revision, const std::string& workingCopy);
+    // Seam for tests: called right before the working copy is replaced.
+    std::function<void()> BeforeReplace;
     // Copies an entry to a path the user chose; EInOutError when it fails.
     void SaveAs(const std::string& entry, const std::string& target);
     // Copies a revision into the private temporary folder under its working file's

@@ -991,6 +991,11 @@ void TMainForm::RevertTo(const std::string& revision, const std::string& working
                              "nothing was replaced.\n%1")
                               .arg(QString::fromStdString(error.what())),
                           QMessageBox::Ok);
+    } catch (const ETargetChanged&) {
+        TMessageBox::Show(this, QMessageBox::Critical, tr("Failed to revert"),
+                          tr("The file was saved again while it was being reverted, so "
+                             "nothing was replaced. Its new version is kept."),
+                          QMessageBox::Ok);
     } catch (const EInOutError&) {
         TMessageBox::Show(this, QMessageBox::Critical, tr("Failed to revert"),
                           tr("Failed to revert.File may be locked by application.\n"

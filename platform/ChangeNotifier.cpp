@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace tarnel {
@@ -25,6 +27,10 @@ std::string InvalidPathText(const std::string& path, int index) {
     if (const auto at = text.find("%1"); at != std::string::npos)
         text.replace(at, 2, path);
     return text;
+}
+
+std::string Joined(const std::string& message, const std::string& path) {
+    return message + ":\n" + path;
 }
 
 } // namespace
@@ -49,134 +55,205 @@ TChangeNotifier::~TChangeNotifier() {
 
 void TChangeNotifier::CheckWatchCount(std::size_t count) {
     if (count > KMaxWatches)
-        throw ENotifierError(
-            QCoreApplication::translate("TChangeNotifier", "Maximum of %1 items exceeded")
-                .arg(KMaxWatches)
-                .toStdString());
+        throw ENotifierError(MaxWatchesText());
 }
 
+std::string TChangeNotifier::MaxWatchesText() {
+    return QCoreApplication::translate("TChangeNotifier", "Maximum of %1 items exceeded")
+        .arg(KMaxWatches)
+        .toStdString();
+}
+
+// Folders that do not exist when they are added do not count toward the limit.
 void TChangeNotifier::AddWatch(const std::string& folder) {
-    CheckWatchCount(FWatches.size() + 1);
-    FWatches.push_back({folder, false});
+    const bool exists = DirectoryExists(folder);
+    if (exists)
+        CheckWatchCount(FExistingAtAdd + 1);
+    FExistingAtAdd += exists ? 1 : 0;
+    TWatch watch;
+    watch.Path = folder;
+    FWatches.push_back(std::move(watch));
 }
 
 std::size_t TChangeNotifier::KernelWatchCount() const {
     return FTree ? FTree->Count() : 0;
 }
 
+std::vector<int> TChangeNotifier::PendingIndexes() const {
+    std::vector<int> indexes;
+    for (const auto& [index, changes] : FPending)
+        indexes.push_back(index);
+    return indexes;
+}
+
+std::size_t TChangeNotifier::ReturnWatchCount() const {
+    return FReturn ? FReturn->KernelWatchCount() : 0;
+}
+
 void TChangeNotifier::SetActive(bool value) {
     if (value == FActive)
         return;
+    FActive = value;
     if (!value) {
-        FActive = false;
-        UpdateReturnCheck();
+        FReturn.reset();
         return;
     }
-    try {
-        for (int i = 0; i < Count(); ++i)
-            if (FWatches[i].Path.empty())
-                throw ENotifierError(InvalidPathText(FWatches[i].Path, i));
-        for (int i = 0; i < Count(); ++i) {
-            TWatch& watch = FWatches[i];
-            const bool wasMissing = watch.Missing;
-            SetMissing(i, !watch.Armed && !DirectoryExists(watch.Path));
-            if (watch.Armed || watch.Missing)
-                continue;
-            Arm(i);
-            if (wasMissing) // back while we were off: captured whole
-                AddWhole(i);
-        }
-    } catch (...) {
-        DisarmAll();
-        throw;
+    for (int i = 0; i < Count(); ++i) {
+        TWatch& watch = FWatches[i];
+        if (!watch.Armed && watch.Error.empty())
+            TryArm(i);
     }
-    FActive = true;
-    UpdateReturnCheck();
-    if (!FPending.empty())
-        ScheduleDelivery();
+    // The walks of the trees just armed start at once, before anything else is said.
+    const std::shared_ptr<bool> alive = FAlive;
+    for (std::size_t n = FPending.size(); *alive && FActive && n > 0; --n)
+        Deliver();
 }
 
 void TChangeNotifier::SetMissing(int index, bool missing) {
+    if (missing && FActive && !Return().Await(index, FWatches[index].Path))
+        missing = false; // back already: the caller arms it
+    if (!missing && FReturn)
+        FReturn->Forget(index);
     if (std::exchange(FWatches[index].Missing, missing) != missing && OnMissing)
         OnMissing(index, missing);
 }
 
-// Looks for missing folders only while there are any: otherwise nothing wakes.
-void TChangeNotifier::UpdateReturnCheck() {
-    const bool missing = FActive && std::any_of(FWatches.begin(), FWatches.end(),
-                                                [](const TWatch& w) { return w.Missing; });
-    if (!missing) {
-        FReturnCheck.reset();
-        return;
+TReturnWatch& TChangeNotifier::Return() {
+    if (!FReturn) {
+        FReturn = std::make_unique<TReturnWatch>();
+        FReturn->OnMaybeBack = [this](const std::vector<int>& keys) { CheckReturns(keys); };
     }
-    if (FReturnCheck)
-        return;
-    FReturnCheck = std::make_unique<QTimer>();
-    FReturnCheck->setInterval(KReturnCheckMs);
-    QObject::connect(FReturnCheck.get(), &QTimer::timeout, FContext.get(),
-                     [this] { CheckReturns(); });
-    FReturnCheck->start();
+    return *FReturn;
+}
+
+// Arms a folder that exists, or waits for it to come back. One folder's failure (the
+// system refuses it, no watch left) is told for that folder and leaves the others
+// watched.
+void TChangeNotifier::TryArm(int index) {
+    TWatch& watch = FWatches[index];
+    for (int tries = 0; tries < 2 && !watch.Armed; ++tries) {
+        if (!DirectoryExists(watch.Path)) {
+            SetMissing(index, true);
+            if (watch.Missing)
+                return;
+        }
+        try {
+            Arm(index);
+        } catch (const ENotifierError& error) {
+            if (watch.Path.empty() || DirectoryExists(watch.Path)) {
+                Fail(index, watch.Path.empty() ? InvalidPathText(watch.Path, index) : error.what());
+                return;
+            }
+            // Gone while it was being armed: waited for like any other.
+        }
+    }
+    if (watch.Armed)
+        SetMissing(index, false);
+}
+
+void TChangeNotifier::Fail(int index, const std::string& text) {
+    FWatches[index].Error = text;
+    if (OnError)
+        OnError(index, text);
 }
 
 // A folder that is back is watched again and counts as changed, so it is captured whole.
-void TChangeNotifier::CheckReturns() {
-    for (int i = 0; i < Count(); ++i) {
-        TWatch& watch = FWatches[i];
-        if (!watch.Missing || !DirectoryExists(watch.Path))
-            continue;
-        try {
-            Arm(i);
-        } catch (const ENotifierError&) {
-            continue; // out of watches: looked for again next time
-        }
-        SetMissing(i, false);
-        AddWhole(i);
-    }
-    UpdateReturnCheck();
+void TChangeNotifier::CheckReturns(const std::vector<int>& keys) {
+    for (const int index : keys)
+        if (index < Count() && FWatches[index].Missing && FActive)
+            TryArm(index);
     if (FActive && !FPending.empty())
         ScheduleDelivery();
 }
 
+// The tree is watched under the folder's real path, found once here: a controlled
+// folder may be a link.
 void TChangeNotifier::Arm(int index) {
     TWatch& watch = FWatches[index];
+    if (watch.Path.empty())
+        throw ENotifierError(InvalidPathText(watch.Path, index));
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(watch.Path.c_str(), nullptr),
+                                                           &std::free);
+    if (!real)
+        throw ENotifierError(Joined(std::strerror(errno), watch.Path));
+    const std::uint64_t free = ~FUsedRoots;
+    if (free == 0)
+        throw ENotifierError(MaxWatchesText());
+    const std::uint64_t bit = free & (~free + 1);
     if (!FTree) {
-        FTree = std::make_unique<TKernelTree>(watch.Path, FSkip);
+        FTree = std::make_unique<TKernelTree>(real.get(), FSkip);
         FReadNotifier = std::make_unique<QSocketNotifier>(FTree->Fd(), QSocketNotifier::Read);
         QObject::connect(FReadNotifier.get(), &QSocketNotifier::activated, FContext.get(),
                          [this] { ReadEvents(); });
     }
-    FTree->AddTree(watch.Path, std::uint64_t{1} << index, true, TKernelTree::KArmThreads);
+    try {
+        FTree->AddTree(real.get(), bit, true, TKernelTree::KArmThreads);
+    } catch (...) {
+        FTree->RemoveRoot(bit);
+        throw;
+    }
+    FUsedRoots |= bit;
+    watch.Real = real.get();
+    watch.Root = bit;
     watch.Armed = true;
-    // What changed while nothing watched is found by walking the whole tree at its
-    // first report.
-    watch.WholeNext = true;
+    // What changed while nothing watched is found by walking the whole tree, at once.
+    AddWhole(index);
+}
+
+void TChangeNotifier::Disarm(int index) {
+    TWatch& watch = FWatches[index];
+    if (!watch.Armed)
+        return;
+    if (FTree)
+        FTree->RemoveRoot(watch.Root);
+    FUsedRoots &= ~watch.Root;
+    watch.Root = 0;
+    watch.Armed = false;
 }
 
 void TChangeNotifier::DisarmAll() {
+    FReturn.reset();
     FReadNotifier.reset();
     FTree.reset();
-    for (TWatch& watch : FWatches)
+    for (TWatch& watch : FWatches) {
         watch.Armed = false;
+        watch.Root = 0;
+    }
+    FUsedRoots = 0;
     FPending.clear();
     FWriting.clear();
     FActive = false;
-    FReturnCheck.reset();
+}
+
+// Events were lost: folders made or renamed meanwhile are unknown to the watch, so
+// every tree is armed anew (and walked whole).
+void TChangeNotifier::RearmAll() {
+    for (int i = 0; i < Count(); ++i)
+        Disarm(i);
+    FWriting.clear();
+    for (int i = 0; i < Count(); ++i)
+        if (FWatches[i].Error.empty() && !FWatches[i].Missing)
+            TryArm(i);
 }
 
 void TChangeNotifier::ReadEvents() {
     if (!FTree)
         return;
     TKernelTree::TEvents events = FTree->Read();
+    if (events.Overflow) {
+        RearmAll();
+        if (FActive && !FPending.empty())
+            ScheduleDelivery();
+        return;
+    }
     for (const std::string& gone : events.GoneFolders)
         for (int i = 0; i < Count(); ++i)
-            if (FWatches[i].Armed && FWatches[i].Path == gone) {
+            if (FWatches[i].Armed && FWatches[i].Real == gone) {
                 // A watched folder deleted or moved away: it stops being watched now
-                // and is looked for until it is back.
-                FTree->RemoveRoot(std::uint64_t{1} << i);
-                FWatches[i].Armed = false;
-                SetMissing(i, true);
+                // and is waited for until it is back.
+                Disarm(i);
+                TryArm(i);
             }
-    UpdateReturnCheck();
     const auto now = std::chrono::steady_clock::now();
     for (const auto& [file, closed] : events.Writes) {
         if (closed)
@@ -187,14 +264,9 @@ void TChangeNotifier::ReadEvents() {
     for (int i = 0; i < Count(); ++i) {
         if (!FWatches[i].Armed)
             continue;
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if (events.Overflow) {
-            AddWhole(i);
-            continue;
-        }
         TChangeSet changes;
         for (const TKernelTree::TChange& change : events.Changes)
-            if ((change.Roots & bit) != 0)
+            if ((change.Roots & FWatches[i].Root) != 0)
                 (change.Tree ? changes.Trees : changes.Folders).insert(change.Folder);
         if (!changes.Empty())
             AddPending(i, changes);
@@ -230,37 +302,80 @@ void TChangeNotifier::ScheduleDelivery() {
     FDelivery->start(static_cast<int>(wait));
 }
 
-// A file being written is reported once it is closed, or once its writes stop or have
-// gone on too long.
-bool TChangeNotifier::HeldByWriters() {
+// The folders whose reports wait for a file being written in them: until it is
+// closed, its writes stop for KWriteQuietMs, or KWriteHoldMs have passed since its
+// first write (a limit that later writes do not renew).
+std::set<std::string> TChangeNotifier::HeldFolders() {
     using std::chrono::milliseconds;
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(FWriting, [now](const auto& writing) {
-        return now - writing.second.Last > milliseconds(KWriteQuietMs) ||
-               now - writing.second.First > milliseconds(KWriteHoldMs);
+        return now - writing.second.Last > milliseconds(KWriteQuietMs);
     });
-    return !FWriting.empty();
+    std::set<std::string> held;
+    for (const auto& [file, writing] : FWriting)
+        if (now - writing.First <= milliseconds(KWriteHoldMs))
+            held.emplace(FolderOf(file));
+    return held;
 }
 
-// Reports the first watch in order that has pending changes. What its report covers
-// is settled for the other watches too (a folder inside another is in both trees).
+// Takes out of changes what a file being written holds back, leaving it in `kept`. A
+// whole walk is not held: the close that ends the hold is a change of its own.
+void TChangeNotifier::SplitHeld(TChangeSet& changes, const std::set<std::string>& held,
+                                TChangeSet& kept) {
+    if (changes.Whole || held.empty())
+        return;
+    for (auto it = changes.Folders.begin(); it != changes.Folders.end();)
+        if (held.contains(*it)) {
+            kept.Folders.insert(*it);
+            it = changes.Folders.erase(it);
+        } else {
+            ++it;
+        }
+    for (auto it = changes.Trees.begin(); it != changes.Trees.end();)
+        if (std::any_of(held.begin(), held.end(),
+                        [&](const std::string& folder) { return IsAtOrBelow(folder, *it); })) {
+            kept.Trees.insert(*it);
+            it = changes.Trees.erase(it);
+        } else {
+            ++it;
+        }
+}
+
+// Reports the first watch in order that has pending changes not held back by a file
+// being written. What its report covers is settled for the other watches too (a
+// folder inside another is in both trees).
 void TChangeNotifier::Deliver() {
     if (!FActive || FPending.empty())
         return;
-    if (HeldByWriters()) {
-        FDelivery->start(std::max(FQuietMs, 1));
+    const std::set<std::string> held = HeldFolders();
+    int index = -1;
+    TChangeSet changes;
+    for (auto it = FPending.begin(); it != FPending.end() && index < 0;) {
+        TChangeSet kept;
+        changes = it->second;
+        SplitHeld(changes, held, kept);
+        if (changes.Empty()) {
+            ++it;
+            continue;
+        }
+        index = it->first;
+        if (kept.Empty())
+            it = FPending.erase(it);
+        else
+            it->second = std::move(kept);
+    }
+    if (index < 0) {
+        FDelivery->start(std::max(FQuietMs, 1)); // all held: look again soon
         return;
     }
-
-    const int index = FPending.begin()->first;
-    TChangeSet changes = std::move(FPending.begin()->second);
-    FPending.erase(FPending.begin());
-    if (std::exchange(FWatches[index].WholeNext, false))
-        changes = TChangeSet{true, {}, {}};
-    const std::string& root = FWatches[index].Path;
+    const std::string& root = FWatches[index].Real;
     for (auto it = FPending.begin(); it != FPending.end();) {
+        if (it->first == index) {
+            ++it;
+            continue;
+        }
         TChangeSet& other = it->second;
-        const bool coveredWhole = changes.Whole && IsAtOrBelow(FWatches[it->first].Path, root);
+        const bool coveredWhole = changes.Whole && IsAtOrBelow(FWatches[it->first].Real, root);
         for (auto* set : {&other.Folders, &other.Trees})
             std::erase_if(*set, [&](const std::string& path) {
                 return changes.Whole
@@ -273,7 +388,7 @@ void TChangeNotifier::Deliver() {
     if (OnChange)
         OnChange(index, changes);
     if (*alive && FActive && !FPending.empty())
-        FDelivery->start(0);
+        FDelivery->start(held.empty() ? 0 : std::max(FQuietMs, 1));
 }
 
 } // namespace tarnel

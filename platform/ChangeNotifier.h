@@ -2,6 +2,7 @@
 
 #include "platform/KernelTree.h"
 #include "platform/NotifierError.h"
+#include "platform/ReturnWatch.h"
 
 #include <chrono>
 #include <cstdint>
@@ -42,16 +43,19 @@ struct TChangeSet {
 //
 // Events are gathered for a short quiet period before a report, so that the events of
 // one save (a write and its close, a temporary file renamed over the old one) make one
-// report; a file being written holds its report back until it is closed, or until
-// it has had no write for KWriteQuietMs (setting a file's time alone looks like a
-// write that is never closed), and for KWriteHoldMs at most (a log file may be
+// report; a file being written holds back the report of its own folder (no other)
+// until it is closed, or until it has had no write for KWriteQuietMs (setting a
+// file's time alone looks like a write that is never closed), and for KWriteHoldMs
+// after its first write at most, which later writes do not renew (a log file may be
 // written for days).
 //
 // Switched off, nothing is delivered but changes are still gathered; switching on
 // delivers what was gathered, one report per watched folder however many changes
-// came. Nothing polls: when nothing changes the program sleeps.
+// came. Nothing polls: when nothing changes the program sleeps. When the kernel's
+// queue overflows, every tree is armed anew and reported changed whole.
 class TChangeNotifier {
 public:
+    // Watched folders that exist, at once.
     static constexpr int KMaxWatches = 64;
 
     explicit TChangeNotifier(TKernelTree::TSkipName skip = {});
@@ -59,24 +63,30 @@ public:
     TChangeNotifier(const TChangeNotifier&) = delete;
     TChangeNotifier& operator=(const TChangeNotifier&) = delete;
 
-    // Adds a folder to watch; ENotifierError "Maximum of 64 items exceeded" past 64.
+    // Adds a folder to watch; ENotifierError "Maximum of 64 items exceeded" for the
+    // 65th that exists (folders that do not exist do not count).
     void AddWatch(const std::string& folder);
     // The same error for a number of folders past the limit.
     static void CheckWatchCount(std::size_t count);
     int Count() const { return static_cast<int>(FWatches.size()); }
     const std::string& Folder(int index) const { return FWatches.at(index).Path; }
+    // The real path the folder was watched under when it was armed (a controlled
+    // folder may be a link); empty while it is not watched.
+    const std::string& RealPath(int index) const { return FWatches.at(index).Real; }
 
     bool Active() const { return FActive; }
-    // On: folders not yet under watch get their kernel watches; a folder that does
-    // not exist is missing (an empty path is refused with ENotifierError, and then
-    // nothing is watched any more). Off: returns at once; nothing more is delivered
-    // until switched on again.
+    // On: folders not yet under watch get their kernel watches, and each tree armed
+    // is reported changed whole at once, before this returns; a folder that does not
+    // exist is missing. A folder that cannot be watched (an empty path, one the
+    // system refuses, no kernel watch left) is told to OnError and the others are
+    // watched. Off: returns at once; nothing more is delivered until switched on
+    // again.
     void SetActive(bool value);
     // A watched folder that is gone (deleted, moved away, its disk unmounted). The
-    // others go on being watched; while one is missing, its path is looked for every
-    // KReturnCheckMs, and when it is back it is watched again and reported changed.
+    // others go on being watched; while one is missing, the nearest folder above it
+    // and the mount table are watched, and when it is back it is watched again and
+    // reported changed.
     bool Missing(int index) const { return FWatches.at(index).Missing; }
-    static constexpr int KReturnCheckMs = 2000;
 
     static constexpr int KQuietMs = 20;
     // For measurements: another quiet period (0 reports at the next turn of the loop).
@@ -85,39 +95,56 @@ public:
     static constexpr int KWriteQuietMs = 500;
     static constexpr int KWriteHoldMs = 3000;
 
-    // Called with the index of the watch whose tree changed and what changed in it.
+    // Called with the index of the watch whose tree changed and what changed in it,
+    // in the paths of its real folder.
     std::function<void(int index, const TChangeSet& changes)> OnChange;
     // Called when a watched folder goes missing or is back.
     std::function<void(int index, bool missing)> OnMissing;
+    // Called when a folder cannot be watched, with the reason.
+    std::function<void(int index, const std::string& text)> OnError;
 
-    // The number of kernel watches in use (for tests and measurements).
+    // The number of kernel watches in use (for tests and measurements): of the trees,
+    // and of the folders above missing ones.
     std::size_t KernelWatchCount() const;
+    std::size_t ReturnWatchCount() const;
+    // The watches with changes not yet reported.
+    std::vector<int> PendingIndexes() const;
 
 private:
     struct TWatch {
         std::string Path;
+        std::string Real;
+        std::uint64_t Root = 0; // its bit in the kernel tree's nodes while armed
         bool Armed = false;
         bool Missing = false;
-        bool WholeNext = false;
+        std::string Error;
     };
+    static std::string MaxWatchesText();
+    TReturnWatch& Return();
+    void TryArm(int index);
     void Arm(int index);
+    void Disarm(int index);
     void DisarmAll();
+    void RearmAll();
+    void Fail(int index, const std::string& text);
     void ReadEvents();
     void AddPending(int index, const TChangeSet& changes);
     void AddWhole(int index);
     void ScheduleDelivery();
     void Deliver();
-    bool HeldByWriters();
-    void CheckReturns();
-    void UpdateReturnCheck();
+    std::set<std::string> HeldFolders();
+    static void SplitHeld(TChangeSet& changes, const std::set<std::string>& held, TChangeSet& kept);
+    void CheckReturns(const std::vector<int>& keys);
     void SetMissing(int index, bool missing);
 
     TKernelTree::TSkipName FSkip;
     std::unique_ptr<QObject> FContext; // receives the queued deliveries
     std::vector<TWatch> FWatches;
+    std::size_t FExistingAtAdd = 0;
+    std::uint64_t FUsedRoots = 0;
     std::unique_ptr<TKernelTree> FTree;
     std::unique_ptr<QSocketNotifier> FReadNotifier;
-    std::unique_ptr<QTimer> FReturnCheck;
+    std::unique_ptr<TReturnWatch> FReturn;
     std::unique_ptr<QTimer> FDelivery;
     std::chrono::steady_clock::time_point FFirstEvent;
     // What is pending for each watch, by index.

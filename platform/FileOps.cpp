@@ -357,6 +357,28 @@ TCopyResult TFileCopier::CopyNoReplace(const std::string& source, const std::str
 }
 
 void TFileCopier::CopyReplace(const std::string& source, const std::string& target) {
+    Replace(source, target, std::nullopt);
+}
+
+void TFileCopier::CopyReplaceUnchanged(const std::string& source, const std::string& target,
+                                       const std::optional<struct stat>& expected) {
+    Replace(source, target, expected);
+}
+
+namespace {
+
+bool SameTarget(const std::optional<struct stat>& expected, int dirFd, const char* name) {
+    struct stat now {};
+    const bool there = ::fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) == 0;
+    return expected ? there && SameVersion(now, *expected) : !there;
+}
+
+} // namespace
+
+// With `expected`, the copy and the target change places, and the old target is
+// checked where it now stands: a save made meanwhile is put back, never lost.
+void TFileCopier::Replace(const std::string& source, const std::string& target,
+                          const std::optional<std::optional<struct stat>>& expected) {
     TFileHandle in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!in || ::fstat(in.Get(), &st) != 0)
@@ -364,21 +386,54 @@ void TFileCopier::CopyReplace(const std::string& source, const std::string& targ
     if (!S_ISREG(st.st_mode))
         throw EInOutError(EINVAL);
     const TPathInFolder dst = OpenParent(target);
+    const int dirFd = dst.Folder.Get();
+    const char* name = dst.Name.c_str();
     struct stat old {};
-    if (::fstatat(dst.Folder.Get(), dst.Name.c_str(), &old, 0) == 0) {
+    if (::fstatat(dirFd, name, &old, 0) == 0) {
         if (old.st_dev == st.st_dev && old.st_ino == st.st_ino)
             throw EInOutError(EINVAL);
         if ((old.st_mode & 0222) == 0 || S_ISDIR(old.st_mode))
             throw EInOutError(EACCES);
     }
     TTemporary temporary;
-    const TCopyResult written = WriteTemporary(in.Get(), st, dst.Folder.Get(), temporary);
+    const TCopyResult written = WriteTemporary(in.Get(), st, dirFd, temporary);
     if (written != TCopyResult::Copied)
         throw EInOutError(written == TCopyResult::SourceChanged ? EAGAIN : EIO);
-    if (::renameat(dst.Folder.Get(), temporary.Name.c_str(), dst.Folder.Get(), dst.Name.c_str()) !=
-        0)
-        ThrowLastError();
-    temporary.Placed = true;
+    if (BeforeReplace)
+        BeforeReplace();
+    const char* copy = temporary.Name.c_str();
+    if (!expected) {
+        if (::renameat(dirFd, copy, dirFd, name) != 0)
+            ThrowLastError();
+        temporary.Placed = true;
+        return;
+    }
+    const std::optional<struct stat>& seen = *expected;
+    if (!seen) { // no file was there: none may be replaced
+        if (::renameat2(dirFd, copy, dirFd, name, RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST)
+                throw ETargetChanged(target);
+            ThrowLastError();
+        }
+        temporary.Placed = true;
+        return;
+    }
+    if (::renameat2(dirFd, copy, dirFd, name, RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            ThrowLastError();
+        // No exchange on this file system: the nearest check is right before.
+        if (!SameTarget(seen, dirFd, name))
+            throw ETargetChanged(target);
+        if (::renameat(dirFd, copy, dirFd, name) != 0)
+            ThrowLastError();
+        temporary.Placed = true;
+        return;
+    }
+    // The old target now stands at the temporary name, which goes with it.
+    if (!SameTarget(seen, dirFd, copy)) {
+        ::renameat2(dirFd, copy, dirFd, name, RENAME_EXCHANGE);
+        throw ETargetChanged(target);
+    }
 }
 
 void WriteWholeFile(const std::string& path, std::string_view data) {

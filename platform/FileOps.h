@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/FileHandle.h"
+#include "platform/IOError.h"
+
+#include <cerrno>
 
 #include <ctime>
 #include <functional>
@@ -45,6 +48,13 @@ std::optional<std::string> ReadRegularFile(const std::string& path);
 
 enum class TCopyResult { Copied, Exists, SourceChanged, Failed };
 
+// The file to be replaced is no longer the version the caller saw.
+class ETargetChanged : public EInOutError {
+public:
+    explicit ETargetChanged(const std::string& path)
+        : EInOutError(EBUSY, "changed meanwhile: " + path) {}
+};
+
 // Copies files through a hidden temporary file in the target folder, so a target name
 // only ever shows a complete copy. Remembers which kernel copy method works, so a run
 // over many files does not ask again for each.
@@ -68,6 +78,13 @@ public:
     // Replaces target atomically: it is either the old file or the whole copy.
     // EInOutError when the target is the source itself, is read-only, or the copy fails.
     void CopyReplace(const std::string& source, const std::string& target);
+    // The same, only while the target is still the version the caller saw (device,
+    // inode, size, last-write time; none for no file there), checked as it is swapped
+    // for the copy: ETargetChanged, and the target left as it is, when it is not.
+    void CopyReplaceUnchanged(const std::string& source, const std::string& target,
+                              const std::optional<struct stat>& expected);
+    // Seam for tests: called right before the target is replaced.
+    std::function<void()> BeforeReplace;
 
     // Seams for tests: called once the data is written, before the source is checked
     // again; and the file systems without a no-replace rename, which take a hard link.
@@ -79,6 +96,8 @@ private:
     bool CopyData(int in, int out, const struct stat& st);
     bool CopyRange(int in, int out, off_t length);
     bool CopySparse(int in, int out, const struct stat& st);
+    void Replace(const std::string& source, const std::string& target,
+                 const std::optional<std::optional<struct stat>>& expected);
     TCopyResult WriteTemporary(int in, const struct stat& expected, int dstDirFd,
                                TTemporary& temporary);
 

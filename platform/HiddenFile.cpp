@@ -3,6 +3,7 @@
 #include "platform/FileHandle.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace tarnel {
 
@@ -10,10 +11,21 @@ namespace {
 
 constexpr std::size_t KHiddenFileLimit = 1024 * 1024;
 
+// Opens the folder's ".hidden" without blocking (a FIFO of that name waits for
+// a peer otherwise), and only when it is a regular file.
+TFileHandle OpenHiddenFile(int dirFd, int flags) {
+    TFileHandle file(
+        ::openat(dirFd, ".hidden", flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644));
+    struct stat st {};
+    if (file && (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)))
+        file.Reset();
+    return file;
+}
+
 } // namespace
 
 std::string ReadHiddenFile(int dirFd) {
-    TFileHandle fd(::openat(dirFd, ".hidden", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const TFileHandle fd = OpenHiddenFile(dirFd, O_RDONLY);
     std::string data;
     if (!fd)
         return data;
@@ -46,8 +58,7 @@ void HideInFolder(int folderFd, const char* name) {
     for (const std::string_view present : HiddenLines(text))
         if (present == line)
             return;
-    TFileHandle file(::openat(folderFd, ".hidden",
-                              O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const TFileHandle file = OpenHiddenFile(folderFd, O_WRONLY | O_CREAT | O_APPEND);
     if (!file)
         return;
     std::string addition = (text.empty() || text.back() == '\n') ? "" : "\n";

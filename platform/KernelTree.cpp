@@ -338,7 +338,7 @@ void TKernelTree::Handle(const inotify_event& ev, TEvents& events) {
     TNode& node = it->second;
     const std::string name = ev.len > 0 ? std::string(ev.name) : std::string();
     if (name.empty()) {
-        if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF))
+        if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))
             events.GoneFolders.push_back(node.Path);
         return;
     }

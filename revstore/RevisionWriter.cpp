@@ -80,10 +80,15 @@ public:
         FChanged.notify_all();
     }
     // Waits until every batch handed over is done; the number of copies that could not
-    // be named.
-    std::size_t Wait() {
+    // be named, the folders they were of, and the first error.
+    std::size_t Wait(std::set<std::string>& folders, int& firstError, std::string& where) {
         std::unique_lock lock(FMutex);
         FChanged.wait(lock, [this] { return FWaiting.empty() && !FBusy; });
+        folders.insert(FUnplacedFolders.begin(), FUnplacedFolders.end());
+        if (firstError == 0 && FFirstError != 0) {
+            firstError = FFirstError;
+            where = FFirstWhere;
+        }
         return FUnplaced;
     }
 
@@ -101,31 +106,41 @@ private:
                 FBusy = true;
                 FChanged.notify_all();
             }
-            const std::size_t unplaced = Place(batch);
+            Place(batch);
             const std::lock_guard lock(FMutex);
-            FUnplaced += unplaced;
             FBusy = false;
             FChanged.notify_all();
         }
     }
 
-    std::size_t Place(const std::vector<TPending>& batch) {
+    void Place(const std::vector<TPending>& batch) {
         // One flush for each disk the batch wrote to.
         std::set<dev_t> flushed;
         bool synced = true;
+        int error = 0;
         for (const TPending& pending : batch) {
             struct stat st {};
-            if (::fstat(pending.Folder->Get(), &st) == 0 && flushed.insert(st.st_dev).second)
-                synced = FSyncDisk(pending.Folder->Get()) == 0 && synced;
+            if (::fstat(pending.Folder->Get(), &st) == 0 && flushed.insert(st.st_dev).second &&
+                FSyncDisk(pending.Folder->Get()) != 0) {
+                synced = false;
+                error = errno != 0 ? errno : EIO;
+            }
         }
-        std::size_t unplaced = 0;
         for (const TPending& pending : batch) {
             if (!synced)
                 ::unlinkat(pending.Folder->Get(), pending.Temporary.c_str(), 0);
+            errno = 0;
             const TCopyResult placed = synced ? PlaceOne(pending) : TCopyResult::Failed;
-            unplaced += placed != TCopyResult::Copied && placed != TCopyResult::Exists;
+            if (placed == TCopyResult::Copied || placed == TCopyResult::Exists)
+                continue;
+            const std::lock_guard lock(FMutex);
+            ++FUnplaced;
+            FUnplacedFolders.insert(pending.Where);
+            if (FFirstError == 0) {
+                FFirstError = synced ? (errno != 0 ? errno : EIO) : error;
+                FFirstWhere = pending.Where;
+            }
         }
-        return unplaced;
     }
 
     // A name another run gave the same bytes meanwhile counts as placed; one it gave
@@ -158,6 +173,9 @@ private:
     std::vector<TPending> FWaiting;
     bool FBusy = false;
     std::size_t FUnplaced = 0;
+    std::set<std::string> FUnplacedFolders;
+    int FFirstError = 0;
+    std::string FFirstWhere;
     bool FStop = false;
     std::thread FThread; // last: started once everything it uses exists
 };
@@ -177,18 +195,32 @@ bool TRevisionWriter::OpenHistory(int dirFd, THistorySlot& history) {
     if (folder && FCleanLeftovers)
         CleanLeftovers(folder.Get());
     if (!folder && ::mkdirat(dirFd, name, 0700) == 0) {
-        // Readable by whoever may read the folder it is in, and by nobody else.
-        struct stat parent {};
-        if (::fstat(dirFd, &parent) == 0)
-            ::fchmodat(dirFd, name, parent.st_mode & KPermissionBits, 0);
-        HideInFolder(dirFd, name);
+        // Readable by whoever may read the folder it is in, and by nobody else; in a
+        // folder everyone may write to, files stay their owners' to delete. Set on
+        // the folder opened, never on whatever a name might be swapped for.
         folder = OpenFolderAt(dirFd, name);
+        struct stat parent {};
+        if (folder && ::fstat(dirFd, &parent) == 0)
+            ::fchmod(folder.Get(), parent.st_mode & (KPermissionBits | S_ISVTX));
+        HideInFolder(dirFd, name);
     }
-    if (!folder && !FFirstError)
-        FFirstError = errno;
+    if (!folder)
+        NoteFailed(history, errno, false);
     if (folder)
         history.Folder = std::make_shared<TFileHandle>(std::move(folder));
     return static_cast<bool>(history.Folder);
+}
+
+void TRevisionWriter::NoteFailed(const THistorySlot& history, int error, bool named) {
+    FFailed.insert(history.Where);
+    if (!FFirstError) {
+        FFirstError = error != 0 ? error : EIO;
+        FFirstErrorWhere = named ? history.Where : std::string();
+    }
+}
+
+std::set<std::string> TRevisionWriter::FailedFolders() const {
+    return FFailed;
 }
 
 void TRevisionWriter::CleanLeftovers(int historyFd) {
@@ -199,12 +231,12 @@ void TRevisionWriter::CleanLeftovers(int historyFd) {
             ::close(listFd);
         return;
     }
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = Now();
     while (const dirent* entry = ::readdir(dir)) {
         struct stat st {};
         if (IsLeftoverName(entry->d_name) &&
             ::fstatat(historyFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && now - st.st_mtime > KLeftoverAge)
+            S_ISREG(st.st_mode) && now - st.st_ctime > KLeftoverAge)
             ::unlinkat(historyFd, entry->d_name, 0);
     }
     ::closedir(dir);
@@ -253,11 +285,20 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
             return TSaveResult::NoStamp;
     }
     std::string temporary;
-    if (FCopier.CopyToTemporary(dirFd, name, st, historyFd, temporary) != TCopyResult::Copied)
+    errno = 0;
+    switch (FCopier.CopyToTemporary(dirFd, name, st, historyFd, temporary)) {
+    case TCopyResult::Copied:
+        break;
+    case TCopyResult::SourceChanged:
+        return TSaveResult::Failed; // written again meanwhile: its change comes next
+    default:
+        if (errno != ENOENT) // gone meanwhile: nothing of it to keep
+            NoteFailed(history, errno, true);
         return TSaveResult::Failed;
+    }
     if (FPending.empty() || FPending.back().Folder != history.Folder)
         ++FPendingFolders;
-    FPending.push_back({history.Folder, std::move(temporary), FRevisionName});
+    FPending.push_back({history.Folder, std::move(temporary), FRevisionName, history.Where});
     FPendingBytes += static_cast<std::size_t>(st.st_size);
     if (FPending.size() >= FBatchFiles || FPendingFolders >= KBatchFolders ||
         FPendingBytes >= KBatchBytes)
@@ -277,13 +318,25 @@ void TRevisionWriter::Flush() {
 
 std::size_t TRevisionWriter::Wait() {
     Flush();
-    return FFlusher ? FFlusher->Wait() : 0;
+    if (!FFlusher)
+        return 0;
+    int error = FFirstError.value_or(0);
+    std::string where = FFirstErrorWhere;
+    const std::size_t unplaced = FFlusher->Wait(FFailed, error, where);
+    if (error != 0 && !FFirstError) {
+        FFirstError = error;
+        FFirstErrorWhere = where;
+    }
+    return unplaced;
 }
 
 void TRevisionWriter::Finish() {
     Wait();
-    if (FFirstError)
+    if (!FFirstError)
+        return;
+    if (FFirstErrorWhere.empty())
         throw EInOutError(*FFirstError);
+    throw EInOutError(*FFirstError, EInOutError::TextFor(*FFirstError) + ":\n" + FFirstErrorWhere);
 }
 
 void SaveRevision(const std::string& filePath) {

@@ -4,9 +4,11 @@
 #include "platform/FileOps.h"
 #include "revstore/StampClock.h"
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -24,6 +26,7 @@ class TRevisionWriter {
 public:
     // The history folder of one folder, opened or made when its first file needs it.
     struct THistorySlot {
+        std::string Where; // the folder's path, for reports
         bool Tried = false;
         std::shared_ptr<TFileHandle> Folder;
     };
@@ -44,10 +47,15 @@ public:
     void Flush();
     // Waits until every copy handed over is done; the number that could not be named.
     std::size_t Wait();
-    // Flush, then EInOutError with the first history folder that could not be made.
+    // Flush, then EInOutError with the first history folder that could not be made,
+    // or else with the first copy that could not be flushed or named.
     void Finish();
+    // The folders (by their THistorySlot::Where) where a revision could not be saved:
+    // no history folder, a copy or its naming failed. Complete once Wait has returned.
+    std::set<std::string> FailedFolders() const;
 
-    // Temporary copies older than a day, left by a run that was killed, are removed
+    // Temporary copies made more than a day ago (by their status change time: a copy
+    // keeps its source's last-write time), left by a run that was killed, are removed
     // from the history folders this writer opens.
     void SetCleanLeftovers(bool on) { FCleanLeftovers = on; }
 
@@ -56,13 +64,17 @@ public:
     // by the helper thread), and how many copies make a batch.
     std::function<int(int folderFd)> SyncDisk = [](int folderFd) { return ::syncfs(folderFd); };
     void SetBatchFiles(std::size_t files) { FBatchFiles = files; }
+    // Seam: the time leftovers are judged by.
+    std::function<std::time_t()> Now = [] { return std::time(nullptr); };
 
 private:
     struct TPending {
         std::shared_ptr<TFileHandle> Folder;
         std::string Temporary;
         std::string Name;
+        std::string Where;
     };
+    void NoteFailed(const THistorySlot& history, int error, bool named);
     class TFlusher;
     bool OpenHistory(int dirFd, THistorySlot& history);
     void NarrowRevisions(int historyFd, std::string_view fileName, mode_t fileMode);
@@ -71,6 +83,8 @@ private:
     TStampClock FClock;
     TFileCopier FCopier;
     std::optional<int> FFirstError;
+    std::string FFirstErrorWhere;
+    std::set<std::string> FFailed;
     std::string FRevisionName;
     std::vector<TPending> FPending;
     std::unique_ptr<TFlusher> FFlusher;

@@ -54,8 +54,8 @@ std::optional<TStamp> NextStamp(TStamp stamp) {
     const std::time_t later = ::timegm(&fields);
     std::tm next{};
     ::gmtime_r(&later, &next);
-    return PackStamp({next.tm_year + 1900, next.tm_mon + 1, next.tm_mday, next.tm_hour,
-                      next.tm_min, next.tm_sec});
+    return PackStamp({next.tm_year + 1900, next.tm_mon + 1, next.tm_mday, next.tm_hour, next.tm_min,
+                      next.tm_sec});
 }
 
 std::optional<TStamp> FileStamp(const std::string& path) {

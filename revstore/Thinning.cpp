@@ -2,6 +2,7 @@
 
 #include "platform/DirListing.h"
 #include "platform/FileHandle.h"
+#include "platform/FileOps.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
 #include "revstore/Stamp.h"
@@ -85,6 +86,28 @@ void ThinFile(const std::vector<TRevision*>& revisions, const TKeepRule& rule, s
     }
 }
 
+// The revision that holds the working copy's bytes stays, whatever its age: a copy
+// keeps its source's last-write time, so most are known without reading.
+void KeepWorkingCopy(const std::vector<TRevision*>& revisions, int dirFd, const std::string& file,
+                     const struct stat& st, int historyFd) {
+    for (TRevision* revision : revisions) {
+        if (revision->Protected)
+            continue;
+        const std::string name(revision->Name);
+        struct stat saved {};
+        if (::fstatat(historyFd, name.c_str(), &saved, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(saved.st_mode) || saved.st_size != st.st_size)
+            continue;
+        const bool sameTime = saved.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+                              saved.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
+        if (sameTime || SameContentAt(historyFd, name.c_str(), dirFd, file.c_str())) {
+            revision->Protected = true;
+            revision->Remove = false;
+            return;
+        }
+    }
+}
+
 class TPlanner {
 public:
     TPlanner(const TKeepRule& rule, std::time_t now, bool countBytes)
@@ -137,9 +160,11 @@ void TPlanner::Folder(int dirFd, const std::string& path) {
         std::sort(group.begin(), group.end(),
                   [](const TRevision* a, const TRevision* b) { return a->Time > b->Time; });
         struct stat st {};
-        const bool exists =
-            ::fstatat(dirFd, std::string(plain).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        const std::string file(plain);
+        const bool exists = ::fstatat(dirFd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         ThinFile(group, FRule, FNow, exists);
+        if (exists && S_ISREG(st.st_mode))
+            KeepWorkingCopy(group, dirFd, file, st, history.Get());
         // Only those that go, or may go for the size limit, are kept for the plan.
         for (TRevision* it : group) {
             TRevision& revision = *it;
@@ -198,16 +223,50 @@ TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::ti
     });
     std::string path = folder;
     walk.Walk(root.Get(), path);
-    return planner.Finish();
+    TThinPlan plan = planner.Finish();
+    plan.Root = folder;
+    return plan;
 }
 
+namespace {
+
+// The folder at `relative` below the open root, each step refusing a link.
+TFileHandle OpenBelow(int rootFd, std::string_view relative) {
+    TFileHandle folder(::dup(rootFd));
+    while (folder && !relative.empty()) {
+        const std::size_t slash = relative.find('/');
+        const std::string name(relative.substr(0, slash));
+        folder = OpenFolderAt(folder.Get(), name.c_str());
+        relative =
+            slash == std::string_view::npos ? std::string_view() : relative.substr(slash + 1);
+    }
+    return folder;
+}
+
+} // namespace
+
 std::size_t ApplyThinning(const TThinPlan& plan) {
+    const TFileHandle root = OpenFolder(plan.Root);
+    if (!root)
+        return 0;
     std::size_t deleted = 0;
-    for (const std::string& path : plan.Remove)
-        if (::unlink(path.c_str()) == 0) {
+    std::string openPath;
+    TFileHandle open;
+    for (const std::string& path : plan.Remove) {
+        if (!IsAtOrBelow(path, plan.Root) || path.size() <= plan.Root.size())
+            continue;
+        const std::string_view relative = std::string_view(path).substr(plan.Root.size() + 1);
+        const std::string folder(FolderOf(relative));
+        if (!open || folder != openPath) {
+            open = OpenBelow(root.Get(), folder);
+            openPath = folder;
+        }
+        const std::string name(FileNameOf(path));
+        if (open && ::unlinkat(open.Get(), name.c_str(), 0) == 0) {
             ++deleted;
             qCInfo(KThinningLog).noquote() << "removed revision" << QFile::decodeName(path.c_str());
         }
+    }
     return deleted;
 }
 

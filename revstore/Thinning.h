@@ -19,20 +19,24 @@ struct TKeepRule {
 
 // What a clean-up would remove.
 struct TThinPlan {
-    std::vector<std::string> Remove; // revision paths
+    std::string Root;                // the folder planned for
+    std::vector<std::string> Remove; // revision paths below it
     std::uint64_t Bytes = 0;
 };
 
 // The revisions the rule lets go in the tree below folder, at the time `now`. Never the
-// newest revision of a file, nor a revision of a file that no longer exists younger
-// than AllDays, nor anything whose name is not a revision name; nothing at all when
+// newest revision of a file, nor the one that holds its working copy's bytes (a file
+// restored with its old time is older than some revisions), nor a revision of a file
+// that no longer exists younger than AllDays, nor anything whose name is not a
+// revision name; nothing at all when
 // the rule keeps every revision. Without countBytes the plan's Bytes stays 0 (unless
 // the rule's size limit needed them), sparing a status call for each revision.
 TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::time_t now,
                        bool countBytes = true);
 
 // Deletes the planned revisions (not to the trash: the point is the space), each one
-// logged; the number deleted.
+// logged; the number deleted. Below the plan's root no link is followed: a history
+// folder swapped for a link since the plan loses nothing elsewhere.
 std::size_t ApplyThinning(const TThinPlan& plan);
 
 } // namespace tarnel

@@ -101,6 +101,10 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
         <source>Counting...</source>
         <translation>Wird gezählt...</translation>
     </message>
+    <message>
+        <source>Watching %1</source>
+        <translation>Überwacht unter %1</translation>
+    </message>
 </context>
 <context>
     <name>THistory</name>
@@ -1180,6 +1184,10 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>%1 — %2</source>
         <translation>%1 — %2</translation>
+    </message>
+    <message>
+        <source>The file was saved again while it was being reverted, so nothing was replaced. Its new version is kept.</source>
+        <translation>Die Datei wurde während des Zurücksetzens erneut gespeichert, daher wurde nichts ersetzt. Ihre neue Fassung bleibt erhalten.</translation>
     </message>
 </context>
 <context>

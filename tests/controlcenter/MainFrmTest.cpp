@@ -84,8 +84,7 @@ TEST_F(MainFrmTest, MissingFolderIsShownAsMissing) {
     EXPECT_EQ(item(1)->data(0, Qt::AccessibleTextRole).toString(), Q(here + ", Watching"));
 
     FTree.Folder("gone");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !item(0)->font(0).italic(); },
-                                TChangeNotifier::KReturnCheckMs + 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item(0)->font(0).italic(); }, 5000));
     EXPECT_EQ(item(0)->data(0, Qt::AccessibleTextRole).toString(), Q(gone + ", Watching"));
 }
 

@@ -7,6 +7,9 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -30,10 +33,14 @@ protected:
                 std::exchange(FDuringCapture, nullptr)();
         });
     }
-    // Sets the folders and waits until their trees are armed.
+    // Sets the folders, waits until their trees are armed and the whole captures that
+    // follow the arming are done; counts captures from there.
     void Watch(const std::vector<std::string>& folders) {
         FNotificator.SetFolders(folders);
         ASSERT_TRUE(QTest::qWaitFor([this] { return FNotificator.Settled(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !FNotificator.Busy(); }, 10000));
+        QCoreApplication::sendPostedEvents(); // what the finished captures posted
+        FInitialCaptures = std::exchange(FCaptures, 0);
     }
     // Runs the event loop until n captures in all, then a little longer so that a
     // capture that should not come has the time to come.
@@ -55,12 +62,14 @@ protected:
     TTempTree FTree;
     TNotificator FNotificator;
     int FCaptures = 0;
+    int FInitialCaptures = 0;
     std::function<void()> FDuringCapture;
 };
 
 TEST_F(NotificatorTest, WriteGivesOneCaptureAndItsOwnWritesNone) {
     FTree.Folder("w");
     Watch({FTree.Path("w")});
+    EXPECT_EQ(FInitialCaptures, 1); // armed, then walked whole
     FTree.Write("w/a.txt", "alpha", KMay2006);
     EXPECT_EQ(CapturesAfter(1), 1);
     EXPECT_EQ(Saved("w"), std::vector<std::string>{"a.txt.34B173CB"});
@@ -125,7 +134,7 @@ TEST_F(NotificatorTest, SixtyFifthFolderLeavesAllUnwatched) {
     std::vector<std::string> folders;
     for (int i = 0; i < 65; ++i)
         folders.push_back(FTree.Folder("f" + std::to_string(i)));
-    // A missing folder counts: it is watched for its return.
+    // A missing folder does not count, but 65 that exist are too many.
     folders.insert(folders.begin(), FTree.Path("missing"));
     EXPECT_THROW(
         {
@@ -140,9 +149,9 @@ TEST_F(NotificatorTest, SixtyFifthFolderLeavesAllUnwatched) {
     FTree.Write("f0/a.txt", "x", KMay2006);
     EXPECT_EQ(CapturesAfter(0), 0);
 
-    folders.resize(64);
+    folders.resize(65); // "missing" and 64 that exist
     Watch(folders);
-    FTree.Write("f62/a.txt", "x", KMay2006);
+    FTree.Write("f63/a.txt", "x", KMay2006);
     EXPECT_EQ(CapturesAfter(1), 1);
 }
 
@@ -163,13 +172,12 @@ TEST_F(NotificatorTest, DeletedFolderStopsNoOtherCapture) {
     EXPECT_EQ(Saved("b"), std::vector<std::string>{"y.txt.34B173CB"});
 
     FTree.Write("c/sub/z.txt", "z", KMay2006);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Saved("c/sub").size() == 1; },
-                                TChangeNotifier::KReturnCheckMs + 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Saved("c/sub").size() == 1; }, 5000));
     EXPECT_FALSE(FNotificator.Missing(FTree.Path("c")));
 }
 
-// After the first report's whole walk, a change deep in a large tree lists only its
-// own directory, and a directory moved in is walked whole.
+// After the whole walk that follows the arming, a change deep in a large tree lists
+// only its own directory, and a directory moved in is walked whole.
 TEST_F(NotificatorTest, ChangeListsOnlyItsOwnDirectory) {
     for (int i = 0; i < 20; ++i)
         FTree.Write("w/d" + std::to_string(i) + "/e/f.txt", "x", KMay2006);
@@ -178,20 +186,18 @@ TEST_F(NotificatorTest, ChangeListsOnlyItsOwnDirectory) {
         listed.push_back(folder);
     };
     Watch({FTree.Path("w")});
-    FTree.Write("w/first.txt", "x", KMay2006);
-    CapturesAfter(1);
-    EXPECT_EQ(listed.size(), 41U); // the whole tree, once
+    EXPECT_EQ(listed.size(), 41U); // the whole tree, once, when it is armed
     listed.clear();
 
     FTree.Write("w/d7/e/g.txt", "new", KMay2006);
-    CapturesAfter(2);
+    CapturesAfter(1);
     EXPECT_EQ(listed, std::vector<std::string>{FTree.Path("w/d7/e")});
     EXPECT_EQ(Saved("w/d7/e").size(), 2U);
     listed.clear();
 
     FTree.Write("outside/m/n/h.txt", "moved in", KMay2006);
     fs::rename(FTree.Path("outside/m"), FTree.Path("w/d3/m"));
-    CapturesAfter(3);
+    CapturesAfter(2);
     EXPECT_EQ(listed, (std::vector<std::string>{FTree.Path("w/d3/m"), FTree.Path("w/d3/m/n")}));
     EXPECT_EQ(Saved("w/d3/m/n"), std::vector<std::string>{"h.txt.34B173CB"});
 }
@@ -201,8 +207,6 @@ TEST_F(NotificatorTest, ChangeListsOnlyItsOwnDirectory) {
 TEST_F(NotificatorTest, OneSaveGivesOneCapture) {
     FTree.Write("w/a.txt", "old", KMay2006);
     Watch({FTree.Path("w")});
-    FTree.Write("w/first.txt", "x", KMay2006);
-    CapturesAfter(1);
     {
         std::ofstream out(FTree.Path("w/a.txt"), std::ios::binary | std::ios::trunc);
         for (int i = 0; i < 4; ++i) {
@@ -210,10 +214,10 @@ TEST_F(NotificatorTest, OneSaveGivesOneCapture) {
             QTest::qWait(150); // longer than the quiet period: the open file holds it
         }
     }
-    EXPECT_EQ(CapturesAfter(2), 2);
+    EXPECT_EQ(CapturesAfter(1), 1);
     FTree.Write("w/.a.txt.new", "renamed over", KMay2006 + 60);
     fs::rename(FTree.Path("w/.a.txt.new"), FTree.Path("w/a.txt"));
-    EXPECT_EQ(CapturesAfter(3), 3);
+    EXPECT_EQ(CapturesAfter(2), 2);
 }
 
 // Exit during a capture stops it after the file it is on, at once, and leaves whole
@@ -282,6 +286,8 @@ TEST_F(NotificatorTest, CaptureErrorsAreReportedAndWatchingGoesOn) {
     FTree.Write("w/__history", "a file in the way");
     FTree.Write("w/a.txt", "x", KMay2006);
     Watch({FTree.Path("w")});
+    EXPECT_EQ(errors.size(), 1U); // the whole walk after arming
+    errors.clear();
     FNotificator.CaptureFolder(FTree.Path("w"));
     FNotificator.CaptureFolder(FTree.Path("missing"));
     EXPECT_EQ(CapturesAfter(2), 2);
@@ -295,6 +301,90 @@ TEST_F(NotificatorTest, CaptureErrorsAreReportedAndWatchingGoesOn) {
     FTree.Write("w/c.txt", "x", KMay2006);
     EXPECT_EQ(CapturesAfter(5), 5);
     EXPECT_EQ(errors.size(), 2U);
+}
+
+// Editing the list loses nothing: what was written just before is captured, and a
+// folder switched on is walked at once, so a file written while it was off is kept
+// without waiting for a change in it.
+TEST_F(NotificatorTest, NewListCapturesWhatWasPendingAndWhatWasOff) {
+    FTree.Folder("a");
+    FTree.Folder("b");
+    Watch({FTree.Path("a")});
+    FTree.Write("a/y.txt", "written just before", KMay2006);
+    FTree.Write("b/x.txt", "written while off", KMay2006);
+    FNotificator.SetFolders({FTree.Path("a"), FTree.Path("b")});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Saved("a").size() == 1 && Saved("b").size() == 1; },
+                                10000));
+}
+
+// A capture that could not save everything (the disk was full) is tried again at the
+// next change anywhere in its tree, for the folders it failed in.
+TEST_F(NotificatorTest, FailedCaptureIsTriedAgainAtTheNextChange) {
+    const test::TMount disk = test::TMount::SmallDisk(FTree.Path("w"), 64);
+    if (!disk.Ok())
+        GTEST_SKIP() << "no mounting here";
+    std::vector<std::string> errors;
+    FNotificator.SetOnError([&errors](const std::string& text) { errors.push_back(text); });
+    FTree.Write("w/sub/y.txt", std::string(16 * 1024, 'y'), KMay2006);
+    {
+        std::ofstream fill(FTree.Path("w/.fill"), std::ios::binary);
+        const std::string block(4096, 'f');
+        while (fill.write(block.data(), block.size()) && fill.flush()) {
+        }
+    }
+    Watch({FTree.Path("w")});
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_NE(errors[0].find(FTree.Path("w/sub")), std::string::npos) << errors[0];
+    EXPECT_TRUE(Saved("w/sub").empty());
+
+    fs::remove(FTree.Path("w/.fill"));
+    FTree.Write("w/top.txt", "a change elsewhere in the tree", KMay2006);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Saved("w/sub").size() == 1; }, 5000));
+}
+
+// Stopping a folder (before its history goes to the trash) ends its running capture
+// and waits for it: nothing makes its history again afterwards.
+TEST_F(NotificatorTest, StoppedFolderMakesNoHistoryAfterwards) {
+    for (int i = 0; i < 20; ++i)
+        FTree.Write("w/f" + std::to_string(i) + ".txt", "x", KMay2006);
+    std::atomic<bool> released = false;
+    TProcessor& processor = FNotificator.Processor();
+    processor.AfterFile = [&] {
+        while (!released && !processor.Stop())
+            QThread::msleep(1);
+    };
+    FNotificator.CaptureFolder(FTree.Path("w"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return FNotificator.Running().has_value(); }, 5000));
+    FNotificator.StopFolder(FTree.Path("w"));
+    fs::remove_all(FTree.Path("w/__history"));
+    released = true;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !FNotificator.Busy(); }, 5000));
+    EXPECT_FALSE(fs::exists(FTree.Path("w/__history")));
+}
+
+// Exit names the folders whose changes it leaves uncaptured.
+TEST_F(NotificatorTest, ExitSaysWhatItLeaves) {
+    static std::vector<std::string> messages;
+    messages.clear();
+    const QtMessageHandler old =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            messages.push_back(text.toStdString());
+        });
+    FTree.Write("w/a.txt", "x", KMay2006);
+    FTree.Write("v/b.txt", "x", KMay2006);
+    auto notificator = std::make_unique<TNotificator>();
+    notificator->Processor().AfterFile = [] { QThread::msleep(50); };
+    notificator->CaptureFolder(FTree.Path("w"));
+    notificator->CaptureFolder(FTree.Path("v"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notificator->Running().has_value(); }, 5000));
+    notificator.reset();
+    qInstallMessageHandler(old);
+    const auto named = [](const std::string& folder) {
+        return std::any_of(messages.begin(), messages.end(), [&](const std::string& text) {
+            return text.find(folder) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(named(FTree.Path("v"))) << "the queued capture";
 }
 
 } // namespace

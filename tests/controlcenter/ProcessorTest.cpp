@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/mount.h>
@@ -138,12 +139,16 @@ TEST_F(ProcessorTest, RevisionKeepsModeTimeAndContent) {
     EXPECT_EQ(TTempTree::Read(FTree.Path("__history/ro.txt.34B173CB")), "read only");
 }
 
+// A revision is never replaced: other bytes under the file's revision name send its
+// content to the next free stamp.
 TEST_F(ProcessorTest, ExistingRevisionIsNeverReplaced) {
     FTree.Write("a.txt", "current", KMay2006);
     FTree.Write("__history/a.txt.34B173CB", "saved earlier");
     FProcessor.ProcessFolder(FTree.Path());
     EXPECT_EQ(TTempTree::Read(FTree.Path("__history/a.txt.34B173CB")), "saved earlier");
-    EXPECT_EQ(Saved(), std::vector<std::string>{"a.txt.34B173CB"});
+    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/a.txt.34B173CC")), "current");
+    FProcessor.ProcessFolder(FTree.Path());
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"a.txt.34B173CB", "a.txt.34B173CC"}));
 }
 
 // Only regular files are saved: links, FIFOs and what a link leads to are passed over,
@@ -320,19 +325,33 @@ TEST_F(ProcessorTest, SparseFileKeepsItsHoles) {
     EXPECT_EQ(std::string({first, middle, last}), std::string("A\0Z", 3));
 }
 
-// Temporary copies left by a killed run go at the first capture after a start, once
-// they are a day old; younger ones may belong to a run still going.
-TEST_F(ProcessorTest, OldLeftoverCopiesAreRemoved) {
+// A FIFO named ".hidden" (or anything but a regular file) is neither waited on nor
+// written: the capture goes on, and the history folder is still made.
+TEST_F(ProcessorTest, FifoNamedHiddenHoldsNothingUp) {
+    FTree.Write("a.txt", "a", KMay2006);
+    const std::string fifo = FTree.Path(".hidden");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto run = std::async(std::launch::async, [this] { FProcessor.ProcessFolder(FTree.Path()); });
+    if (run.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the capture waits on the FIFO";
+        const TFileHandle reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK)); // lets it go
+        run.wait();
+    }
+    run.get();
+    EXPECT_EQ(Saved(), std::vector<std::string>{"a.txt.34B173CB"});
+    struct stat st {};
+    EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+}
+
+// A temporary copy carries its source's old last-write time from the start: one that
+// another run is making now is no leftover, however old its source.
+TEST_F(ProcessorTest, CopyInFlightIsNoLeftover) {
     FTree.Write("a.txt", "a", KMay2006);
     FProcessor.ProcessFolder(FTree.Path());
-    const std::time_t now = std::time(nullptr);
-    const std::string old = FTree.Write("__history/.tarnel-000000000001.tmp", "x", now - 2 * 86400);
-    const std::string young = FTree.Write("__history/.tarnel-000000000002.tmp", "x", now - 3600);
-    FProcessor.ProcessFolder(FTree.Path());
-    EXPECT_TRUE(fs::exists(old));
+    const std::string inFlight =
+        FTree.Write("__history/.tarnel-000000000001.tmp", "x", std::time(nullptr) - 2 * 86400);
     FProcessor.ProcessFolder(FTree.Path(), true);
-    EXPECT_FALSE(fs::exists(old));
-    EXPECT_TRUE(fs::exists(young));
+    EXPECT_TRUE(fs::exists(inFlight));
     EXPECT_EQ(Saved(), std::vector<std::string>{"a.txt.34B173CB"});
 }
 

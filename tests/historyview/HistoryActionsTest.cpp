@@ -72,6 +72,24 @@ TEST_F(HistoryActionsTest, RevertStopsWhenTheCurrentVersionCannotBeNamed) {
     EXPECT_EQ(Content(working), "from 1975");
 }
 
+// A save made while the revert runs (after its keep step, before the replacement)
+// is never overwritten: the revert stops and says so.
+TEST_F(HistoryActionsTest, RevertStopsWhenTheFileIsSavedMeanwhile) {
+    const std::string working = FTree.Write("w/report.txt", "today", Utc(2020, 1, 1, 0, 0, 0));
+    const std::string deleted = FTree.Path("w/gone.txt");
+    const struct {
+        std::string WorkingCopy;
+        const char* Saved;
+    } cases[] = {{working, "saved during the revert"}, {deleted, "made during the revert"}};
+    for (const auto& c : cases) {
+        FActions.BeforeReplace = [&c] { std::ofstream(c.WorkingCopy) << c.Saved; };
+        EXPECT_THROW(FActions.Revert(Revision("old words"), c.WorkingCopy), ETargetChanged);
+        EXPECT_EQ(Content(c.WorkingCopy), c.Saved);
+    }
+    EXPECT_EQ(TTempTree::Names(FTree.Path("w")),
+              (std::vector<std::string>{"__history", "gone.txt", "report.txt"}));
+}
+
 TEST_F(HistoryActionsTest, SaveAsReplacesTheChosenFile) {
     const std::string target = FTree.Write("elsewhere/copy.txt", "was here");
     FActions.SaveAs(Revision("saved words"), target);

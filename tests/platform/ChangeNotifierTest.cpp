@@ -2,11 +2,14 @@
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/KernelTree.h"
+#include "platform/Path.h"
 #include "tests/TempTree.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +18,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tarnel {
@@ -38,7 +42,14 @@ protected:
             FReported.push_back(index);
             FChanges.push_back(changes);
         };
+        FNotifier.OnError = [this](int index, const std::string& text) {
+            FErrors.emplace_back(index, text);
+        };
+        // Each tree armed is reported whole before the switch-on returns; the tests
+        // look at what comes after.
         FNotifier.SetActive(true);
+        FInitial = std::exchange(FReported, {});
+        FChanges.clear();
     }
     // Runs the event loop until n reports came (or a time-out), then a little longer
     // to catch any that should not come.
@@ -75,7 +86,9 @@ protected:
     TTempTree FTree;
     TChangeNotifier FNotifier{IsOwnFolder};
     std::vector<int> FReported;
+    std::vector<int> FInitial;
     std::vector<TChangeSet> FChanges;
+    std::vector<std::pair<int, std::string>> FErrors;
 };
 
 TEST_F(ChangeNotifierTest, WritesBelowAWatchedFolderAreReportedOnce) {
@@ -187,24 +200,25 @@ int WithWatchLimit(int limit, const std::function<int()>& check) {
     return WEXITSTATUS(status);
 }
 
-// The kernel running out of watches midway fails the switch-on whole, whichever
-// thread met it.
-TEST_F(ChangeNotifierTest, RunningOutOfWatchesFailsTheSwitchOn) {
+// The kernel running out of watches midway fails that folder only, whichever thread
+// met it: its watches are given back, and the folder armed before it is still watched.
+TEST_F(ChangeNotifierTest, RunningOutOfWatchesFailsThatFolderOnly) {
+    FTree.Folder("small");
     Branching("a", 5);
     const int status = WithWatchLimit(100, [this] {
-        try {
-            Watch({FTree.Path("a")});
-            return 1;
-        } catch (const ENotifierError& error) {
-            const bool named = std::string(error.what())
-                                   .starts_with("No more folders can be watched; raise the limit "
-                                                "fs.inotify.max_user_watches");
-            return named && !FNotifier.Active() && FNotifier.KernelWatchCount() == 0 ? 0 : 2;
-        }
+        Watch({FTree.Path("small"), FTree.Path("a")});
+        const bool named =
+            FErrors.size() == 1 && FErrors[0].first == 1 &&
+            FErrors[0].second.starts_with("No more folders can be watched; raise the limit "
+                                          "fs.inotify.max_user_watches");
+        if (!named || !FNotifier.Active() || FNotifier.KernelWatchCount() != 1)
+            return 2;
+        FTree.Write("small/f.txt", "x");
+        return Reports(1) == std::vector<int>{0} ? 0 : 3;
     });
     if (status == 77)
         GTEST_SKIP() << "no user namespaces here";
-    EXPECT_EQ(status, 0) << "1: armed past the limit; 2: wrong error or state";
+    EXPECT_EQ(status, 0) << "2: wrong error or state; 3: the other folder is not watched";
 }
 
 // Every watch the kernel gave before it ran out is known, so that what it reports is
@@ -313,28 +327,121 @@ TEST_F(ChangeNotifierTest, GoneFolderIsMissingUntilItIsBack) {
     EXPECT_EQ(Reports(1), std::vector<int>{2});
 }
 
-// More events than the kernel queue holds: every watched folder counts as changed.
-TEST_F(ChangeNotifierTest, QueueOverflowReportsEveryFolder) {
-    FTree.Folder("a");
+// More events than the kernel queue holds: every tree is armed anew and walked whole,
+// so a folder made or renamed while events were lost is watched under its path, and a
+// watched folder deleted meanwhile is missing.
+TEST_F(ChangeNotifierTest, QueueOverflowRearmsEveryTree) {
+    FTree.Folder("a/old");
     FTree.Folder("b");
-    Watch({FTree.Path("a"), FTree.Path("b")});
-    // A first report walks each tree whole; the ones after it say where.
-    FTree.Write("a/0", "x");
-    FTree.Write("b/0", "x");
-    EXPECT_EQ(Reports(2), (std::vector<int>{0, 1}));
+    FTree.Folder("c");
+    Watch({FTree.Path("a"), FTree.Path("b"), FTree.Path("c")});
+    EXPECT_EQ(FInitial, (std::vector<int>{0, 1, 2}));
     FTree.Write("a/0", "y");
     EXPECT_EQ(Reports(1), std::vector<int>{0});
     EXPECT_FALSE(FChanges.back().Whole);
     FChanges.clear();
 
+    // Nothing is read while the queue overflows and the tree changes.
     const std::string one = FTree.Write("a/1", "x");
     const std::string two = FTree.Write("a/2", "x");
-    // Alternating names keep the kernel from merging the events.
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 20000; ++i) // alternating names keep the kernel from merging them
         TTempTree::SetMTime(i % 2 ? one : two, 1'000'000'000 + i);
+    FTree.Folder("a/new");
+    fs::rename(FTree.Path("a/old"), FTree.Path("a/renamed"));
+    fs::remove_all(FTree.Path("c"));
     EXPECT_EQ(Reports(2), (std::vector<int>{0, 1}));
     ASSERT_EQ(FChanges.size(), 2U);
     EXPECT_TRUE(FChanges[0].Whole && FChanges[1].Whole);
+    EXPECT_TRUE(FNotifier.Missing(2));
+    FChanges.clear();
+
+    FTree.Write("a/new/f.txt", "x");
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+    FTree.Write("a/renamed/g.txt", "x");
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+    ASSERT_EQ(FChanges.size(), 2U);
+    EXPECT_EQ(FChanges[0].Folders, std::set<std::string>{FTree.Path("a/new")});
+    EXPECT_EQ(FChanges[1].Folders, std::set<std::string>{FTree.Path("a/renamed")});
+}
+
+// A file being written holds back its own folder's report only, and for
+// KWriteHoldMs at most, which its later writes do not renew: two logs written in turn
+// keep no save waiting, in another folder or in theirs.
+TEST_F(ChangeNotifierTest, AFileBeingWrittenHoldsOnlyItsOwnFolder) {
+    FTree.Folder("logs");
+    FTree.Folder("docs");
+    Watch({FTree.Path("logs"), FTree.Path("docs")});
+    for (const char* saved : {"docs/a.txt", "logs/b.txt"}) {
+        std::atomic<bool> stop = false;
+        std::thread writers([this, &stop] {
+            std::ofstream one(FTree.Path("logs/one.log")), two(FTree.Path("logs/two.log"));
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            for (int i = 0; !stop && std::chrono::steady_clock::now() < end; ++i) {
+                (i % 2 ? one : two) << "line " << i << '\n' << std::flush;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const std::string path = FTree.Write(saved, "saved");
+        const bool reported = QTest::qWaitFor(
+            [&] {
+                for (const TChangeSet& changes : FChanges)
+                    if (changes.Folders.contains(std::string(FolderOf(path))))
+                        return true;
+                return false;
+            },
+            20000);
+        const bool stillWriting = !stop.exchange(true);
+        writers.join();
+        EXPECT_TRUE(reported) << saved;
+        EXPECT_TRUE(stillWriting) << saved;
+        QTest::qWait(100);
+        FChanges.clear();
+        FReported.clear();
+    }
+}
+
+// A controlled folder that is a link is watched under its real path; a folder that
+// does not exist does not count toward the limit, and is waited for without a timer.
+TEST_F(ChangeNotifierTest, LinksAndMissingFoldersAreWatched) {
+    FTree.Folder("real/sub");
+    fs::create_directory_symlink(FTree.Path("real"), FTree.Path("link"));
+    std::vector<std::string> folders{FTree.Path("link")};
+    for (int i = 2; i < TChangeNotifier::KMaxWatches; ++i)
+        folders.push_back(FTree.Folder("f" + std::to_string(i)));
+    for (int i = 0; i < 100; ++i)
+        folders.push_back(FTree.Path("gone/m" + std::to_string(i)));
+    Watch(folders);
+    EXPECT_TRUE(FErrors.empty());
+    EXPECT_EQ(FNotifier.RealPath(0), FTree.Path("real"));
+    EXPECT_EQ(FNotifier.ReturnWatchCount(), 1U); // the folder above them all
+    FTree.Write("link/sub/a.txt", "x");
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+    EXPECT_EQ(FChanges.back().Folders, std::set<std::string>{FTree.Path("real/sub")});
+
+    // Made step by step, the way down is followed; the 64th folder that exists is
+    // watched, a 65th is refused.
+    fs::create_directories(FTree.Path("gone/m7"));
+    EXPECT_EQ(Reports(1), std::vector<int>{63 + 7});
+    EXPECT_FALSE(FNotifier.Missing(63 + 7));
+    EXPECT_TRUE(FNotifier.Missing(63 + 8));
+    EXPECT_EQ(FNotifier.ReturnWatchCount(), 1U); // now "gone" itself
+    fs::create_directories(FTree.Path("gone/m8"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !FErrors.empty(); }, 5000));
+    EXPECT_EQ(FErrors,
+              (std::vector<std::pair<int, std::string>>{{63 + 8, "Maximum of 64 items exceeded"}}));
+}
+
+// A folder on a disk that is not mounted comes back when the disk is mounted.
+TEST_F(ChangeNotifierTest, MountedDiskBringsItsFolderBack) {
+    FTree.Folder("media/disk");
+    Watch({FTree.Path("media/disk/docs")});
+    EXPECT_TRUE(FNotifier.Missing(0));
+    test::TMount disk = test::TMount::SmallDisk(FTree.Path("media/disk"), 1024);
+    if (!disk.Ok())
+        GTEST_SKIP() << "no mounting here";
+    fs::create_directory(FTree.Path("media/disk/docs"));
+    EXPECT_EQ(Reports(1), std::vector<int>{0});
+    EXPECT_FALSE(FNotifier.Missing(0));
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "revstore/RevisionWriter.h"
 #include "platform/FileHandle.h"
+#include "platform/IOError.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 namespace tarnel {
 namespace {
 
+namespace fs = std::filesystem;
 using test::TTempTree;
 
 constexpr std::time_t KMay2006 = 1'147'876'222; // 2006-05-17 14:30:22 UTC
@@ -88,12 +93,12 @@ TEST_F(RevisionWriterTest, KilledBeforeTheFlushLeavesNoName) {
     EXPECT_EQ(left.Temporaries.size(), 5u);
 }
 
-// Where the flush fails nothing is named, and the copies go.
+// Where the flush fails nothing is named, the copies go, and the run says so.
 TEST_F(RevisionWriterTest, FailedFlushNamesNothing) {
     MakeFiles(3);
     TRevisionWriter writer;
     writer.SyncDisk = [](int) { return -1; };
-    SaveAll(writer, 3);
+    EXPECT_THROW(SaveAll(writer, 3), EInOutError);
     const TNames left = NamesIn(FTree.Path("__history"));
     EXPECT_TRUE(left.Revisions.empty());
     EXPECT_TRUE(left.Temporaries.empty());
@@ -138,11 +143,47 @@ TEST_F(RevisionWriterTest, SavesWithinOneStampStepEachGetARevision) {
     save(second, "copied last, placed first", 200);
     second.Finish();
     first.Finish();
-    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/f.txt.34B173CD")),
-              "copied last, placed first");
-    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/f.txt.34B173CE")),
-              "copied first, placed last");
+    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/f.txt.34B173CD")), "copied last, placed first");
+    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/f.txt.34B173CE")), "copied first, placed last");
     EXPECT_TRUE(NamesIn(FTree.Path("__history")).Temporaries.empty());
+}
+
+// Temporary copies left by a killed run go once they were made a day ago (by their
+// status change time); younger ones may belong to a run still going.
+TEST_F(RevisionWriterTest, LeftoversGoADayAfterTheyWereMade) {
+    MakeFiles(1);
+    const std::string leftover = FTree.Write("__history/.tarnel-000000000001.tmp", "x", KMay2006);
+    for (const int days : {0, 2}) {
+        TRevisionWriter writer;
+        writer.SetCleanLeftovers(true);
+        writer.Now = [days] { return std::time(nullptr) + days * 86400; };
+        SaveAll(writer, 1);
+        EXPECT_EQ(fs::exists(leftover), days == 0) << days;
+    }
+}
+
+// A copy that cannot be flushed is reported with its folder, not only left out.
+TEST_F(RevisionWriterTest, UnplacedCopiesAreReported) {
+    MakeFiles(2);
+    TRevisionWriter writer;
+    writer.SyncDisk = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    const TFileHandle dir = OpenFolder(FTree.Path());
+    TRevisionWriter::THistorySlot history;
+    history.Where = FTree.Path();
+    struct stat st {};
+    ASSERT_EQ(::fstatat(dir.Get(), "f0.txt", &st, 0), 0);
+    writer.Save(dir.Get(), history, "f0.txt", st);
+    try {
+        writer.Finish();
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.ErrorCode(), EIO);
+        EXPECT_NE(std::string(error.what()).find(FTree.Path()), std::string::npos);
+    }
+    EXPECT_EQ(writer.FailedFolders(), std::set<std::string>{FTree.Path()});
 }
 
 } // namespace

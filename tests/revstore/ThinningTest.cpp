@@ -102,5 +102,43 @@ TEST_F(ThinningTest, ApplyDeletesWhatThePreviewSaid) {
     EXPECT_TRUE(std::filesystem::exists(first));
 }
 
+// A file restored with its old time (cp -p) is older than some of its revisions: the
+// revision that holds its bytes stays, found by its time or by its bytes.
+TEST_F(ThinningTest, NeverTheRevisionOfTheWorkingCopy) {
+    namespace fs = std::filesystem;
+    Revision("a.txt", 0, 5);
+    Revision("a.txt", 50 * KDay + 60, 11); // the newest of its day
+    const std::string restored = Revision("a.txt", 50 * KDay + 120, 12);
+    fs::copy_file(restored, FTree.Path("a.txt"));
+    fs::last_write_time(FTree.Path("a.txt"), fs::last_write_time(restored));
+    Revision("b.txt", 0, 5);
+    Revision("b.txt", 50 * KDay + 60, 11);
+    Revision("b.txt", 50 * KDay + 120, 12);
+    const std::string other = Revision("b.txt", 50 * KDay + 180, 12);
+    FTree.Write(other.substr(FTree.Path().size() + 1), std::string(12, 'o'));
+    FTree.Write("b.txt", std::string(12, 'r')); // the same bytes, a new time
+    TKeepRule rule;
+    rule.Thin = true;
+    EXPECT_EQ(Planned(rule), std::set<std::string>{other});
+}
+
+// Deleting follows no link below the folder: a history folder swapped for a link to
+// another folder since the plan loses nothing there.
+TEST_F(ThinningTest, ApplyFollowsNoLinkBelowTheFolder) {
+    FTree.Write("a.txt", "now");
+    Revision("a.txt", 0, 5);
+    const std::string second = Revision("a.txt", 50 * KDay + 60, 11);
+    Revision("a.txt", 50 * KDay, 7);
+    TKeepRule rule;
+    rule.Thin = true;
+    const TThinPlan plan = PlanThinning(FTree.Path(), rule, KNow);
+    ASSERT_EQ(plan.Remove, std::vector<std::string>{second});
+    std::filesystem::rename(FTree.Path("__history"), FTree.Path("elsewhere"));
+    std::filesystem::create_directory_symlink(FTree.Path("elsewhere"), FTree.Path("__history"));
+    EXPECT_EQ(ApplyThinning(plan), 0U);
+    EXPECT_TRUE(std::filesystem::exists(FTree.Path("elsewhere/") +
+                                        std::filesystem::path(second).filename().string()));
+}
+
 } // namespace
 } // namespace tarnel
