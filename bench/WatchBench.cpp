@@ -334,10 +334,15 @@ long ContextSwitches() {
     return total;
 }
 
+// Arg 1 adds a controlled folder that is missing: it is waited for without a timer.
 void BM_IdleWakeups(benchmark::State& state) {
     const auto& dirs = DirectoryTree(0);
     tarnel::TNotificator notificator;
-    notificator.SetFolders({dirs.front()});
+    std::vector<std::string> folders{dirs.front()};
+    if (state.range(0) != 0)
+        folders.push_back(dirs.front() + "-missing/folder");
+    notificator.SetFolders(folders);
+    RunUntil([&] { return notificator.Settled() && !notificator.Busy(); }, 60);
     long switches = 0;
     for (auto _ : state) {
         QEventLoop loop;
@@ -357,7 +362,7 @@ BENCHMARK(BM_ArmChangeNotifier)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark
 BENCHMARK(BM_ArmRatio)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureWalk100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteToRevision100k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleWakeups)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleWakeups)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportsPerSave)->Arg(0)->Arg(tarnel::TChangeNotifier::KQuietMs)->Iterations(20);
 BENCHMARK(BM_AddFolderStall40k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Burst10k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

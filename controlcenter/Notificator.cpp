@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QThread>
 
+#include <algorithm>
+
 namespace tarnel {
 
 namespace {
@@ -96,13 +98,15 @@ void TNotificator::SetFolders(const std::vector<std::string>& folders) {
     {
         const std::lock_guard lock(FLock);
         FFolders = std::set<std::string>(watched.begin(), watched.end());
+        std::erase_if(FStopped,
+                      [this](const std::string& folder) { return FFolders.contains(folder); });
         FMissing.clear();
     }
     if (existing > TChangeNotifier::KMaxWatches)
         OnWatch([this] { FNotifier.reset(); }); // nothing is watched, as the error says
     TChangeNotifier::CheckWatchCount(existing);
     OnWatch([this, watched, generation] {
-        FNotifier.reset();
+        HandOver();
         FNotifier = std::make_unique<TChangeNotifier>(IsHistoryFolderName);
         FNotifier->OnChange = [this](int index, const TChangeSet& changes) {
             FolderChanged(index, changes);
@@ -203,12 +207,33 @@ void TNotificator::FolderChanged(int watchIndex, const TChangeSet& changes) {
     Queue(std::move(job));
 }
 
+// What the notifier being replaced gathered is captured all the same, also for a
+// folder just switched off: the user paused it after those changes.
+void TNotificator::HandOver() {
+    if (!FNotifier)
+        return;
+    for (auto& [index, changes] : FNotifier->TakePending()) {
+        TJob job;
+        job.Folder = FNotifier->Folder(index);
+        job.Root = FNotifier->RealPath(index);
+        job.Changes = std::move(changes);
+        job.HandedOver = true;
+        Queue(std::move(job));
+    }
+    FNotifier.reset();
+}
+
 // A job for a folder that waits already takes the new changes in, and so does one
-// that a failed capture left. A change of a folder no longer in the list is dropped.
+// that a failed capture left. A change of a folder no longer in the list is dropped,
+// and so is any for a folder stopped since.
 void TNotificator::Queue(TJob job) {
     {
         const std::lock_guard lock(FLock);
-        if (!job.Direct && !FFolders.contains(job.Folder))
+        const bool stopped =
+            std::any_of(FStopped.begin(), FStopped.end(),
+                        [&](const std::string& folder) { return IsAtOrBelow(job.Folder, folder); });
+        if ((!job.Direct && stopped) ||
+            (!job.Direct && !job.HandedOver && !FFolders.contains(job.Folder)))
             return;
         if (const auto retry = FRetries.find(job.Folder); retry != FRetries.end()) {
             job.Changes.Merge(retry->second.Job.Changes);
@@ -229,6 +254,7 @@ void TNotificator::Queue(TJob job) {
 
 void TNotificator::StopFolder(const std::string& folder) {
     std::unique_lock lock(FLock);
+    FStopped.insert(folder);
     std::erase_if(FJobs, [&](const TJob& job) { return IsAtOrBelow(job.Folder, folder); });
     std::erase_if(FRetries, [&](const auto& retry) { return IsAtOrBelow(retry.first, folder); });
     const auto stopping = [&] { return FRunning && IsAtOrBelow(FRunning->Folder, folder); };

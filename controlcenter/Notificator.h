@@ -67,8 +67,8 @@ public:
     // OnError every time, not once.
     void CaptureFolder(const std::string& folder);
     // Ends the captures of the folder and of the folders below it: queued ones are
-    // dropped, a running one stops after its current file and is waited for. Changes
-    // reported later for a folder no longer in the list are dropped too. For a
+    // dropped, a running one stops after its current file and is waited for, and
+    // changes reported later are dropped until the folder is set again. For a
     // command that removes the folder's history.
     void StopFolder(const std::string& folder);
     // A folder whose capture could not save everything (a full disk, no history
@@ -119,6 +119,7 @@ private:
         std::string Root; // the real path its changes are in; Folder when empty
         TChangeSet Changes;
         bool Direct = false;
+        bool HandedOver = false; // gathered by a notifier that was replaced
     };
     // What a failed capture left to do, and when it is tried again at the latest.
     struct TRetry {
@@ -128,6 +129,7 @@ private:
     void FolderChanged(int watchIndex, const TChangeSet& changes);
     void OnWatch(std::function<void()> call);
     void WatchFailed(const std::string& folder, const std::string& text, int generation);
+    void HandOver();
     void Queue(TJob job);
     bool TakeJob(const std::stop_token& stop, TJob& job);
     void Work(const std::stop_token& stop);
@@ -162,6 +164,7 @@ private:
     std::deque<TJob> FJobs;
     std::map<std::string, TRetry> FRetries; // by folder
     std::set<std::string> FFolders;         // the folders the watch was last given
+    std::set<std::string> FStopped;         // and those stopped since
     std::optional<TProgress> FRunning;
     std::condition_variable_any FRunEnded;
     std::atomic<bool> FStopping = false;

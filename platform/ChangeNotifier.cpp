@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,8 @@ std::string InvalidPathText(const std::string& path, int index) {
         text.replace(at, 2, path);
     return text;
 }
+
+std::atomic<int> GOverflows = 0;
 
 std::string Joined(const std::string& message, const std::string& path) {
     return message + ":\n" + path;
@@ -79,11 +82,21 @@ std::size_t TChangeNotifier::KernelWatchCount() const {
     return FTree ? FTree->Count() : 0;
 }
 
+int TChangeNotifier::OverflowCount() {
+    return GOverflows;
+}
+
 std::vector<int> TChangeNotifier::PendingIndexes() const {
     std::vector<int> indexes;
     for (const auto& [index, changes] : FPending)
         indexes.push_back(index);
     return indexes;
+}
+
+std::map<int, TChangeSet> TChangeNotifier::TakePending() {
+    ReadEvents();
+    FDelivery->stop();
+    return std::exchange(FPending, {});
 }
 
 std::size_t TChangeNotifier::ReturnWatchCount() const {
@@ -241,6 +254,7 @@ void TChangeNotifier::ReadEvents() {
         return;
     TKernelTree::TEvents events = FTree->Read();
     if (events.Overflow) {
+        ++GOverflows;
         RearmAll();
         if (FActive && !FPending.empty())
             ScheduleDelivery();

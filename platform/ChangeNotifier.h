@@ -107,8 +107,15 @@ public:
     // and of the folders above missing ones.
     std::size_t KernelWatchCount() const;
     std::size_t ReturnWatchCount() const;
+    // How often the kernel's queue overflowed, in every notifier of the process (for
+    // tests and measurements).
+    static int OverflowCount();
     // The watches with changes not yet reported.
     std::vector<int> PendingIndexes() const;
+    // Reads what the kernel has queued and hands over every change not yet reported,
+    // by watch, held ones too; nothing is pending afterwards. For a notifier about to
+    // be replaced, so that nothing it gathered is lost.
+    std::map<int, TChangeSet> TakePending();
 
 private:
     struct TWatch {

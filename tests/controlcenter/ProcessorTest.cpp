@@ -283,6 +283,11 @@ TEST_F(ProcessorTest, PrivateFileMakesItsRevisionsPrivate) {
     FTree.Write("p/other.txt", "not secret", KMay2006);
     FProcessor.ProcessFolder(FTree.Path());
     EXPECT_EQ(ModeOf(FTree.Path("p/__history")), 0751u);
+    // In a folder everyone may write to, files stay their owners' to delete.
+    FTree.Write("shared/s.txt", "s", KMay2006);
+    ASSERT_EQ(::chmod(FTree.Path("shared").c_str(), 01777), 0);
+    FProcessor.ProcessFolder(FTree.Path("shared"));
+    EXPECT_EQ(ModeOf(FTree.Path("shared/__history")), 01777u);
     const std::string newer = FTree.Path("p/__history/secret.txt.34B173CB");
     ASSERT_EQ(Saved("p").size(), 3u);
     ASSERT_TRUE(OthersCanRead(newer)) << "setpriv cannot run as another user here";

@@ -1,0 +1,494 @@
+// The promise under load: every content that a file holds, closed, for one second is
+// kept as a revision, whatever else happens meanwhile; and no revision holds a content
+// that never stood in its file.
+//
+// Writer processes save, append to files held open, rename, move in and out, delete
+// and make folders at random, and one of them overflows the kernel's event queue,
+// while the real watch and capture run here and the folder list is edited and a folder
+// paused and resumed. Every writer logs each step with the system's monotonic clock;
+// at the end the logs say which contents stood closed for a second while their folder
+// was controlled, and the history folders must hold each of them.
+//
+// TARNEL_SOAK_SECONDS sets how long the writers run (60 by default), TARNEL_SOAK_SEED
+// replays a run (the seed is printed).
+
+#include "controlcenter/Notificator.h"
+#include "platform/ChangeNotifier.h"
+#include "platform/Path.h"
+#include "revstore/History.h"
+#include "revstore/Stamp.h"
+#include "tests/TempTree.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tarnel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TTempTree;
+
+constexpr int KWriters = 3;
+constexpr double KStood = 1.0; // seconds a content must stand closed to be kept
+
+// Seconds on the monotonic clock, which every process of the machine shares.
+double Now() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+int EnvInt(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::atoi(value) : fallback;
+}
+
+// One writer's record: "B <time> <path>" before it touches a path, "E <time> <path>
+// <open> <content>" once the path holds a content ("-" for none; open when the file
+// is still held open for writing).
+class TLog {
+public:
+    explicit TLog(const std::string& path) : FOut(path) {}
+    void Begin(const std::string& path) { FOut << "B " << Stamp() << ' ' << path << '\n'; }
+    void End(const std::string& path, const std::string& content, bool open = false) {
+        FOut << "E " << Stamp() << ' ' << path << ' ' << (open ? 1 : 0) << ' '
+             << (content.empty() ? "-" : content) << '\n';
+    }
+
+private:
+    static std::string Stamp() {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6f", Now());
+        return text;
+    }
+    std::ofstream FOut;
+};
+
+// What one writer process does until its time is up. Its files are its own (their
+// names carry its number), so every path has one writer.
+class TWriter {
+public:
+    TWriter(int id, unsigned seed, std::vector<std::string> folders, std::string outside,
+            const std::string& log)
+        : FId(id), FRandom(seed), FFolders(std::move(folders)), FOutside(std::move(outside)),
+          FLog(log) {}
+
+    void Run(double until) {
+        while (Now() < until) {
+            if (FId == 0 && !FBurst && Now() > until - FRunSeconds / 2)
+                Burst();
+            const int pick = Uniform(0, 99);
+            if (pick < 45 || FFiles.empty())
+                Save(FFiles.empty() || pick < 10 ? NewPath() : AnyFile());
+            else if (pick < 55)
+                AppendHeldOpen(AnyFile());
+            else if (pick < 63)
+                Rename(AnyFile(), NewPath());
+            else if (pick < 68)
+                MoveOut(AnyFile());
+            else if (pick < 74 && !FOut.empty())
+                MoveIn();
+            else if (pick < 80)
+                Delete(AnyFile());
+            else if (pick < 85)
+                NewFolder();
+            else if (pick < 88)
+                FolderMovedIn();
+            Pause();
+        }
+    }
+    void SetRunSeconds(double seconds) { FRunSeconds = seconds; }
+
+private:
+    int Uniform(int low, int high) { return std::uniform_int_distribution(low, high)(FRandom); }
+    // Mostly soon (a second save within the stamp's two seconds), sometimes later.
+    void Pause() {
+        const int ms = Uniform(0, 3) == 0 ? Uniform(800, 2500) : Uniform(20, 600);
+        ::usleep(static_cast<useconds_t>(ms) * 1000);
+    }
+    std::string Content() {
+        std::string content = "w" + std::to_string(FId) + "." + std::to_string(++FSequence) + ".";
+        content.append(static_cast<std::size_t>(Uniform(0, 200)), 'x');
+        return content;
+    }
+    std::string NewPath() {
+        const std::string& folder =
+            FFolders[static_cast<std::size_t>(Uniform(0, static_cast<int>(FFolders.size()) - 1))];
+        return folder + "/w" + std::to_string(FId) + "-" + std::to_string(++FNames) + ".txt";
+    }
+    std::string AnyFile() {
+        auto it = FFiles.begin();
+        std::advance(it, Uniform(0, static_cast<int>(FFiles.size()) - 1));
+        return it->first;
+    }
+
+    // In place, or through a hidden temporary renamed over it, as editors do.
+    void Save(const std::string& path) {
+        const std::string content = Content();
+        FLog.Begin(path);
+        if (Uniform(0, 1) == 0) {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        } else {
+            const std::string temporary =
+                std::string(FolderOf(path)) + "/.w" + std::to_string(FId) + "-temporary";
+            std::ofstream(temporary, std::ios::binary | std::ios::trunc) << content;
+            fs::rename(temporary, path);
+        }
+        FLog.End(path, content);
+        FFiles[path] = content;
+    }
+    void AppendHeldOpen(const std::string& path) {
+        std::string content = FFiles[path];
+        FLog.Begin(path);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        const int lines = Uniform(2, 6);
+        for (int i = 0; i < lines; ++i) {
+            const std::string line = "|a" + std::to_string(++FSequence);
+            if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                break;
+            content += line;
+            FLog.End(path, content, true);
+            ::usleep(static_cast<useconds_t>(Uniform(50, 500)) * 1000);
+        }
+        FLog.Begin(path);
+        ::close(fd);
+        FLog.End(path, content);
+        FFiles[path] = content;
+    }
+    void Rename(const std::string& from, const std::string& to) {
+        FLog.Begin(from);
+        FLog.Begin(to);
+        fs::rename(from, to);
+        FLog.End(from, {});
+        FLog.End(to, FFiles[from]);
+        FFiles[to] = FFiles[from];
+        FFiles.erase(from);
+    }
+    void MoveOut(const std::string& path) {
+        const std::string out =
+            FOutside + "/w" + std::to_string(FId) + "-" + std::to_string(++FNames) + ".txt";
+        FLog.Begin(path);
+        fs::rename(path, out);
+        FLog.End(path, {});
+        FOut[out] = FFiles[path];
+        FFiles.erase(path);
+    }
+    void MoveIn() {
+        const auto it = FOut.begin();
+        const std::string to = NewPath();
+        FLog.Begin(to);
+        fs::rename(it->first, to);
+        FLog.End(to, it->second);
+        FFiles[to] = it->second;
+        FOut.erase(it);
+    }
+    void Delete(const std::string& path) {
+        FLog.Begin(path);
+        fs::remove(path);
+        FLog.End(path, {});
+        FFiles.erase(path);
+    }
+    void NewFolder() {
+        const std::string folder = std::string(FolderOf(NewPath())) + "/d" + std::to_string(FId) +
+                                   "-" + std::to_string(++FNames);
+        fs::create_directory(folder);
+        FFolders.push_back(folder);
+        Save(folder + "/first.txt");
+    }
+    // A folder with files made outside and moved in whole.
+    void FolderMovedIn() {
+        const std::string name = "m" + std::to_string(FId) + "-" + std::to_string(++FNames);
+        const std::string made = FOutside + "/" + name;
+        fs::create_directory(made);
+        std::map<std::string, std::string> files;
+        for (int i = Uniform(1, 3); i > 0; --i)
+            files["f" + std::to_string(i) + ".txt"] = Content();
+        for (const auto& [file, content] : files)
+            std::ofstream(made + "/" + file, std::ios::binary) << content;
+        const std::string to = std::string(FolderOf(NewPath())) + "/" + name;
+        for (const auto& [file, content] : files)
+            FLog.Begin(to + "/" + file);
+        fs::rename(made, to);
+        for (const auto& [file, content] : files) {
+            FLog.End(to + "/" + file, content);
+            FFiles[to + "/" + file] = content;
+        }
+        FFolders.push_back(to);
+    }
+    // More events than the kernel's queue holds: folders made faster than the watch
+    // can watch them, and two files' times set in turn (the kernel merges only
+    // repeats); then a folder made and written at once, while events are being lost.
+    void Burst() {
+        FBurst = true;
+        const std::string a = NewPath(), b = NewPath();
+        Save(a);
+        Save(b);
+        const std::string many = std::string(FolderOf(a)) + "/burst" + std::to_string(FId);
+        fs::create_directory(many);
+        for (int i = 0; i < 20'000; ++i)
+            ::mkdir((many + "/" + std::to_string(i)).c_str(), 0755);
+        const std::time_t now = std::time(nullptr);
+        for (int i = 0; i < 100'000; ++i) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {now - 100'000 + i, 0}};
+            ::utimensat(AT_FDCWD, (i % 2 ? a : b).c_str(), times, 0);
+        }
+        NewFolder();
+    }
+
+    int FId;
+    std::mt19937 FRandom;
+    std::vector<std::string> FFolders;
+    std::string FOutside;
+    TLog FLog;
+    std::map<std::string, std::string> FFiles; // path: its content
+    std::map<std::string, std::string> FOut;   // moved out, to come back
+    int FSequence = 0;
+    int FNames = 0;
+    bool FBurst = false;
+    double FRunSeconds = 60;
+};
+
+// A content a path held, from when it came to when the path was next touched.
+struct TStood {
+    std::string Content;
+    double From;
+    double To;
+    bool Open;
+};
+
+// The logs read back: every content each path held, in order.
+std::map<std::string, std::vector<TStood>> ReadLogs(const std::vector<std::string>& logs,
+                                                    double end) {
+    struct TLine {
+        double Time;
+        bool Begin;
+        bool Open;
+        std::string Content;
+    };
+    std::map<std::string, std::vector<TLine>> byPath;
+    for (const std::string& log : logs) {
+        std::ifstream in(log);
+        std::string kind, path, content;
+        double time = 0;
+        int open = 0;
+        while (in >> kind >> time >> path) {
+            if (kind == "E")
+                in >> open >> content;
+            byPath[path].push_back({time, kind == "B", open != 0, content});
+        }
+    }
+    std::map<std::string, std::vector<TStood>> stood;
+    for (auto& [path, lines] : byPath) {
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const TLine& a, const TLine& b) { return a.Time < b.Time; });
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].Begin || lines[i].Content == "-")
+                continue;
+            const double to = i + 1 < lines.size() ? lines[i + 1].Time : end;
+            stood[path].push_back({lines[i].Content, lines[i].Time, to, lines[i].Open});
+        }
+    }
+    return stood;
+}
+
+// The contents of a file's revisions.
+std::set<std::string> RevisionContents(const std::string& path) {
+    std::set<std::string> contents;
+    const std::string history = HistoryFolderOf(path);
+    for (const TRevisionEntry& entry : FindRevisions(path))
+        contents.insert(TTempTree::Read(JoinPath(history, entry.Name)));
+    return contents;
+}
+
+class SoakTest : public ::testing::Test {
+protected:
+    // When each controlled folder was in the list.
+    using TPeriods = std::vector<std::pair<double, double>>;
+
+    void SetFolders(const std::set<std::string>& folders) {
+        const double now = Now();
+        for (auto& [folder, periods] : FControlled) {
+            const bool on = folders.contains(folder);
+            const bool wasOn = !periods.empty() && periods.back().second < 0;
+            if (on && !wasOn)
+                periods.emplace_back(now, -1);
+            if (!on && wasOn)
+                periods.back().second = now;
+        }
+        FNotificator->SetFolders({folders.begin(), folders.end()});
+        FListed = folders;
+    }
+    // Whether the content stood closed for KStood within one period of its folder.
+    bool MustBeKept(const std::string& path, const TStood& stood, double end) const {
+        if (stood.Open)
+            return false;
+        for (const auto& [folder, periods] : FControlled) {
+            if (!IsAtOrBelow(path, folder))
+                continue;
+            for (auto [from, to] : periods) {
+                to = to < 0 ? end : to;
+                if (std::min(stood.To, to) - std::max(stood.From, from) >= KStood)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    const test::TTimeZone FZone{"UTC"};
+    TTempTree FTree;
+    std::unique_ptr<TNotificator> FNotificator;
+    std::map<std::string, TPeriods> FControlled;
+    std::set<std::string> FListed;
+};
+
+TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
+    const int seconds = EnvInt("TARNEL_SOAK_SECONDS", 60);
+    const unsigned seed =
+        static_cast<unsigned>(EnvInt("TARNEL_SOAK_SEED", static_cast<int>(std::time(nullptr))));
+    std::printf("soak: %d s, seed %u (TARNEL_SOAK_SEED=%u replays it)\n", seconds, seed, seed);
+    std::fflush(stdout);
+
+    const std::vector<std::string> tops{FTree.Folder("f0"), FTree.Folder("f1"), FTree.Folder("f2"),
+                                        FTree.Folder("extra")};
+    std::vector<std::string> folders = tops;
+    for (const std::string& top : tops)
+        for (const char* sub : {"/a", "/a/b", "/c"})
+            folders.push_back(FTree.Folder(top.substr(FTree.Path().size() + 1) + sub));
+    const std::string outside = FTree.Folder("outside");
+    FTree.Folder("logs");
+    for (const std::string& top : tops)
+        FControlled[top];
+
+    // The writers are forked before any thread of the watch runs; they start when told
+    // until when to write.
+    std::vector<std::string> logs;
+    std::vector<pid_t> writers;
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    for (int id = 0; id < KWriters; ++id) {
+        logs.push_back(FTree.Path("logs/w" + std::to_string(id) + ".log"));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(go[1]);
+            double until = 0;
+            if (::read(go[0], &until, sizeof until) != sizeof until)
+                ::_exit(2);
+            try {
+                TWriter writer(id, seed + static_cast<unsigned>(id), folders, outside, logs.back());
+                writer.SetRunSeconds(seconds);
+                writer.Run(until);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "writer %d: %s\n", id, error.what());
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        writers.push_back(child);
+    }
+    ::close(go[0]);
+    FNotificator = std::make_unique<TNotificator>();
+    SetFolders({tops[0], tops[1], tops[2]});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return FNotificator->Settled(); }, 10000));
+    const double until = Now() + seconds;
+    for (int id = 0; id < KWriters; ++id)
+        ASSERT_EQ(::write(go[1], &until, sizeof until), static_cast<ssize_t>(sizeof until));
+    ::close(go[1]);
+
+    // The list is edited while they write: a folder comes and goes, another is paused
+    // and resumed.
+    std::mt19937 random(seed);
+    while (Now() < until) {
+        QTest::qWait(std::uniform_int_distribution(1500, 5000)(random));
+        std::set<std::string> next = FListed;
+        const std::string& folder = tops[std::uniform_int_distribution(2, 3)(random)];
+        if (!next.erase(folder))
+            next.insert(folder);
+        if (Now() < until)
+            SetFolders(next);
+    }
+    for (const pid_t child : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const double end = Now();
+
+    const std::map<std::string, std::vector<TStood>> stood = ReadLogs(logs, end);
+    std::map<std::string, std::set<std::string>> mustKeep;
+    std::size_t contents = 0;
+    for (const auto& [path, list] : stood)
+        for (const TStood& s : list) {
+            ++contents;
+            if (MustBeKept(path, s, end))
+                mustKeep[path].insert(s.Content);
+        }
+    // Waits for the captures to catch up, then looks.
+    std::map<std::string, std::set<std::string>> missing;
+    const auto look = [&] {
+        missing.clear();
+        for (const auto& [path, wanted] : mustKeep) {
+            const std::set<std::string> kept = RevisionContents(path);
+            for (const std::string& content : wanted)
+                if (!kept.contains(content))
+                    missing[path].insert(content);
+        }
+        return missing.empty();
+    };
+    const bool caughtUp = QTest::qWaitFor(look, 120'000);
+    std::size_t kept = 0;
+    for (const auto& [path, wanted] : mustKeep)
+        kept += wanted.size();
+    std::printf("soak: %zu contents written, %zu stood closed for a second, %d queue "
+                "overflow(s), %s\n",
+                contents, kept, TChangeNotifier::OverflowCount(),
+                caughtUp ? "all kept" : "some lost");
+    for (const auto& [path, lost] : missing)
+        for (const std::string& content : lost)
+            ADD_FAILURE() << "not kept: " << path << " held \"" << content.substr(0, 40) << "\"";
+
+    // No revision holds what its file never held.
+    for (const auto& entry : fs::recursive_directory_iterator(FTree.Path())) {
+        const fs::path& revision = entry.path();
+        if (!entry.is_regular_file() || revision.parent_path().filename() != KHistoryFolderName)
+            continue;
+        const std::string name = revision.filename().string();
+        const auto [plain, stamp] = SplitRevisionName(name);
+        if (name.front() == '.' || !DecodeStamp(stamp))
+            continue;
+        const std::string path = (revision.parent_path().parent_path() / plain).string();
+        const std::string content = TTempTree::Read(revision.string());
+        const auto it = stood.find(path);
+        const bool held =
+            it != stood.end() && std::any_of(it->second.begin(), it->second.end(),
+                                             [&](const TStood& s) { return s.Content == content; });
+        EXPECT_TRUE(held) << revision.string() << " holds \"" << content.substr(0, 40)
+                          << "\", which its file never held";
+    }
+    EXPECT_GT(kept, 0U);
+}
+
+} // namespace
+} // namespace tarnel
