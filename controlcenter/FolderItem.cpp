@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace tarnel {
 
 TFolderItem::TFolderItem(const TFolderEntry& entry) : FEntry(entry) {
@@ -54,11 +56,19 @@ void TFolderItem::SetPath(const QByteArray& path) {
 }
 
 void TFolderItem::SetMissing(bool missing) {
-    FMissing = missing;
-    QFont font = this->font(0);
-    font.setItalic(missing);
-    setFont(0, font);
+    if (std::exchange(FMissing, missing) != missing) {
+        QFont font = this->font(0);
+        font.setItalic(missing);
+        setFont(0, font);
+    }
     UpdateDescription();
+}
+
+void TFolderItem::ResetWatchState(const QString& outer) {
+    FError.clear();
+    FRealPath.clear();
+    FOuter = outer;
+    SetMissing(false);
 }
 
 void TFolderItem::SetOuter(const QString& outer) {

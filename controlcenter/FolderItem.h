@@ -25,6 +25,9 @@ public:
     void SetState(int state);
     // A folder that no longer exists: shown in italics and said so.
     void SetMissing(bool missing);
+    // Before a new watch says how each folder is watched: not missing, no error, no
+    // real path of its own, and inside `outer` (empty for none). One update.
+    void ResetWatchState(const QString& outer);
     // The listed folder this one lies in (empty for none): its changes are watched as
     // part of that one's tree too.
     void SetOuter(const QString& outer);

@@ -8,9 +8,11 @@ namespace {
 
 constexpr std::uint64_t KMegabyte = 1000 * 1000;
 
+const QString KFoldersKey = QStringLiteral("Control Center/Folders");
+
 // One key for each folder: its path's bytes in hexadecimal, so that any name works.
 QString KeyOf(const QByteArray& folder) {
-    return QStringLiteral("Control Center/Folders/") + QString::fromLatin1(folder.toHex());
+    return KFoldersKey + QLatin1Char('/') + QString::fromLatin1(folder.toHex());
 }
 
 std::uint64_t ReadNumber(const TSettingsStore& settings, const QString& key, const char* name,
@@ -37,6 +39,13 @@ TFolderOptions ReadFolderOptions(const TSettingsStore& settings, const QByteArra
     options.Keep.DailyDays = static_cast<int>(ReadNumber(settings, key, "DailyDays", 90));
     options.Keep.MaxBytes = ReadNumber(settings, key, "MaxMB", 0) * KMegabyte;
     return options;
+}
+
+QSet<QByteArray> FoldersWithOptions(const TSettingsStore& settings) {
+    QSet<QByteArray> folders;
+    for (const QString& key : settings.ChildKeys(TSettingsRoot::User, KFoldersKey))
+        folders.insert(QByteArray::fromHex(key.toLatin1()));
+    return folders;
 }
 
 void WriteFolderOptions(TSettingsStore& settings, const QByteArray& folder,

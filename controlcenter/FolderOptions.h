@@ -4,6 +4,7 @@
 #include "revstore/Thinning.h"
 
 #include <QByteArray>
+#include <QSet>
 
 namespace tarnel {
 
@@ -19,6 +20,9 @@ struct TFolderOptions {
 
 // The stored options of a folder; the defaults (keep everything) where none are stored.
 TFolderOptions ReadFolderOptions(const TSettingsStore& settings, const QByteArray& folder);
+// Whether any options are stored for the folders: those without have the defaults,
+// and a long list is read with one look instead of one for each folder.
+QSet<QByteArray> FoldersWithOptions(const TSettingsStore& settings);
 // ESettingsError when they cannot be written.
 void WriteFolderOptions(TSettingsStore& settings, const QByteArray& folder,
                         const TFolderOptions& options);

@@ -24,28 +24,58 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
 namespace tarnel {
 
 namespace {
 
-// The controlled folder among entries that holds path, or nothing.
-QString OuterFolder(const QByteArray& path, const std::vector<TFolderEntry>& entries) {
-    for (const TFolderEntry& entry : entries) {
-        const QByteArray outer = entry.Path.endsWith('/') ? entry.Path : entry.Path + '/';
-        if (entry.Controlled() && path.startsWith(outer) && path.size() > outer.size())
-            return QFile::decodeName(entry.Path);
+// The controlled folders of a list by their paths (without a trailing "/"), with
+// their places in it.
+std::unordered_map<std::string, std::size_t>
+ControlledPaths(const std::vector<TFolderEntry>& entries) {
+    std::unordered_map<std::string, std::size_t> paths;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::string path = entries[i].Path.toStdString();
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        if (entries[i].Controlled())
+            paths.emplace(std::move(path), i);
     }
-    return {};
+    return paths;
+}
+
+// The first controlled folder of the list that holds path, or nothing: its folders
+// above it are looked up, so a long list costs no more than a short one.
+QString OuterFolder(const QByteArray& path, const std::vector<TFolderEntry>& entries,
+                    const std::unordered_map<std::string, std::size_t>& controlled) {
+    std::string_view above = std::string_view(path.constData(), path.size());
+    while (above.size() > 1 && above.back() == '/')
+        above.remove_suffix(1);
+    std::optional<std::size_t> first;
+    while (above.size() > 1) {
+        const std::size_t slash = above.find_last_of('/');
+        if (slash == std::string_view::npos)
+            break;
+        above = above.substr(0, std::max<std::size_t>(slash, 1)); // "/" itself last
+        if (const auto it = controlled.find(std::string(above)); it != controlled.end())
+            first = std::min(first.value_or(it->second), it->second);
+    }
+    return first ? QFile::decodeName(entries[*first].Path) : QString();
 }
 
 QString ProgramPath() {
@@ -81,6 +111,8 @@ TMainForm::~TMainForm() {
     if (!FPlacementSaved)
         SavePlacement();
     TntFormDestroy();
+    // The list goes with the window's children, after the index of its items.
+    FoldersList->model()->disconnect(this);
 }
 
 QString TMainForm::FoldersFileName() {
@@ -179,6 +211,10 @@ void TMainForm::CreateFoldersList() {
     FoldersList->header()->setSectionResizeMode(KFolderColumn, QHeaderView::Stretch);
     FoldersList->header()->setSectionsClickable(true);
     FoldersList->setRootIsDecorated(false);
+    // Rows of one line, columns as wide as the rows in view: a changed figure
+    // measures no other row, so a long list stays quick.
+    FoldersList->setUniformRowHeights(true);
+    FoldersList->header()->setResizeContentsPrecision(0);
     // A path says most at its two ends.
     FoldersList->setTextElideMode(Qt::ElideMiddle);
     FoldersList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -186,6 +222,10 @@ void TMainForm::CreateFoldersList() {
     FoldersList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FoldersList->setSortingEnabled(true);
     FoldersList->sortByColumn(0, Qt::AscendingOrder);
+    connect(FoldersList->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this] { FItemIndex.clear(); });
+    connect(FoldersList->model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { FItemIndex.clear(); });
     FoldersList->header()->setSortIndicatorShown(true);
     FoldersList->installEventFilter(this);
     connect(FoldersList, &QTreeWidget::itemSelectionChanged, this,
@@ -237,11 +277,14 @@ void TMainForm::TntFormCreate() {
     // nobody answers (at login, say) never holds up a capture.
     StartupStep([this] { LoadFolders(); });
     FUsageScanner = new TUsageScanner(this);
-    FUsageScanner->SetOnMeasured([this](const std::string& folder, const THistoryUsage& usage) {
-        if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
-            item->SetUsage(usage, usage.LastChange != 0
-                                      ? QDateTime::fromSecsSinceEpoch(usage.LastChange)
-                                      : QDateTime());
+    FUsageScanner->SetOnMeasured([this](const TUsageScanner::TResults& results) {
+        UpdateItemsQuietly([&] {
+            for (const auto& [folder, usage] : results)
+                if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
+                    item->SetUsage(usage, usage.LastChange != 0
+                                              ? QDateTime::fromSecsSinceEpoch(usage.LastChange)
+                                              : QDateTime());
+        });
     });
     MeasureUsage(Items());
     FNotificator = std::make_unique<TNotificator>();
@@ -256,9 +299,12 @@ void TMainForm::TntFormCreate() {
         else
             item->AddCaptured(saved, QDateTime::currentDateTime());
     });
-    FNotificator->SetOnMissing([this](const std::string& folder, bool missing) {
-        if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
-            item->SetMissing(missing);
+    FNotificator->SetOnMissing([this](const TNotificator::TMissingNews& news) {
+        UpdateItemsQuietly([&] {
+            for (const auto& [folder, missing] : news)
+                if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
+                    item->SetMissing(missing);
+        });
     });
     FNotificator->SetOnError([this](const std::string& text) { ReportLater(text); });
     FNotificator->SetOnWatchError([this](const std::string& folder, const std::string& text) {
@@ -402,10 +448,36 @@ std::vector<TFolderItem*> TMainForm::Items() const {
     return items;
 }
 
+// Many items changed as one: the list measures, sorts and paints once, not once for
+// each change (a damaged folder list may hold thousands of folders).
+void TMainForm::UpdateItemsQuietly(const std::function<void()>& change) {
+    QAbstractItemModel* model = FoldersList->model();
+    const bool sorting = FoldersList->isSortingEnabled();
+    FoldersList->setSortingEnabled(false);
+    {
+        const QSignalBlocker quiet(model);
+        change();
+    }
+    const int rows = model->rowCount();
+    if (rows > 0)
+        emit model->dataChanged(model->index(0, 0),
+                                model->index(rows - 1, model->columnCount() - 1));
+    FoldersList->setSortingEnabled(sorting);
+}
+
+// Through an index of the items by path, made again when a look-up misses or finds
+// an item whose path changed, and dropped whenever rows go.
 TFolderItem* TMainForm::FindItem(const QByteArray& path) const {
-    for (TFolderItem* item : Items())
-        if (item->Entry().Path == path)
+    for (const bool fresh : {false, true}) {
+        if (fresh || FItemIndex.isEmpty()) {
+            FItemIndex.clear();
+            for (TFolderItem* item : Items())
+                FItemIndex.insert(item->Entry().Path, item);
+        }
+        TFolderItem* item = FItemIndex.value(path);
+        if (item != nullptr && item->Entry().Path == path)
             return item;
+    }
     return nullptr;
 }
 
@@ -659,20 +731,21 @@ void TMainForm::SaveFolders() {
 
 void TMainForm::ApplyFolders() {
     // The new watch tells again which of its folders are missing.
+    // The watch starts first; the window catches up after.
     const std::vector<TFolderEntry> entries = FolderEntries();
-    for (TFolderItem* item : Items()) {
-        item->SetMissing(false);
-        item->SetError({});
-        item->SetRealPath({});
-        item->SetOuter(OuterFolder(item->Entry().Path, entries));
-    }
+    const QSet<QByteArray> withOptions = FoldersWithOptions(FSettings);
     std::vector<std::string> folders;
     for (const TFolderEntry& entry : entries) {
         FNotificator->SetOptions(entry.Path.toStdString(),
-                                 ReadFolderOptions(FSettings, entry.Path));
+                                 withOptions.contains(entry.Path)
+                                     ? ReadFolderOptions(FSettings, entry.Path)
+                                     : TFolderOptions());
         if (entry.Controlled())
             folders.push_back(entry.Path.toStdString());
     }
+    const auto controlled = ControlledPaths(entries);
+    for (TFolderItem* item : Items())
+        item->ResetWatchState(OuterFolder(item->Entry().Path, entries, controlled));
     try {
         FNotificator->SetFolders(folders);
     } catch (const std::exception& error) {

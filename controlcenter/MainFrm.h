@@ -2,6 +2,7 @@
 
 #include "controlcenter/FolderStore.h"
 
+#include <QHash>
 #include <QMainWindow>
 
 #include <functional>
@@ -124,6 +125,8 @@ private:
     std::vector<QAction*> SelectionActions() const;
     void ShowWatchError(const std::string& folder, const std::string& text);
     TFolderItem* FindItem(const QByteArray& path) const;
+    void UpdateItemsQuietly(const std::function<void()>& change);
+    mutable QHash<QByteArray, TFolderItem*> FItemIndex;
     TFolderItem* AddFolderItem(const TFolderEntry& entry);
     void TrashHistoryOf(const QByteArray& path);
     void MeasureUsage(const std::vector<TFolderItem*>& items);

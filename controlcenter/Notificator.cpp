@@ -22,13 +22,13 @@ Q_LOGGING_CATEGORY(KCaptureLog, "tarnel.capture")
 } // namespace
 
 TNotificator::TNotificator()
-    : FContext(std::make_unique<QObject>()), FProcessor(std::make_unique<TProcessor>()),
-      FWatchThread(std::make_unique<QThread>()), FWatchContext(new QObject),
-      FWorker([this](const std::stop_token& stop) { Work(stop); }) {
-    FProcessor->Stop = [this] {
-        return FStopping.load(std::memory_order_relaxed) ||
-               FCancelRunning.load(std::memory_order_relaxed);
-    };
+    : FContext(std::make_unique<QObject>()), FWatchThread(std::make_unique<QThread>()),
+      FWatchContext(new QObject) {
+    for (auto& worker : FWorkers) {
+        worker = std::make_unique<TWorker>();
+        worker->Thread = std::jthread(
+            [this, &worker = *worker](const std::stop_token& stop) { Work(stop, worker); });
+    }
     FWatchContext->moveToThread(FWatchThread.get());
     // The notifier and the receiver go with their thread, on that thread.
     QObject::connect(FWatchThread.get(), &QThread::finished, FWatchContext,
@@ -39,8 +39,10 @@ TNotificator::TNotificator()
 
 TNotificator::~TNotificator() {
     FStopping = true;
-    FWorker.request_stop();
-    FWorker.join();
+    for (auto& worker : FWorkers)
+        worker->Thread.request_stop();
+    for (auto& worker : FWorkers)
+        worker->Thread.join();
     TellDropped();
     FWatchThread->quit();
     FWatchThread->wait();
@@ -54,8 +56,7 @@ void TNotificator::TellDropped() {
         dropped.insert(job.Folder);
     for (const auto& [folder, retry] : FRetries)
         dropped.insert(folder);
-    if (FRunning)
-        dropped.insert(FRunning->Folder);
+    dropped.insert(FInterrupted.begin(), FInterrupted.end());
     QMetaObject::invokeMethod(
         FWatchContext,
         [this, &dropped] {
@@ -120,12 +121,12 @@ void TNotificator::SetFolders(const std::vector<std::string>& folders) {
                 else
                     FMissing.erase(folder);
             }
-            Post([this, folder, missing] {
-                if (FOnMissing)
-                    FOnMissing(folder, missing);
-            });
+            TellMissing(folder, missing);
+        };
+        FNotifier->OnArmed = [this](int index) {
+            const std::string& folder = FNotifier->Folder(index);
             const std::string& real = FNotifier->RealPath(index);
-            if (!missing && real != folder)
+            if (real != folder)
                 Post([this, folder, real] {
                     if (FOnRealPath)
                         FOnRealPath(folder, real);
@@ -157,6 +158,25 @@ void TNotificator::SetActive(bool value) {
     });
 }
 
+// Told in batches: a long list of missing folders is one call, not one each.
+void TNotificator::TellMissing(const std::string& folder, bool missing) {
+    {
+        const std::lock_guard lock(FLock);
+        FMissingNews.emplace_back(folder, missing);
+        if (FMissingNews.size() > 1)
+            return; // a call is posted already
+    }
+    Post([this] {
+        std::vector<std::pair<std::string, bool>> news;
+        {
+            const std::lock_guard lock(FLock);
+            news.swap(FMissingNews);
+        }
+        if (FOnMissing)
+            FOnMissing(news);
+    });
+}
+
 // Told on this object's thread, unless the folders were set again meanwhile.
 void TNotificator::WatchFailed(const std::string& folder, const std::string& text, int generation) {
     Post([this, folder, text, generation] {
@@ -185,15 +205,27 @@ void TNotificator::SetOptions(const std::string& folder, const TFolderOptions& o
 
 std::optional<TNotificator::TProgress> TNotificator::Running() const {
     const std::lock_guard lock(FLock);
-    std::optional<TProgress> running = FRunning;
-    if (running)
-        running->Checked = FProcessor->Checked();
+    std::optional<TProgress> running;
+    for (const auto& worker : FWorkers)
+        if (worker->Running && (!running || worker->Running->Since < running->Since)) {
+            running = worker->Running;
+            running->Checked = worker->Processor.Checked();
+        }
     return running;
 }
 
 bool TNotificator::Busy() const {
     const std::lock_guard lock(FLock);
-    return FRunning || !FJobs.empty();
+    return !FJobs.empty() || std::any_of(FWorkers.begin(), FWorkers.end(), [](const auto& worker) {
+        return worker->Running.has_value();
+    });
+}
+
+// Whether a worker captures the folder now (the caller holds FLock).
+bool TNotificator::FolderRunning(const std::string& folder) const {
+    return std::any_of(FWorkers.begin(), FWorkers.end(), [&](const auto& worker) {
+        return worker->Running && worker->Running->Folder == folder;
+    });
 }
 
 // The watches stay on during a capture: history folders and hidden names are not
@@ -257,9 +289,15 @@ void TNotificator::StopFolder(const std::string& folder) {
     FStopped.insert(folder);
     std::erase_if(FJobs, [&](const TJob& job) { return IsAtOrBelow(job.Folder, folder); });
     std::erase_if(FRetries, [&](const auto& retry) { return IsAtOrBelow(retry.first, folder); });
-    const auto stopping = [&] { return FRunning && IsAtOrBelow(FRunning->Folder, folder); };
-    if (stopping())
-        FCancelRunning = true;
+    const auto stopping = [&] {
+        bool any = false;
+        for (const auto& worker : FWorkers)
+            if (worker->Running && IsAtOrBelow(worker->Running->Folder, folder)) {
+                worker->Cancel = true;
+                any = true;
+            }
+        return any;
+    };
     FRunEnded.wait(lock, [&] { return !stopping(); });
 }
 
@@ -267,27 +305,33 @@ void TNotificator::Post(std::function<void()> call) {
     QMetaObject::invokeMethod(FContext.get(), std::move(call), Qt::QueuedConnection);
 }
 
-// The next job: a queued one, or a failed capture's whose time has come.
-bool TNotificator::TakeJob(const std::stop_token& stop, TJob& job) {
+// The next job: a queued one, or a failed capture's whose time has come; never one
+// of a folder that the other worker captures now.
+bool TNotificator::TakeJob(const std::stop_token& stop, TWorker& worker, TJob& job) {
     std::unique_lock lock(FLock);
+    const auto free = [this] {
+        return std::find_if(FJobs.begin(), FJobs.end(),
+                            [this](const TJob& waiting) { return !FolderRunning(waiting.Folder); });
+    };
     for (;;) {
         if (stop.stop_requested())
             return false;
-        if (!FJobs.empty()) {
-            job = std::move(FJobs.front());
-            FJobs.pop_front();
+        if (const auto next = free(); next != FJobs.end()) {
+            job = std::move(*next);
+            FJobs.erase(next);
             break;
         }
-        const auto due =
-            std::min_element(FRetries.begin(), FRetries.end(), [](const auto& a, const auto& b) {
-                return a.second.Due < b.second.Due;
-            });
+        auto due = FRetries.end();
+        for (auto it = FRetries.begin(); it != FRetries.end(); ++it)
+            if (!FolderRunning(it->first) &&
+                (due == FRetries.end() || it->second.Due < due->second.Due))
+                due = it;
         if (due != FRetries.end() && due->second.Due <= std::chrono::steady_clock::now()) {
             job = std::move(due->second.Job);
             FRetries.erase(due);
             break;
         }
-        const auto ready = [this] { return !FJobs.empty(); };
+        const auto ready = [&] { return free() != FJobs.end(); };
         if (due == FRetries.end()) {
             FQueued.wait(lock, stop, ready);
         } else {
@@ -295,25 +339,42 @@ bool TNotificator::TakeJob(const std::stop_token& stop, TJob& job) {
             FQueued.wait_until(lock, stop, deadline, ready);
         }
     }
-    FRunning = TProgress{job.Folder, 0, std::chrono::steady_clock::now()};
-    FCancelRunning = false;
+    worker.Running = TProgress{job.Folder, 0, std::chrono::steady_clock::now()};
+    worker.Cancel = false;
     return true;
 }
 
-void TNotificator::Work(const std::stop_token& stop) {
+void TNotificator::Work(const std::stop_token& stop, TWorker& worker) {
+    // The processor's seams are the first worker's, its stop its own.
+    const auto stopped = [this, &worker] {
+        return FStopping.load(std::memory_order_relaxed) ||
+               worker.Cancel.load(std::memory_order_relaxed);
+    };
     TJob job;
-    while (TakeJob(stop, job)) {
-        Run(job);
+    while (TakeJob(stop, worker, job)) {
+        {
+            const std::lock_guard lock(FLock);
+            worker.Processor.OnList = FSeams.OnList;
+            worker.Processor.AfterFile = FSeams.AfterFile;
+            worker.Processor.Stop = [stopped, extra = FSeams.Stop] {
+                return stopped() || (extra && extra());
+            };
+        }
+        Run(worker, job);
         const std::lock_guard lock(FLock);
-        FRunning.reset();
+        if (FStopping)
+            FInterrupted.insert(job.Folder); // stopped by the exit, maybe midway
+        worker.Running.reset();
         FRunEnded.notify_all();
+        FQueued.notify_all(); // a job of this folder may wait
     }
 }
 
 // The folders a capture could not save are listed again at the next change in the
 // tree, or once KRetryS have passed.
-void TNotificator::Retry(const TJob& job, const std::set<std::string>& failed) {
-    if (failed.empty() || FStopping || FCancelRunning)
+void TNotificator::Retry(const TWorker& worker, const TJob& job,
+                         const std::set<std::string>& failed) {
+    if (failed.empty() || FStopping || worker.Cancel)
         return;
     TJob retry;
     retry.Folder = job.Folder;
@@ -327,29 +388,31 @@ void TNotificator::Retry(const TJob& job, const std::set<std::string>& failed) {
 }
 
 // One capture on the worker; what the main thread needs to hear is posted to it.
-void TNotificator::Run(TJob& job) {
+void TNotificator::Run(TWorker& worker, TJob& job) {
     Post([this] {
         if (FOnCapture)
             FOnCapture(this);
     });
     TFolderOptions options;
+    bool first = false;
     {
         const std::lock_guard lock(FLock);
         if (const auto it = FOptions.find(job.Folder); it != FOptions.end())
             options = it->second;
+        first = FCleaned.insert(job.Folder).second;
     }
     std::string error;
     const std::string& root = job.Root.empty() ? job.Folder : job.Root;
     try {
-        FProcessor->ProcessChanges(root, job.Changes, FCleaned.insert(job.Folder).second,
-                                   options.Capture);
+        worker.Processor.ProcessChanges(root, job.Changes, first, options.Capture);
     } catch (const std::exception& e) {
         error = e.what();
     }
-    Retry(job, FProcessor->LastFailed());
-    if (options.Keep.Thin && !FStopping && !FCancelRunning)
+    Retry(worker, job, worker.Processor.LastFailed());
+    if (options.Keep.Thin && !FStopping && !worker.Cancel)
         ThinAfterCapture(root, options.Keep);
-    Post([this, folder = job.Folder, count = FProcessor->LastCount(), error, direct = job.Direct] {
+    Post([this, folder = job.Folder, count = worker.Processor.LastCount(), error,
+          direct = job.Direct] {
         if (FOnCaptured)
             FOnCaptured(folder, count);
         // A failed run is tried again by the next change in that tree.
@@ -360,10 +423,13 @@ void TNotificator::Run(TJob& job) {
 
 void TNotificator::ThinAfterCapture(const std::string& folder, const TKeepRule& rule) {
     const auto now = std::chrono::steady_clock::now();
-    const auto last = FThinned.find(folder);
-    if (last != FThinned.end() && now - last->second < std::chrono::seconds(KThinningIntervalS))
-        return;
-    FThinned[folder] = now;
+    {
+        const std::lock_guard lock(FLock);
+        const auto last = FThinned.find(folder);
+        if (last != FThinned.end() && now - last->second < std::chrono::seconds(KThinningIntervalS))
+            return;
+        FThinned[folder] = now;
+    }
     ApplyThinning(PlanThinning(folder, rule, std::time(nullptr), false));
 }
 

@@ -3,6 +3,7 @@
 #include "controlcenter/FolderOptions.h"
 #include "controlcenter/Processor.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -102,16 +103,22 @@ public:
     // Whether a controlled folder is gone (and looked for until it is back), and the
     // handler told when one goes or comes back.
     bool Missing(const std::string& folder) const;
-    void SetOnMissing(std::function<void(const std::string& folder, bool missing)> handler) {
+    // Several at once, in the order they came.
+    using TMissingNews = std::vector<std::pair<std::string, bool>>;
+    void SetOnMissing(std::function<void(const TMissingNews& news)> handler) {
         FOnMissing = std::move(handler);
     }
 
-    // The capture running now, if any.
+    // The capture running now (the one running longest, when two run), if any.
     std::optional<TProgress> Running() const;
     // Whether a capture runs or waits.
     bool Busy() const;
-    // The processor the worker runs (for its seams; set them before the first capture).
-    TProcessor& Processor() { return *FProcessor; }
+    // The processor of the first worker, for its seams (set them before the first
+    // capture): every worker's processor takes them at the start of each capture.
+    TProcessor& Processor() { return FSeams; }
+    // Captures that run side by side, each of another folder: a long walk of one
+    // folder keeps no save in another waiting.
+    static constexpr int KWorkers = 2;
 
 private:
     struct TJob {
@@ -131,16 +138,25 @@ private:
     void WatchFailed(const std::string& folder, const std::string& text, int generation);
     void HandOver();
     void Queue(TJob job);
-    bool TakeJob(const std::stop_token& stop, TJob& job);
-    void Work(const std::stop_token& stop);
-    void Run(TJob& job);
-    void Retry(const TJob& job, const std::set<std::string>& failed);
+    // One worker: its own processor, what it runs, and whether to stop it.
+    struct TWorker {
+        TProcessor Processor;
+        std::optional<TProgress> Running; // guarded by FLock
+        std::atomic<bool> Cancel = false;
+        std::jthread Thread;
+    };
+    bool TakeJob(const std::stop_token& stop, TWorker& worker, TJob& job);
+    bool FolderRunning(const std::string& folder) const;
+    void Work(const std::stop_token& stop, TWorker& worker);
+    void Run(TWorker& worker, TJob& job);
+    void Retry(const TWorker& worker, const TJob& job, const std::set<std::string>& failed);
     void TellDropped();
+    void TellMissing(const std::string& folder, bool missing);
     void ThinAfterCapture(const std::string& folder, const TKeepRule& rule);
     void Post(std::function<void()> call);
 
     std::unique_ptr<QObject> FContext; // receives what the other threads post
-    std::unique_ptr<TProcessor> FProcessor;
+    TProcessor FSeams;
     // The watch thread, its receiver, and the notifier that lives there.
     std::unique_ptr<QThread> FWatchThread;
     QObject* FWatchContext = nullptr;
@@ -149,12 +165,13 @@ private:
     std::atomic<int> FUnsettled = 0;
     std::set<std::string> FMissing;                 // guarded by FLock
     std::map<std::string, TFolderOptions> FOptions; // guarded by FLock
-    // When each folder was last thinned (the worker's own).
+    // When each folder was last thinned (guarded by FLock).
     std::map<std::string, std::chrono::steady_clock::time_point> FThinned;
     TCaptureEvent FOnCapture;
     std::function<void(const std::string&, const TProcessor::TCount&)> FOnCaptured;
     std::function<void(const std::string&)> FOnError;
-    std::function<void(const std::string&, bool)> FOnMissing;
+    std::function<void(const TMissingNews&)> FOnMissing;
+    TMissingNews FMissingNews; // guarded by FLock
     std::function<void(const std::string&, const std::string&)> FOnWatchError;
     std::function<void(const std::string&, const std::string&)> FOnRealPath;
     std::set<std::string> FReportedErrors;
@@ -165,14 +182,13 @@ private:
     std::map<std::string, TRetry> FRetries; // by folder
     std::set<std::string> FFolders;         // the folders the watch was last given
     std::set<std::string> FStopped;         // and those stopped since
-    std::optional<TProgress> FRunning;
     std::condition_variable_any FRunEnded;
+    std::set<std::string> FInterrupted; // captures the exit stopped (guarded by FLock)
     std::atomic<bool> FStopping = false;
-    std::atomic<bool> FCancelRunning = false;
-    // Folders captured once since the start (the worker's own): the first capture also
+    // Folders captured once since the start (guarded by FLock): the first capture also
     // clears what a killed run left behind.
     std::set<std::string> FCleaned;
-    std::jthread FWorker;
+    std::array<std::unique_ptr<TWorker>, KWorkers> FWorkers; // last: they use the rest
 };
 
 } // namespace tarnel

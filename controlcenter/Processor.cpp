@@ -167,11 +167,21 @@ void TProcessor::ProcessFolder(const std::string& folder, bool cleanLeftovers,
 
 namespace {
 
-// Whether path lies in one of the trees other than itself.
+// Whether path lies in one of the trees other than itself: its folders above are
+// looked up, so thousands of trees (a burst of new folders) cost no more than a few.
 bool InOtherTree(const std::string& path, const std::set<std::string>& trees) {
-    return std::any_of(trees.begin(), trees.end(), [&path](const std::string& tree) {
-        return tree != path && IsAtOrBelow(path, tree);
-    });
+    std::string_view above = path;
+    while (above.size() > 1 && above.back() == '/')
+        above.remove_suffix(1);
+    for (;;) {
+        const std::size_t slash = above.find_last_of('/');
+        if (slash == std::string_view::npos || above.size() <= 1)
+            return false;
+        above = above.substr(0, std::max<std::size_t>(slash, 1));
+        const std::string folder(above);
+        if (trees.contains(folder) || trees.contains(folder + '/'))
+            return true;
+    }
 }
 
 // The rules above a folder at or below root (its own file not yet read); none when

@@ -33,12 +33,24 @@ void TUsageScanner::Run(const std::stop_token& stop) {
         THistoryUsage usage = MeasureHistory(folder, 0, [&stop] { return stop.stop_requested(); });
         if (stop.stop_requested())
             return;
+        // Results are told in batches: a long list is not one call per folder.
+        {
+            const std::lock_guard lock(FLock);
+            FMeasured.emplace_back(std::move(folder), std::move(usage));
+            if (FMeasured.size() > 1)
+                continue; // a call is posted already
+        }
         // Posted events die with this object, so a result never outlives it.
         QMetaObject::invokeMethod(
             this,
-            [this, folder = std::move(folder), usage = std::move(usage)] {
+            [this] {
+                TResults results;
+                {
+                    const std::lock_guard lock(FLock);
+                    results.swap(FMeasured);
+                }
                 if (FOnMeasured)
-                    FOnMeasured(folder, usage);
+                    FOnMeasured(results);
             },
             Qt::QueuedConnection);
     }

@@ -11,6 +11,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarnel {
@@ -19,7 +20,9 @@ namespace tarnel {
 // other, and tells the result on the thread that made it.
 class TUsageScanner : public QObject {
 public:
-    using TMeasured = std::function<void(const std::string& folder, const THistoryUsage& usage)>;
+    // The folders measured since the last call, in order.
+    using TResults = std::vector<std::pair<std::string, THistoryUsage>>;
+    using TMeasured = std::function<void(const TResults& results)>;
 
     explicit TUsageScanner(QObject* parent = nullptr);
     // Stops a walk that is running and waits for it.
@@ -36,6 +39,7 @@ private:
     std::mutex FLock;
     std::condition_variable_any FQueued;
     std::deque<std::string> FQueue;
+    TResults FMeasured; // guarded by FLock
     std::jthread FThread;
 };
 

@@ -111,15 +111,21 @@ void TChangeNotifier::SetActive(bool value) {
         FReturn.reset();
         return;
     }
-    for (int i = 0; i < Count(); ++i) {
-        TWatch& watch = FWatches[i];
-        if (!watch.Armed && watch.Error.empty())
+    // Folders that exist first, and their walks start at once: a long list of
+    // missing ones holds none of them up.
+    for (int i = 0; i < Count(); ++i)
+        if (!FWatches[i].Armed && FWatches[i].Error.empty() && DirectoryExists(FWatches[i].Path))
             TryArm(i);
-    }
-    // The walks of the trees just armed start at once, before anything else is said.
     const std::shared_ptr<bool> alive = FAlive;
     for (std::size_t n = FPending.size(); *alive && FActive && n > 0; --n)
         Deliver();
+    if (!*alive)
+        return;
+    for (int i = 0; i < Count(); ++i)
+        if (!FWatches[i].Armed && FWatches[i].Error.empty())
+            TryArm(i);
+    for (std::size_t n = FPending.size(); *alive && FActive && n > 0; --n)
+        Deliver(); // those that came back meanwhile
 }
 
 void TChangeNotifier::SetMissing(int index, bool missing) {
@@ -211,6 +217,8 @@ void TChangeNotifier::Arm(int index) {
     watch.Armed = true;
     // What changed while nothing watched is found by walking the whole tree, at once.
     AddWhole(index);
+    if (OnArmed)
+        OnArmed(index);
 }
 
 void TChangeNotifier::Disarm(int index) {
@@ -239,8 +247,17 @@ void TChangeNotifier::DisarmAll() {
 }
 
 // Events were lost: folders made or renamed meanwhile are unknown to the watch, so
-// every tree is armed anew (and walked whole).
+// every tree is armed anew and walked whole. A first walk is asked for at once, while
+// a large tree is still being armed, so that what was written meanwhile is not kept
+// waiting; the walk after the arming finds whatever came between.
 void TChangeNotifier::RearmAll() {
+    const std::shared_ptr<bool> alive = FAlive;
+    for (int i = 0; i < Count() && *alive; ++i)
+        if (FWatches[i].Armed && FActive && OnChange)
+            OnChange(i, TChangeSet{true, {}, {}});
+    if (!*alive)
+        return;
+    FPending.clear();
     for (int i = 0; i < Count(); ++i)
         Disarm(i);
     FWriting.clear();

@@ -100,6 +100,8 @@ public:
     std::function<void(int index, const TChangeSet& changes)> OnChange;
     // Called when a watched folder goes missing or is back.
     std::function<void(int index, bool missing)> OnMissing;
+    // Called when a folder's tree is armed (RealPath says where).
+    std::function<void(int index)> OnArmed;
     // Called when a folder cannot be watched, with the reason.
     std::function<void(int index, const std::string& text)> OnError;
 

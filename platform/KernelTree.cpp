@@ -247,19 +247,32 @@ void TKernelTree::RemoveRoot(std::uint64_t root) {
     }
 }
 
+// Everything queued is read before any of it is handled: when the queue overflowed,
+// its events are of no use (every tree is armed anew), and handling them first (a
+// flood of new folders, each to be watched) would only put the new arming off.
 TKernelTree::TEvents TKernelTree::Read() {
     TEvents events;
-    alignas(inotify_event) char buffer[64 * 1024];
+    std::vector<char> queued;
     for (;;) {
-        const ssize_t got = ::read(FFd.Get(), buffer, sizeof buffer);
+        const std::size_t at = queued.size();
+        queued.resize(at + 64 * 1024);
+        const ssize_t got = ::read(FFd.Get(), queued.data() + at, 64 * 1024);
+        queued.resize(at + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
         if (got <= 0)
             break;
-        for (ssize_t pos = 0; pos < got;) {
-            const auto* ev = reinterpret_cast<const inotify_event*>(buffer + pos);
-            pos += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
-            Handle(*ev, events);
-        }
     }
+    std::vector<const inotify_event*> all;
+    for (std::size_t pos = 0; pos + sizeof(inotify_event) <= queued.size();) {
+        const auto* ev = reinterpret_cast<const inotify_event*>(queued.data() + pos);
+        pos += sizeof(inotify_event) + ev->len;
+        if (ev->mask & IN_Q_OVERFLOW) {
+            events.Overflow = true;
+            return events;
+        }
+        all.push_back(ev);
+    }
+    for (const inotify_event* ev : all)
+        Handle(*ev, events);
     return events;
 }
 

@@ -93,6 +93,15 @@ QString TSettingsStore::ReadOr(TSettingsRoot root, const TSetting& setting) cons
     }
 }
 
+QStringList TSettingsStore::ChildKeys(TSettingsRoot root, const QString& key) const {
+    const QString& file = FileOf(root);
+    if (!QFileInfo(file).isFile())
+        return {};
+    QSettings settings(file, QSettings::IniFormat);
+    settings.beginGroup(key);
+    return settings.childGroups();
+}
+
 const QString& TSettingsStore::FileOf(TSettingsRoot root) const {
     return root == TSettingsRoot::Machine ? FMachineFile : FUserFile;
 }

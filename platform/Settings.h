@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -42,6 +43,8 @@ public:
                      const QString& text);
     // The setting's value, or its default when it cannot be read.
     QString ReadOr(TSettingsRoot root, const TSetting& setting) const;
+    // The keys just below key (none when the file cannot be read).
+    QStringList ChildKeys(TSettingsRoot root, const QString& key) const;
     void Write(TSettingsRoot root, const TSetting& setting, const QString& text) {
         WriteString(root, setting.Key, setting.Name, text);
     }

@@ -8,6 +8,7 @@
 #include "platform/gui/TrayIcon.h"
 #include "tests/TempTree.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -101,6 +102,18 @@ TEST_F(MainFrmTest, StateColumnSaysHowEachFolderIsWatched) {
     EXPECT_EQ(states,
               (QStringList{QStringLiteral("Watching"), QStringLiteral("Inside %1").arg(Q(outer)),
                            QStringLiteral("Paused")}));
+
+    // A link is watched at its real path, and says so.
+    const std::string real = FTree.Folder("real");
+    std::filesystem::create_directory_symlink(real, FTree.Path("link"));
+    WriteFoldersDat(FTree.Path("link") + "=0\r\n");
+    TMainForm linked(FSettings);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return linked.FoldersList->topLevelItem(0)->text(1) ==
+                   QStringLiteral("Watching %1").arg(Q(real));
+        },
+        5000));
 
     // More folders than can be watched: each controlled one says why it is not.
     std::string lines;

@@ -345,20 +345,19 @@ TEST_F(NotificatorTest, FailedCaptureIsTriedAgainAtTheNextChange) {
 // Stopping a folder (before its history goes to the trash) ends its running capture
 // and waits for it: nothing makes its history again afterwards.
 TEST_F(NotificatorTest, StoppedFolderMakesNoHistoryAfterwards) {
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 200; ++i)
         FTree.Write("w/f" + std::to_string(i) + ".txt", "x", KMay2006);
-    std::atomic<bool> released = false;
-    TProcessor& processor = FNotificator.Processor();
-    processor.AfterFile = [&] {
-        while (!released && !processor.Stop())
-            QThread::msleep(1);
-    };
+    FNotificator.Processor().AfterFile = [] { QThread::msleep(20); };
     FNotificator.CaptureFolder(FTree.Path("w"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return FNotificator.Running().has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            const auto running = FNotificator.Running();
+            return running && running->Checked > 0;
+        },
+        5000));
     FNotificator.StopFolder(FTree.Path("w"));
     fs::remove_all(FTree.Path("w/__history"));
-    released = true;
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !FNotificator.Busy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !FNotificator.Busy(); }, 10000));
     EXPECT_FALSE(fs::exists(FTree.Path("w/__history")));
 }
 

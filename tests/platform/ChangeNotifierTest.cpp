@@ -327,9 +327,9 @@ TEST_F(ChangeNotifierTest, GoneFolderIsMissingUntilItIsBack) {
     EXPECT_EQ(Reports(1), std::vector<int>{2});
 }
 
-// More events than the kernel queue holds: every tree is armed anew and walked whole,
-// so a folder made or renamed while events were lost is watched under its path, and a
-// watched folder deleted meanwhile is missing.
+// More events than the kernel queue holds: every tree is walked whole at once, then
+// armed anew and walked again, so a folder made or renamed while events were lost is
+// watched under its path, and a watched folder deleted meanwhile is missing.
 TEST_F(ChangeNotifierTest, QueueOverflowRearmsEveryTree) {
     FTree.Folder("a/old");
     FTree.Folder("b");
@@ -349,9 +349,11 @@ TEST_F(ChangeNotifierTest, QueueOverflowRearmsEveryTree) {
     FTree.Folder("a/new");
     fs::rename(FTree.Path("a/old"), FTree.Path("a/renamed"));
     fs::remove_all(FTree.Path("c"));
-    EXPECT_EQ(Reports(2), (std::vector<int>{0, 1}));
-    ASSERT_EQ(FChanges.size(), 2U);
-    EXPECT_TRUE(FChanges[0].Whole && FChanges[1].Whole);
+    // Every tree is walked at once, and again once it is armed anew.
+    EXPECT_EQ(Reports(5), (std::vector<int>{0, 1, 2, 0, 1}));
+    ASSERT_EQ(FChanges.size(), 5U);
+    EXPECT_TRUE(std::all_of(FChanges.begin(), FChanges.end(),
+                            [](const TChangeSet& changes) { return changes.Whole; }));
     EXPECT_TRUE(FNotifier.Missing(2));
     FChanges.clear();
 

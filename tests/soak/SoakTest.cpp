@@ -410,9 +410,14 @@ TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
     }
     ::close(go[0]);
     FNotificator = std::make_unique<TNotificator>();
+    FNotificator->SetOnWatchError([](const std::string& folder, const std::string& text) {
+        ADD_FAILURE() << "not watched: " << folder << ": " << text;
+    });
+    FNotificator->SetOnError([](const std::string& text) { ADD_FAILURE() << text; });
     SetFolders({tops[0], tops[1], tops[2]});
     ASSERT_TRUE(QTest::qWaitFor([this] { return FNotificator->Settled(); }, 10000));
-    const double until = Now() + seconds;
+    const double start = Now();
+    const double until = start + seconds;
     for (int id = 0; id < KWriters; ++id)
         ASSERT_EQ(::write(go[1], &until, sizeof until), static_cast<ssize_t>(sizeof until));
     ::close(go[1]);
@@ -465,9 +470,20 @@ TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
                 "overflow(s), %s\n",
                 contents, kept, TChangeNotifier::OverflowCount(),
                 caughtUp ? "all kept" : "some lost");
+    // Each loss with what its file held and what its history holds, to find why.
     for (const auto& [path, lost] : missing)
-        for (const std::string& content : lost)
-            ADD_FAILURE() << "not kept: " << path << " held \"" << content.substr(0, 40) << "\"";
+        for (const std::string& content : lost) {
+            std::ostringstream story;
+            for (const TStood& s : stood.at(path))
+                story << "\n  " << std::fixed << s.From - start << " to " << s.To - start
+                      << (s.Open ? " open: " : ": ") << s.Content.substr(0, 12);
+            const std::string history = HistoryFolderOf(path);
+            for (const TRevisionEntry& entry : FindRevisions(path))
+                story << "\n  revision " << entry.Name << ": "
+                      << TTempTree::Read(JoinPath(history, entry.Name)).substr(0, 12);
+            ADD_FAILURE() << "not kept: " << path << " held \"" << content.substr(0, 12) << "\""
+                          << story.str();
+        }
 
     // No revision holds what its file never held.
     for (const auto& entry : fs::recursive_directory_iterator(FTree.Path())) {
