@@ -95,8 +95,11 @@ public:
 
     void Run(double until) {
         while (Now() < until) {
-            if (FId == 0 && !FBurst && Now() > until - FRunSeconds / 2)
+            // Halfway through a minute; in a longer run after a minute, then every two.
+            if (FId == 0 && Now() > until - FRunSeconds + FNextBurst) {
                 Burst();
+                FNextBurst += 120;
+            }
             const int pick = Uniform(0, 99);
             if (pick < 45 || FFiles.empty())
                 Save(FFiles.empty() || pick < 10 ? NewPath() : AnyFile());
@@ -117,7 +120,10 @@ public:
             Pause();
         }
     }
-    void SetRunSeconds(double seconds) { FRunSeconds = seconds; }
+    void SetRunSeconds(double seconds) {
+        FRunSeconds = seconds;
+        FNextBurst = std::min(seconds / 2, 60.0);
+    }
 
 private:
     int Uniform(int low, int high) { return std::uniform_int_distribution(low, high)(FRandom); }
@@ -241,7 +247,6 @@ private:
     // can watch them, and two files' times set in turn (the kernel merges only
     // repeats); then a folder made and written at once, while events are being lost.
     void Burst() {
-        FBurst = true;
         const std::string a = NewPath(), b = NewPath();
         Save(a);
         Save(b);
@@ -266,8 +271,8 @@ private:
     std::map<std::string, std::string> FOut;   // moved out, to come back
     int FSequence = 0;
     int FNames = 0;
-    bool FBurst = false;
     double FRunSeconds = 60;
+    double FNextBurst = 30; // seconds into the run
 };
 
 // A content a path held, from when it came to when the path was next touched.
