@@ -10,7 +10,8 @@
 // was controlled, and the history folders must hold each of them.
 //
 // TARNEL_SOAK_SECONDS sets how long the writers run (60 by default), TARNEL_SOAK_SEED
-// replays a run (the seed is printed).
+// the seed of their choices (a fixed one by default; the seed is printed). The timing
+// of a run is the machine's, so a seed replays the choices, not every interleaving.
 
 #include "controlcenter/Notificator.h"
 #include "platform/ChangeNotifier.h"
@@ -50,6 +51,7 @@ using test::TTempTree;
 
 constexpr int KWriters = 3;
 constexpr double KStood = 1.0; // seconds a content must stand closed to be kept
+constexpr int KDefaultSeed = 20261216;
 
 // Seconds on the monotonic clock, which every process of the machine shares.
 double Now() {
@@ -370,8 +372,7 @@ protected:
 
 TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
     const int seconds = EnvInt("TARNEL_SOAK_SECONDS", 60);
-    const unsigned seed =
-        static_cast<unsigned>(EnvInt("TARNEL_SOAK_SEED", static_cast<int>(std::time(nullptr))));
+    const unsigned seed = static_cast<unsigned>(EnvInt("TARNEL_SOAK_SEED", KDefaultSeed));
     std::printf("soak: %d s, seed %u (TARNEL_SOAK_SEED=%u replays it)\n", seconds, seed, seed);
     std::fflush(stdout);
 
