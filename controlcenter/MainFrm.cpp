@@ -9,6 +9,7 @@
 #include "controlcenter/Notificator.h"
 #include "controlcenter/UsageScanner.h"
 #include "platform/Autostart.h"
+#include "platform/Path.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/FileDialog.h"
@@ -37,7 +38,6 @@
 #include <QTreeWidget>
 
 #include <optional>
-#include <string_view>
 #include <unordered_map>
 
 namespace tarnel {
@@ -63,18 +63,10 @@ ControlledPaths(const std::vector<TFolderEntry>& entries) {
 // above it are looked up, so a long list costs no more than a short one.
 QString OuterFolder(const QByteArray& path, const std::vector<TFolderEntry>& entries,
                     const std::unordered_map<std::string, std::size_t>& controlled) {
-    std::string_view above = std::string_view(path.constData(), path.size());
-    while (above.size() > 1 && above.back() == '/')
-        above.remove_suffix(1);
     std::optional<std::size_t> first;
-    while (above.size() > 1) {
-        const std::size_t slash = above.find_last_of('/');
-        if (slash == std::string_view::npos)
-            break;
-        above = above.substr(0, std::max<std::size_t>(slash, 1)); // "/" itself last
+    for (const std::string_view above : FoldersAbove({path.constData(), std::size_t(path.size())}))
         if (const auto it = controlled.find(std::string(above)); it != controlled.end())
             first = std::min(first.value_or(it->second), it->second);
-    }
     return first ? QFile::decodeName(entries[*first].Path) : QString();
 }
 

@@ -232,11 +232,16 @@ bool TNotificator::FolderRunning(const std::string& folder) const {
 // watched, so the capture's own writes bring no change, and what the user changes
 // meanwhile is queued and captured after it, once.
 void TNotificator::FolderChanged(int watchIndex, const TChangeSet& changes) {
+    Queue(JobOf(watchIndex, changes));
+}
+
+// A capture of what a watch reported (on the watch thread).
+TNotificator::TJob TNotificator::JobOf(int watchIndex, TChangeSet changes) const {
     TJob job;
     job.Folder = FNotifier->Folder(watchIndex);
     job.Root = FNotifier->RealPath(watchIndex);
-    job.Changes = changes;
-    Queue(std::move(job));
+    job.Changes = std::move(changes);
+    return job;
 }
 
 // What the notifier being replaced gathered is captured all the same, also for a
@@ -245,10 +250,7 @@ void TNotificator::HandOver() {
     if (!FNotifier)
         return;
     for (auto& [index, changes] : FNotifier->TakePending()) {
-        TJob job;
-        job.Folder = FNotifier->Folder(index);
-        job.Root = FNotifier->RealPath(index);
-        job.Changes = std::move(changes);
+        TJob job = JobOf(index, std::move(changes));
         job.HandedOver = true;
         Queue(std::move(job));
     }

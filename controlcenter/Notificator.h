@@ -136,6 +136,7 @@ private:
     void FolderChanged(int watchIndex, const TChangeSet& changes);
     void OnWatch(std::function<void()> call);
     void WatchFailed(const std::string& folder, const std::string& text, int generation);
+    TJob JobOf(int watchIndex, TChangeSet changes) const;
     void HandOver();
     void Queue(TJob job);
     // One worker: its own processor, what it runs, and whether to stop it.

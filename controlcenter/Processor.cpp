@@ -170,18 +170,10 @@ namespace {
 // Whether path lies in one of the trees other than itself: its folders above are
 // looked up, so thousands of trees (a burst of new folders) cost no more than a few.
 bool InOtherTree(const std::string& path, const std::set<std::string>& trees) {
-    std::string_view above = path;
-    while (above.size() > 1 && above.back() == '/')
-        above.remove_suffix(1);
-    for (;;) {
-        const std::size_t slash = above.find_last_of('/');
-        if (slash == std::string_view::npos || above.size() <= 1)
-            return false;
-        above = above.substr(0, std::max<std::size_t>(slash, 1));
+    return std::ranges::any_of(FoldersAbove(path), [&trees](std::string_view above) {
         const std::string folder(above);
-        if (trees.contains(folder) || trees.contains(folder + '/'))
-            return true;
-    }
+        return trees.contains(folder) || trees.contains(folder + '/');
+    });
 }
 
 // The rules above a folder at or below root (its own file not yet read); none when

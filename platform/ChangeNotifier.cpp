@@ -32,10 +32,6 @@ std::string InvalidPathText(const std::string& path, int index) {
 
 std::atomic<int> GOverflows = 0;
 
-std::string Joined(const std::string& message, const std::string& path) {
-    return message + ":\n" + path;
-}
-
 } // namespace
 
 void TChangeSet::Merge(const TChangeSet& other) {
@@ -150,6 +146,10 @@ TReturnWatch& TChangeNotifier::Return() {
 // watched.
 void TChangeNotifier::TryArm(int index) {
     TWatch& watch = FWatches[index];
+    if (watch.Path.empty()) {
+        Fail(index, InvalidPathText(watch.Path, index));
+        return;
+    }
     for (int tries = 0; tries < 2 && !watch.Armed; ++tries) {
         if (!DirectoryExists(watch.Path)) {
             SetMissing(index, true);
@@ -159,8 +159,8 @@ void TChangeNotifier::TryArm(int index) {
         try {
             Arm(index);
         } catch (const ENotifierError& error) {
-            if (watch.Path.empty() || DirectoryExists(watch.Path)) {
-                Fail(index, watch.Path.empty() ? InvalidPathText(watch.Path, index) : error.what());
+            if (DirectoryExists(watch.Path)) {
+                Fail(index, error.what());
                 return;
             }
             // Gone while it was being armed: waited for like any other.
@@ -189,12 +189,10 @@ void TChangeNotifier::CheckReturns(const std::vector<int>& keys) {
 // folder may be a link.
 void TChangeNotifier::Arm(int index) {
     TWatch& watch = FWatches[index];
-    if (watch.Path.empty())
-        throw ENotifierError(InvalidPathText(watch.Path, index));
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(watch.Path.c_str(), nullptr),
                                                            &std::free);
     if (!real)
-        throw ENotifierError(Joined(std::strerror(errno), watch.Path));
+        throw ENotifierError(NotifierErrorText(std::strerror(errno), watch.Path));
     const std::uint64_t free = ~FUsedRoots;
     if (free == 0)
         throw ENotifierError(MaxWatchesText());
@@ -355,21 +353,20 @@ void TChangeNotifier::SplitHeld(TChangeSet& changes, const std::set<std::string>
                                 TChangeSet& kept) {
     if (changes.Whole || held.empty())
         return;
-    for (auto it = changes.Folders.begin(); it != changes.Folders.end();)
-        if (held.contains(*it)) {
-            kept.Folders.insert(*it);
-            it = changes.Folders.erase(it);
-        } else {
-            ++it;
-        }
-    for (auto it = changes.Trees.begin(); it != changes.Trees.end();)
-        if (std::any_of(held.begin(), held.end(),
-                        [&](const std::string& folder) { return IsAtOrBelow(folder, *it); })) {
-            kept.Trees.insert(*it);
-            it = changes.Trees.erase(it);
-        } else {
-            ++it;
-        }
+    // Moves the folders (or trees) a file being written lies in to `to`.
+    const auto hold = [&held](std::set<std::string>& from, std::set<std::string>& to, bool trees) {
+        std::erase_if(from, [&](const std::string& path) {
+            const bool writing =
+                trees ? std::any_of(held.begin(), held.end(),
+                                    [&](const std::string& f) { return IsAtOrBelow(f, path); })
+                      : held.contains(path);
+            if (writing)
+                to.insert(path);
+            return writing;
+        });
+    };
+    hold(changes.Folders, kept.Folders, false);
+    hold(changes.Trees, kept.Trees, true);
 }
 
 // Reports the first watch in order that has pending changes not held back by a file

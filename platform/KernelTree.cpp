@@ -28,28 +28,24 @@ constexpr std::uint32_t KWatchMask = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN
                                      IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                      IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
-std::string Joined(const std::string& message, const std::string& path) {
-    return message + ":\n" + path;
-}
-
 std::string Text(const char* text) {
     return QCoreApplication::translate("TChangeNotifier", text).toStdString();
 }
 
 [[noreturn]] void ThrowWatchError(int error, const std::string& path) {
     if (error == ENOSPC)
-        throw ENotifierError(
-            Joined(Text(QT_TRANSLATE_NOOP("TChangeNotifier",
-                                          "No more folders can be watched; raise the limit "
-                                          "fs.inotify.max_user_watches with sysctl")),
-                   path));
+        throw ENotifierError(NotifierErrorText(
+            Text(QT_TRANSLATE_NOOP("TChangeNotifier",
+                                   "No more folders can be watched; raise the limit "
+                                   "fs.inotify.max_user_watches with sysctl")),
+            path));
     if (error == EMFILE)
-        throw ENotifierError(
-            Joined(Text(QT_TRANSLATE_NOOP("TChangeNotifier",
-                                          "No more change notifiers can be made; raise the limit "
-                                          "fs.inotify.max_user_instances with sysctl")),
-                   path));
-    throw ENotifierError(Joined(std::strerror(error), path));
+        throw ENotifierError(NotifierErrorText(
+            Text(QT_TRANSLATE_NOOP("TChangeNotifier",
+                                   "No more change notifiers can be made; raise the limit "
+                                   "fs.inotify.max_user_instances with sysctl")),
+            path));
+    throw ENotifierError(NotifierErrorText(std::strerror(error), path));
 }
 
 // A directory below a watched folder that is passed over: gone or replaced meanwhile,
@@ -261,18 +257,16 @@ TKernelTree::TEvents TKernelTree::Read() {
         if (got <= 0)
             break;
     }
-    std::vector<const inotify_event*> all;
-    for (std::size_t pos = 0; pos + sizeof(inotify_event) <= queued.size();) {
-        const auto* ev = reinterpret_cast<const inotify_event*>(queued.data() + pos);
-        pos += sizeof(inotify_event) + ev->len;
-        if (ev->mask & IN_Q_OVERFLOW) {
-            events.Overflow = true;
-            return events;
+    const auto each = [&queued](const auto& visit) {
+        for (std::size_t pos = 0; pos + sizeof(inotify_event) <= queued.size();) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(queued.data() + pos);
+            pos += sizeof(inotify_event) + ev->len;
+            visit(*ev);
         }
-        all.push_back(ev);
-    }
-    for (const inotify_event* ev : all)
-        Handle(*ev, events);
+    };
+    each([&events](const inotify_event& ev) { events.Overflow |= (ev.mask & IN_Q_OVERFLOW) != 0; });
+    if (!events.Overflow)
+        each([this, &events](const inotify_event& ev) { Handle(ev, events); });
     return events;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace tarnel {
 
@@ -9,5 +10,10 @@ class ENotifierError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The text of an error about one folder: the message, a colon, a line break, the path.
+inline std::string NotifierErrorText(const std::string& message, const std::string& path) {
+    return message + ":\n" + path;
+}
 
 } // namespace tarnel

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnel {
 
@@ -11,6 +12,9 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 std::string_view FileNameOf(std::string_view path);
 // Everything before the last component, without the separator ("/w" of "/w/report.doc").
 std::string_view FolderOf(std::string_view path);
+// The folders above path, nearest first ("/w/a", "/w", "/" for "/w/a/b"); a trailing
+// "/" is no component.
+std::vector<std::string_view> FoldersAbove(std::string_view path);
 // Whether path is folder itself or lies below it ("/w/a" is at "/w", "/wa" is not).
 bool IsAtOrBelow(std::string_view path, std::string_view folder);
 

@@ -2,6 +2,7 @@
 
 #include "platform/DirListing.h"
 #include "platform/FileHandle.h"
+#include "platform/FileOps.h"
 #include "platform/Path.h"
 #include "revstore/Stamp.h"
 
@@ -123,6 +124,15 @@ std::vector<TDeletedFile> FindDeletedFiles(const std::string& folder) {
             deleted.push_back({name, time});
     }
     return deleted;
+}
+
+bool HoldsVersion(int historyFd, const char* revision, const struct stat& saved, int dirFd,
+                  const char* file, const struct stat& st) {
+    if (!S_ISREG(saved.st_mode) || saved.st_size != st.st_size)
+        return false;
+    return (saved.st_mtim.tv_sec == st.st_mtim.tv_sec &&
+            saved.st_mtim.tv_nsec == st.st_mtim.tv_nsec) ||
+           SameContentAt(historyFd, revision, dirFd, file);
 }
 
 } // namespace tarnel

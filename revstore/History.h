@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tarnel {
@@ -50,6 +51,14 @@ struct TRevisionOf {
     TStampTime Time;
 };
 std::optional<TRevisionOf> RevisionOf(const TDirEntry& entry);
+
+// Whether the revision (in the history folder open at historyFd, with the status
+// `saved`) holds the bytes of the file (in the folder open at dirFd, with the status
+// st). A copy keeps its source's last-write time to the nanosecond, so a revision made
+// from that very version is known without reading; another of the same size is
+// compared byte by byte.
+bool HoldsVersion(int historyFd, const char* revision, const struct stat& saved, int dirFd,
+                  const char* file, const struct stat& st);
 
 // A file that is gone from its folder while its history folder keeps revisions of it.
 struct TDeletedFile {

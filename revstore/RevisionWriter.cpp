@@ -35,18 +35,6 @@ bool IsLeftoverName(std::string_view name) {
     return name.starts_with(".tarnel-") && name.ends_with(".tmp");
 }
 
-// Whether the revision `saved` holds the file's bytes. A copy keeps its source's
-// last-write time to the nanosecond, so a revision made from this very version is
-// known without reading; any other of the same size is compared byte by byte.
-bool SameVersionSaved(int dirFd, const char* name, const struct stat& st, int historyFd,
-                      const char* revision, const struct stat& saved) {
-    if (!S_ISREG(saved.st_mode) || saved.st_size != st.st_size)
-        return false;
-    if (saved.st_mtim.tv_sec == st.st_mtim.tv_sec && saved.st_mtim.tv_nsec == st.st_mtim.tv_nsec)
-        return true;
-    return SameContentAt(dirFd, name, historyFd, revision);
-}
-
 // The revision name with the next stamp after its own; false past the last one.
 bool NextRevisionName(std::string& name) {
     const auto [plain, text] = SplitRevisionName(name);
@@ -79,16 +67,17 @@ public:
         FWaiting = std::move(batch);
         FChanged.notify_all();
     }
-    // Waits until every batch handed over is done; the number of copies that could not
-    // be named, the folders they were of, and the first error.
-    std::size_t Wait(std::set<std::string>& folders, int& firstError, std::string& where) {
+    // The copies that could not be flushed or named so far.
+    struct TUnplaced {
+        std::size_t Count = 0;
+        std::set<std::string> Folders;
+        int FirstError = 0;
+        std::string FirstWhere;
+    };
+    // Waits until every batch handed over is done.
+    TUnplaced Wait() {
         std::unique_lock lock(FMutex);
         FChanged.wait(lock, [this] { return FWaiting.empty() && !FBusy; });
-        folders.insert(FUnplacedFolders.begin(), FUnplacedFolders.end());
-        if (firstError == 0 && FFirstError != 0) {
-            firstError = FFirstError;
-            where = FFirstWhere;
-        }
         return FUnplaced;
     }
 
@@ -134,11 +123,11 @@ private:
             if (placed == TCopyResult::Copied || placed == TCopyResult::Exists)
                 continue;
             const std::lock_guard lock(FMutex);
-            ++FUnplaced;
-            FUnplacedFolders.insert(pending.Where);
-            if (FFirstError == 0) {
-                FFirstError = synced ? (errno != 0 ? errno : EIO) : error;
-                FFirstWhere = pending.Where;
+            ++FUnplaced.Count;
+            FUnplaced.Folders.insert(pending.Where);
+            if (FUnplaced.FirstError == 0) {
+                FUnplaced.FirstError = synced ? (errno != 0 ? errno : EIO) : error;
+                FUnplaced.FirstWhere = pending.Where;
             }
         }
     }
@@ -172,10 +161,7 @@ private:
     std::condition_variable FChanged;
     std::vector<TPending> FWaiting;
     bool FBusy = false;
-    std::size_t FUnplaced = 0;
-    std::set<std::string> FUnplacedFolders;
-    int FFirstError = 0;
-    std::string FFirstWhere;
+    TUnplaced FUnplaced;
     bool FStop = false;
     std::thread FThread; // last: started once everything it uses exists
 };
@@ -276,7 +262,7 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
         struct stat saved {};
         if (::fstatat(historyFd, FRevisionName.c_str(), &saved, AT_SYMLINK_NOFOLLOW) != 0)
             break;
-        if (SameVersionSaved(dirFd, name, st, historyFd, FRevisionName.c_str(), saved)) {
+        if (HoldsVersion(historyFd, FRevisionName.c_str(), saved, dirFd, name, st)) {
             if ((saved.st_mode & KPermissionBits & ~st.st_mode) != 0)
                 NarrowRevisions(historyFd, name, st.st_mode);
             return TSaveResult::Present;
@@ -320,14 +306,13 @@ std::size_t TRevisionWriter::Wait() {
     Flush();
     if (!FFlusher)
         return 0;
-    int error = FFirstError.value_or(0);
-    std::string where = FFirstErrorWhere;
-    const std::size_t unplaced = FFlusher->Wait(FFailed, error, where);
-    if (error != 0 && !FFirstError) {
-        FFirstError = error;
-        FFirstErrorWhere = where;
+    const TFlusher::TUnplaced unplaced = FFlusher->Wait();
+    FFailed.insert(unplaced.Folders.begin(), unplaced.Folders.end());
+    if (unplaced.FirstError != 0 && !FFirstError) {
+        FFirstError = unplaced.FirstError;
+        FFirstErrorWhere = unplaced.FirstWhere;
     }
-    return unplaced;
+    return unplaced.Count;
 }
 
 void TRevisionWriter::Finish() {

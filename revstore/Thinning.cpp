@@ -2,7 +2,6 @@
 
 #include "platform/DirListing.h"
 #include "platform/FileHandle.h"
-#include "platform/FileOps.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
 #include "revstore/Stamp.h"
@@ -86,21 +85,15 @@ void ThinFile(const std::vector<TRevision*>& revisions, const TKeepRule& rule, s
     }
 }
 
-// The revision that holds the working copy's bytes stays, whatever its age: a copy
-// keeps its source's last-write time, so most are known without reading.
+// The revision that holds the working copy's bytes stays, whatever its age.
 void KeepWorkingCopy(const std::vector<TRevision*>& revisions, int dirFd, const std::string& file,
                      const struct stat& st, int historyFd) {
     for (TRevision* revision : revisions) {
-        if (revision->Protected)
-            continue;
         const std::string name(revision->Name);
         struct stat saved {};
-        if (::fstatat(historyFd, name.c_str(), &saved, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(saved.st_mode) || saved.st_size != st.st_size)
-            continue;
-        const bool sameTime = saved.st_mtim.tv_sec == st.st_mtim.tv_sec &&
-                              saved.st_mtim.tv_nsec == st.st_mtim.tv_nsec;
-        if (sameTime || SameContentAt(historyFd, name.c_str(), dirFd, file.c_str())) {
+        if (!revision->Protected &&
+            ::fstatat(historyFd, name.c_str(), &saved, AT_SYMLINK_NOFOLLOW) == 0 &&
+            HoldsVersion(historyFd, name.c_str(), saved, dirFd, file.c_str(), st)) {
             revision->Protected = true;
             revision->Remove = false;
             return;
@@ -255,7 +248,9 @@ std::size_t ApplyThinning(const TThinPlan& plan) {
     for (const std::string& path : plan.Remove) {
         if (!IsAtOrBelow(path, plan.Root) || path.size() <= plan.Root.size())
             continue;
-        const std::string_view relative = std::string_view(path).substr(plan.Root.size() + 1);
+        std::string_view relative = std::string_view(path).substr(plan.Root.size());
+        while (!relative.empty() && relative.front() == '/')
+            relative.remove_prefix(1);
         const std::string folder(FolderOf(relative));
         if (!open || folder != openPath) {
             open = OpenBelow(root.Get(), folder);

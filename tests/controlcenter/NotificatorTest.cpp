@@ -369,12 +369,16 @@ TEST_F(NotificatorTest, ExitSaysWhatItLeaves) {
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
             messages.push_back(text.toStdString());
         });
-    FTree.Write("w/a.txt", "x", KMay2006);
-    FTree.Write("v/b.txt", "x", KMay2006);
+    // More folders than workers: some captures run, one waits.
+    const std::vector<std::string> folders{FTree.Folder("w"), FTree.Folder("v"), FTree.Folder("u")};
     auto notificator = std::make_unique<TNotificator>();
     notificator->Processor().AfterFile = [] { QThread::msleep(50); };
-    notificator->CaptureFolder(FTree.Path("w"));
-    notificator->CaptureFolder(FTree.Path("v"));
+    for (const std::string& folder : folders) {
+        for (int i = 0; i < 20; ++i)
+            FTree.Write(folder.substr(FTree.Path().size() + 1) + "/f" + std::to_string(i), "x",
+                        KMay2006);
+        notificator->CaptureFolder(folder);
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return notificator->Running().has_value(); }, 5000));
     notificator.reset();
     qInstallMessageHandler(old);
@@ -383,7 +387,8 @@ TEST_F(NotificatorTest, ExitSaysWhatItLeaves) {
             return text.find(folder) != std::string::npos;
         });
     };
-    EXPECT_TRUE(named(FTree.Path("v"))) << "the queued capture";
+    for (const std::string& folder : folders)
+        EXPECT_TRUE(named(folder)) << folder;
 }
 
 } // namespace

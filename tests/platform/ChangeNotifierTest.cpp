@@ -370,35 +370,38 @@ TEST_F(ChangeNotifierTest, QueueOverflowRearmsEveryTree) {
 // KWriteHoldMs at most, which its later writes do not renew: two logs written in turn
 // keep no save waiting, in another folder or in theirs.
 TEST_F(ChangeNotifierTest, AFileBeingWrittenHoldsOnlyItsOwnFolder) {
-    FTree.Folder("logs");
-    FTree.Folder("docs");
-    Watch({FTree.Path("logs"), FTree.Path("docs")});
-    for (const char* saved : {"docs/a.txt", "logs/b.txt"}) {
+    // Each case its own folders, so no report of one case can stand for the other.
+    const struct {
+        const char* Logs;
+        const char* Saved;
+    } cases[] = {{"logs1", "docs1/a.txt"}, {"logs2", "logs2/b.txt"}};
+    for (const char* folder : {"logs1", "docs1", "logs2"})
+        FTree.Folder(folder);
+    Watch({FTree.Path("logs1"), FTree.Path("docs1"), FTree.Path("logs2")});
+    for (const auto& c : cases) {
         std::atomic<bool> stop = false;
-        std::thread writers([this, &stop] {
-            std::ofstream one(FTree.Path("logs/one.log")), two(FTree.Path("logs/two.log"));
+        const std::string logs = FTree.Path(c.Logs);
+        std::thread writers([&logs, &stop] {
+            std::ofstream one(logs + "/one.log"), two(logs + "/two.log");
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             for (int i = 0; !stop && std::chrono::steady_clock::now() < end; ++i) {
                 (i % 2 ? one : two) << "line " << i << '\n' << std::flush;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         });
-        const std::string path = FTree.Write(saved, "saved");
+        const std::string saved = FTree.Write(c.Saved, "saved");
         const bool reported = QTest::qWaitFor(
             [&] {
-                for (const TChangeSet& changes : FChanges)
-                    if (changes.Folders.contains(std::string(FolderOf(path))))
-                        return true;
-                return false;
+                return std::any_of(
+                    FChanges.begin(), FChanges.end(), [&](const TChangeSet& changes) {
+                        return changes.Folders.contains(std::string(FolderOf(saved)));
+                    });
             },
             20000);
         const bool stillWriting = !stop.exchange(true);
         writers.join();
-        EXPECT_TRUE(reported) << saved;
-        EXPECT_TRUE(stillWriting) << saved;
-        QTest::qWait(100);
-        FChanges.clear();
-        FReported.clear();
+        EXPECT_TRUE(reported) << c.Saved;
+        EXPECT_TRUE(stillWriting) << c.Saved;
     }
 }
 

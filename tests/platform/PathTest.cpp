@@ -18,5 +18,14 @@ TEST(PathTest, IsAtOrBelowGoesByWholeComponents) {
         EXPECT_EQ(IsAtOrBelow(c.Path, c.Folder), c.Below) << c.Path << " " << c.Folder;
 }
 
+TEST(PathTest, FoldersAboveNearestFirst) {
+    using TAbove = std::vector<std::string_view>;
+    EXPECT_EQ(FoldersAbove("/w/a/b"), (TAbove{"/w/a", "/w", "/"}));
+    EXPECT_EQ(FoldersAbove("/w/a/"), (TAbove{"/w", "/"}));
+    EXPECT_EQ(FoldersAbove("/w"), TAbove{"/"});
+    EXPECT_EQ(FoldersAbove("/"), TAbove{});
+    EXPECT_EQ(FoldersAbove("w/a"), TAbove{"w"});
+}
+
 } // namespace
 } // namespace tarnel
