@@ -3,6 +3,7 @@
 #include "platform/IOError.h"
 #include "platform/Path.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -355,6 +356,12 @@ TCopyResult TFileCopier::CopyNoReplace(const std::string& source, const std::str
     return CopyNoReplaceAt(src.Folder.Get(), src.Name.c_str(), st, dst.Folder.Get(),
                            dst.Name.c_str());
 }
+
+ETargetChanged::ETargetChanged(const std::string& path)
+    : EInOutError(EBUSY, QCoreApplication::translate(
+                             "TFileCopier", "%1 was saved again meanwhile; nothing was replaced.")
+                             .arg(QFile::decodeName(path.c_str()))
+                             .toStdString()) {}
 
 void TFileCopier::CopyReplace(const std::string& source, const std::string& target) {
     Replace(source, target, std::nullopt);

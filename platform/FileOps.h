@@ -51,8 +51,7 @@ enum class TCopyResult { Copied, Exists, SourceChanged, Failed };
 // The file to be replaced is no longer the version the caller saw.
 class ETargetChanged : public EInOutError {
 public:
-    explicit ETargetChanged(const std::string& path)
-        : EInOutError(EBUSY, "changed meanwhile: " + path) {}
+    explicit ETargetChanged(const std::string& path);
 };
 
 // Copies files through a hidden temporary file in the target folder, so a target name

@@ -59,6 +59,13 @@
     </message>
 </context>
 <context>
+    <name>TFileCopier</name>
+    <message>
+        <source>%1 was saved again meanwhile; nothing was replaced.</source>
+        <translation>%1 wurde inzwischen erneut gespeichert; nichts wurde ersetzt.</translation>
+    </message>
+</context>
+<context>
     <name>TFileDialog</name>
     <message>
         <source>All files (*)</source>
