@@ -245,9 +245,9 @@ void TChangeNotifier::DisarmAll() {
 }
 
 // Events were lost: folders made or renamed meanwhile are unknown to the watch, so
-// every tree is armed anew and walked whole. A first walk is asked for at once, while
-// a large tree is still being armed, so that what was written meanwhile is not kept
-// waiting; the walk after the arming finds whatever came between.
+// every tree is watched anew, in place, and walked whole. A first walk is asked for at
+// once, while a large tree is still being gone through, so that what was written
+// meanwhile is not kept waiting; the walk after finds whatever came between.
 void TChangeNotifier::RearmAll() {
     const std::shared_ptr<bool> alive = FAlive;
     for (int i = 0; i < Count() && *alive; ++i)
@@ -256,12 +256,28 @@ void TChangeNotifier::RearmAll() {
     if (!*alive)
         return;
     FPending.clear();
-    for (int i = 0; i < Count(); ++i)
-        Disarm(i);
     FWriting.clear();
     for (int i = 0; i < Count(); ++i)
-        if (FWatches[i].Error.empty() && !FWatches[i].Missing)
-            TryArm(i);
+        if (FWatches[i].Armed)
+            Refresh(i);
+}
+
+// A folder whose real path is no longer the one watched, or whose tree can no longer
+// be watched, is armed from the start like one that came back.
+void TChangeNotifier::Refresh(int index) {
+    TWatch& watch = FWatches[index];
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(watch.Path.c_str(), nullptr),
+                                                           &std::free);
+    try {
+        if (real && watch.Real == real.get()) {
+            FTree->Refresh(watch.Real, watch.Root, TKernelTree::KArmThreads);
+            AddWhole(index);
+            return;
+        }
+    } catch (const ENotifierError&) {
+    }
+    Disarm(index);
+    TryArm(index);
 }
 
 void TChangeNotifier::ReadEvents() {

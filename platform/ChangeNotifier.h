@@ -135,6 +135,7 @@ private:
     void Disarm(int index);
     void DisarmAll();
     void RearmAll();
+    void Refresh(int index);
     void Fail(int index, const std::string& text);
     void ReadEvents();
     void AddPending(int index, const TChangeSet& changes);

@@ -96,8 +96,8 @@ bool IsLeaf(int parentFd, std::string_view name, std::optional<dev_t> countedDev
 // where they are in the table as it grows, so a claimed path can be read unlocked.
 class TKernelTree::TWalk {
 public:
-    TWalk(TKernelTree& tree, std::uint64_t roots, TTodo top)
-        : FTree(tree), FRoots(roots), FCountedDevice(LinkCountedDevice(top.Path)) {
+    TWalk(TKernelTree& tree, std::uint64_t roots, std::uint64_t pass, TTodo top)
+        : FTree(tree), FRoots(roots), FPass(pass), FCountedDevice(LinkCountedDevice(top.Path)) {
         FStack.push_back(std::move(top));
     }
 
@@ -175,7 +175,7 @@ private:
             const std::lock_guard lock(FLock);
             if (listing.HasIgnoreFile())
                 FTree.SetRules(folder.Wd, rules);
-            FTree.Claim(found, FRoots);
+            FTree.Claim(found, FRoots, FPass);
         }
         if (error)
             std::rethrow_exception(error);
@@ -186,6 +186,7 @@ private:
 
     TKernelTree& FTree;
     const std::uint64_t FRoots;
+    const std::uint64_t FPass;
     const std::optional<dev_t> FCountedDevice;
     std::mutex FLock;
     std::condition_variable FWake;
@@ -205,13 +206,31 @@ TKernelTree::~TKernelTree() = default;
 
 void TKernelTree::AddTree(const std::string& path, std::uint64_t roots, bool top, int threads,
                           const TIgnoreRules& above) {
+    Walk(path, roots, top, threads, above, 0);
+}
+
+void TKernelTree::Refresh(const std::string& path, std::uint64_t root, int threads) {
+    const std::uint64_t pass = ++FPasses;
+    Walk(path, root, true, threads, {}, pass);
+    for (auto it = FNodes.begin(); it != FNodes.end();) {
+        TNode& node = it->second;
+        if ((node.Roots & root) != 0 && node.Pass != pass)
+            node.Roots &= ~root;
+        it = node.Roots == 0 ? Forget(it) : std::next(it);
+    }
+}
+
+// Watches the tree at path; a refresh (pass) goes through the directories already
+// watched too, to find what is new below them.
+void TKernelTree::Walk(const std::string& path, std::uint64_t roots, bool top, int threads,
+                       const TIgnoreRules& above, std::uint64_t pass) {
     TFound found{Watch(path, top), path, {}, above};
     if (found.Wd < 0)
         return;
-    Claim(std::span(&found, 1), roots);
+    Claim(std::span(&found, 1), roots, pass);
     if (!found.Claimed)
         return;
-    TWalk walk(*this, roots, {*found.Claimed, found.Wd, above});
+    TWalk walk(*this, roots, pass, {*found.Claimed, found.Wd, above});
     {
         std::vector<std::jthread> helpers;
         try {
@@ -281,16 +300,18 @@ int TKernelTree::Watch(const std::string& folder, bool top) {
     return wd;
 }
 
-// Records the watched directories in the nodes of roots.
-void TKernelTree::Claim(std::span<TFound> found, std::uint64_t roots) {
+// Records the watched directories in the nodes of roots. A refresh takes each one's
+// path as it is now, once: a directory reached again (a bind mount) is not listed again.
+void TKernelTree::Claim(std::span<TFound> found, std::uint64_t roots, std::uint64_t pass) {
     for (TFound& f : found) {
         TNode& node = FNodes[f.Wd];
-        if ((node.Roots & roots) == roots)
+        if (pass != 0 ? std::exchange(node.Pass, pass) == pass : (node.Roots & roots) == roots)
             continue;
-        if (node.Path.empty()) {
+        if (node.Path.empty() || pass != 0) {
             node.Path = std::move(f.Path);
             node.Above = f.Above;
             node.Rules = f.Above;
+            node.Hidden.reset();
         }
         node.Roots |= roots;
         f.Claimed = &node.Path;

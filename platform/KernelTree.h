@@ -62,6 +62,12 @@ public:
     // and when the kernel runs out of watches; some directories below are passed over.
     void AddTree(const std::string& path, std::uint64_t roots, bool top, int threads = 1,
                  const TIgnoreRules& above = {});
+    // Watches root's tree at path anew after events were lost, keeping the watches it
+    // has: a directory renamed meanwhile keeps its watch under its new path, a new one
+    // is watched, and one no longer in the tree is dropped for root. Removing and
+    // adding every watch instead would queue an event for each, and a large tree
+    // would overflow the queue again. Throws as AddTree does.
+    void Refresh(const std::string& path, std::uint64_t root, int threads = 1);
     // Drops the watches of a directory and everything below it.
     void RemoveTree(const std::string& path);
     // Drops one watched folder from every node; nodes no watched folder holds go.
@@ -75,8 +81,9 @@ private:
         std::string Path;
         std::uint64_t Roots = 0;
         std::optional<std::vector<std::string>> Hidden;
-        TIgnoreRules Above; // the ignore rules from the folders above
-        TIgnoreRules Rules; // and with the folder's own file: those for its entries
+        TIgnoreRules Above;     // the ignore rules from the folders above
+        TIgnoreRules Rules;     // and with the folder's own file: those for its entries
+        std::uint64_t Pass = 0; // the last refresh that reached it
     };
     using TNodes = std::unordered_map<int, TNode>;
 
@@ -98,8 +105,10 @@ private:
     };
     class TWalk;
 
+    void Walk(const std::string& path, std::uint64_t roots, bool top, int threads,
+              const TIgnoreRules& above, std::uint64_t pass);
     int Watch(const std::string& folder, bool top);
-    void Claim(std::span<TFound> found, std::uint64_t roots);
+    void Claim(std::span<TFound> found, std::uint64_t roots, std::uint64_t pass);
     void SetRules(int wd, const TIgnoreRules& rules);
     void Rearm(TNode& node, TEvents& events);
     TNodes::iterator Forget(TNodes::iterator it);
@@ -111,6 +120,7 @@ private:
     TFileHandle FFd;
     TSkipName FSkip;
     TNodes FNodes;
+    std::uint64_t FPasses = 0;
 };
 
 } // namespace tarnel

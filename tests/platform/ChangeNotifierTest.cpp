@@ -327,34 +327,52 @@ TEST_F(ChangeNotifierTest, GoneFolderIsMissingUntilItIsBack) {
     EXPECT_EQ(Reports(1), std::vector<int>{2});
 }
 
+// The most events the kernel queues for one instance.
+std::size_t KernelQueueLength() {
+    std::ifstream in("/proc/sys/fs/inotify/max_queued_events");
+    std::size_t length = 0;
+    in >> length;
+    return length;
+}
+
 // More events than the kernel queue holds: every tree is walked whole at once, then
-// armed anew and walked again, so a folder made or renamed while events were lost is
-// watched under its path, and a watched folder deleted meanwhile is missing.
+// watched anew and walked again, so a folder made or renamed while events were lost is
+// watched under its path, and a watched folder deleted meanwhile is missing. The
+// watches are kept, not made anew: a tree of more folders than the queue holds would
+// otherwise overflow it again with the end of each old watch.
 TEST_F(ChangeNotifierTest, QueueOverflowRearmsEveryTree) {
+    const std::size_t many = KernelQueueLength() + 100;
+    if (many > 200'000)
+        GTEST_SKIP() << "a kernel queue too long to fill here";
     FTree.Folder("a/old");
+    for (std::size_t i = 0; i < many; ++i)
+        fs::create_directories(FTree.Path("a/many/" + std::to_string(i)));
     FTree.Folder("b");
     FTree.Folder("c");
     Watch({FTree.Path("a"), FTree.Path("b"), FTree.Path("c")});
     EXPECT_EQ(FInitial, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(FNotifier.KernelWatchCount(), many + 5);
     FTree.Write("a/0", "y");
     EXPECT_EQ(Reports(1), std::vector<int>{0});
     EXPECT_FALSE(FChanges.back().Whole);
     FChanges.clear();
+    const int overflows = TChangeNotifier::OverflowCount();
 
     // Nothing is read while the queue overflows and the tree changes.
     const std::string one = FTree.Write("a/1", "x");
     const std::string two = FTree.Write("a/2", "x");
-    for (int i = 0; i < 20000; ++i) // alternating names keep the kernel from merging them
-        TTempTree::SetMTime(i % 2 ? one : two, 1'000'000'000 + i);
+    for (std::size_t i = 0; i < many + 4000; ++i) // alternating names: the kernel merges none
+        TTempTree::SetMTime(i % 2 ? one : two, 1'000'000'000 + static_cast<long>(i));
     FTree.Folder("a/new");
     fs::rename(FTree.Path("a/old"), FTree.Path("a/renamed"));
     fs::remove_all(FTree.Path("c"));
-    // Every tree is walked at once, and again once it is armed anew.
+    // Every tree is walked at once, and again once it is watched anew.
     EXPECT_EQ(Reports(5), (std::vector<int>{0, 1, 2, 0, 1}));
     ASSERT_EQ(FChanges.size(), 5U);
     EXPECT_TRUE(std::all_of(FChanges.begin(), FChanges.end(),
                             [](const TChangeSet& changes) { return changes.Whole; }));
     EXPECT_TRUE(FNotifier.Missing(2));
+    EXPECT_EQ(FNotifier.KernelWatchCount(), many + 5); // a, a/many, new, renamed, b
     FChanges.clear();
 
     FTree.Write("a/new/f.txt", "x");
@@ -364,6 +382,7 @@ TEST_F(ChangeNotifierTest, QueueOverflowRearmsEveryTree) {
     ASSERT_EQ(FChanges.size(), 2U);
     EXPECT_EQ(FChanges[0].Folders, std::set<std::string>{FTree.Path("a/new")});
     EXPECT_EQ(FChanges[1].Folders, std::set<std::string>{FTree.Path("a/renamed")});
+    EXPECT_EQ(TChangeNotifier::OverflowCount(), overflows + 1);
 }
 
 // A file being written holds back its own folder's report only, and for
