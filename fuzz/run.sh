@@ -15,13 +15,12 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARNEL_FUZZ=ON -DTARNEL_TESTS=OFF -DTARNEL_BENCH=OFF "${launcher[@]}"
 cmake --build "$build" -j2 --target psd_fuzz rtf_fuzz
-testdata=../shared/testdata
+testdata=tests/data
 mkdir -p fuzz/findings
 run() {
     local target=$1; shift
     local work="$build/corpus-$target"
     mkdir -p "$work"
-    # The shared test suites seed the run where they are beside the project.
     local seeds=()
     for folder in "$@"; do
         [ -d "$folder" ] && seeds+=("$folder")

@@ -8,7 +8,7 @@
 
 namespace tarnel::test {
 
-// The shared suites of public test files, read in place; empty when absent.
+// The project's copies of public test suites (tests/data); empty when one is absent.
 inline QString TestDataFolder(const char* suite) {
     const std::filesystem::path path = std::filesystem::path(TARNEL_TESTDATA) / suite;
     return std::filesystem::is_directory(path) ? QString::fromStdString(path.string()) : QString();
@@ -24,7 +24,8 @@ inline void PrintTo(const QImage& image, std::ostream* os) {
         *os << (x == 0 ? " pixels " : " ") << std::hex << argb.pixel(x, 0) << std::dec;
 }
 
+// The suites are part of the project: one that is missing fails the test, never skips it.
 #define TARNEL_NEED_TESTDATA(folder, suite)                                                        \
     const QString folder = ::tarnel::test::TestDataFolder(suite);                                  \
     if (folder.isEmpty())                                                                          \
-    GTEST_SKIP() << "the test suite " << (suite) << " is not at " << TARNEL_TESTDATA
+    FAIL() << "the test suite " << (suite) << " is not at " << TARNEL_TESTDATA
