@@ -3,7 +3,7 @@
 //   calls (one listing per folder, one stat per file, one existence test per name);
 // - a first capture against `cp -a --reflink=auto` of the same files.
 // Trees hold files in folders of 100, under TARNEL_BENCH_DIR or the temporary folder.
-#include "controlcenter/Processor.h"
+#include "capture/Processor.h"
 
 #include "bench/BenchSupport.h"
 

@@ -2,7 +2,7 @@
 // listing of that folder; and the "same as the working copy" marks for 10,000
 // revisions of a 100 KB file, against reading those files once.
 #include "bench/BenchSupport.h"
-#include "historyview/HistoryLoad.h"
+#include "history/HistoryLoad.h"
 #include "historyview/MainFrm.h"
 #include "platform/DirListing.h"
 #include "platform/FileOps.h"

@@ -4,7 +4,7 @@
 // - planning the thinning of 100,000 revisions of 1,000 files against listing their
 //   history folders.
 #include "bench/BenchSupport.h"
-#include "controlcenter/Processor.h"
+#include "capture/Processor.h"
 #include "platform/DirListing.h"
 #include "revstore/Thinning.h"
 

@@ -1,9 +1,9 @@
 #include "cli/Commands.h"
 
 #include "cli/HistoryLog.h"
-#include "controlcenter/FolderOptions.h"
-#include "controlcenter/Processor.h"
-#include "historyview/HistoryActions.h"
+#include "capture/FolderOptions.h"
+#include "capture/Processor.h"
+#include "history/HistoryActions.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controlcenter/FolderOptions.h"
+#include "capture/FolderOptions.h"
 
 #include <QByteArray>
 #include <QDialog>

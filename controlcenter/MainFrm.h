@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controlcenter/FolderStore.h"
+#include "capture/FolderStore.h"
 
 #include <QHash>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "historyview/HistoryActions.h"
-#include "historyview/HistoryLoad.h"
+#include "history/HistoryActions.h"
+#include "history/HistoryLoad.h"
 
 #include <QItemSelection>
 #include <QMainWindow>

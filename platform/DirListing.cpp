@@ -1,7 +1,6 @@
 #include "platform/DirListing.h"
 
 #include "platform/FileHandle.h"
-#include "platform/IgnoreRules.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -48,7 +47,7 @@ TDirEntry TDirListing::operator[](std::size_t index) const noexcept {
 bool TDirListing::Read(int dirFd, const TNameFilter& keep) {
     FNames.clear();
     FEntries.clear();
-    FHasIgnoreFile = false;
+    FHasNoted = false;
     bool hasHiddenFile = false;
     alignas(dirent64) char buffer[KBufferSize];
     for (;;) {
@@ -63,7 +62,7 @@ bool TDirListing::Read(int dirFd, const TNameFilter& keep) {
             const std::string_view name(ent->d_name);
             if (IsDotName(name)) {
                 hasHiddenFile |= name == ".hidden";
-                FHasIgnoreFile |= name == KIgnoreFileName;
+                FHasNoted |= !FNote.empty() && name == FNote;
                 continue;
             }
             TEntryKind kind;

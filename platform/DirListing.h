@@ -32,9 +32,13 @@ public:
     // Lists the folder at path; false when it cannot be opened or read.
     bool ReadPath(const std::string& path, const TNameFilter& keep = {});
 
+    // A hidden name the listing notes while it reads (a caller's settings file), so
+    // that the caller opens that file only in the folders that have it. The name must
+    // outlive the listing.
+    void Note(std::string_view hiddenName) { FNote = hiddenName; }
+    bool HasNoted() const noexcept { return FHasNoted; }
+
     std::size_t Count() const noexcept { return FEntries.size(); }
-    // Whether the folder has an ignore file (a hidden name, so not among the entries).
-    bool HasIgnoreFile() const noexcept { return FHasIgnoreFile; }
     TDirEntry operator[](std::size_t index) const noexcept;
 
 private:
@@ -48,7 +52,8 @@ private:
 
     std::string FNames;
     std::vector<TSlot> FEntries;
-    bool FHasIgnoreFile = false;
+    std::string_view FNote;
+    bool FHasNoted = false;
 };
 
 } // namespace tarnel

@@ -22,13 +22,6 @@ bool TTreeWalk::Enter(int dirFd) {
 }
 
 void TTreeWalk::Walk(int dirFd, std::string& path) {
-    FUseRules = false;
-    WalkFolder(dirFd, path);
-}
-
-void TTreeWalk::Walk(int dirFd, std::string& path, const TIgnoreRules& above) {
-    FUseRules = true;
-    FRules.assign(1, above);
     WalkFolder(dirFd, path);
 }
 
@@ -36,15 +29,14 @@ void TTreeWalk::WalkFolder(int dirFd, std::string& path) {
     if ((FStop && FStop()) || !Enter(dirFd))
         return;
     TDirListing listing;
+    listing.Note(FNoted);
     if (listing.Read(dirFd)) {
-        if (FUseRules) // the rules of this folder's entries: those above and its own
-            FRules.back() =
-                FRules.back().With(listing.HasIgnoreFile() ? ReadIgnoreFile(dirFd) : nullptr);
+        Listed(dirFd, listing);
         FVisit(dirFd, listing, path);
         for (std::size_t i = 0; i < listing.Count(); ++i) {
             const TDirEntry entry = listing[i];
             if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryFolderName ||
-                (FUseRules && Rules().Ignored(entry.Name, true)))
+                LeftOut(entry.Name))
                 continue;
             // Listing names are NUL-terminated in the listing's buffer.
             const TFileHandle sub = OpenFolderAt(dirFd, entry.Name.data());
@@ -57,11 +49,9 @@ void TTreeWalk::WalkFolder(int dirFd, std::string& path) {
                 continue;
             }
             path.append(1, '/').append(entry.Name);
-            if (FUseRules)
-                FRules.push_back(Rules().Enter(entry.Name));
+            Down(entry.Name);
             WalkFolder(sub.Get(), path);
-            if (FUseRules)
-                FRules.pop_back();
+            Up();
             path.resize(length);
         }
     }

@@ -1,5 +1,5 @@
 // tarnel-history through the real process: exit statuses, output, and names as bytes.
-#include "controlcenter/FolderOptions.h"
+#include "capture/FolderOptions.h"
 #include "platform/Settings.h"
 #include "revstore/Stamp.h"
 #include "tests/TempTree.h"

@@ -1,6 +1,6 @@
 #include "controlcenter/MainFrm.h"
-#include "controlcenter/Notificator.h"
-#include "platform/ChangeNotifier.h"
+#include "capture/Notificator.h"
+#include "capture/ChangeNotifier.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"

@@ -13,8 +13,8 @@
 // the seed of their choices (a fixed one by default; the seed is printed). The timing
 // of a run is the machine's, so a seed replays the choices, not every interleaving.
 
-#include "controlcenter/Notificator.h"
-#include "platform/ChangeNotifier.h"
+#include "capture/Notificator.h"
+#include "capture/ChangeNotifier.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
 #include "revstore/Stamp.h"

@@ -1,7 +1,7 @@
 // Runs under LANG=de_DE.UTF-8 (see CMakeLists.txt): both programs' windows and the
 // texts of the layers below them speak German.
 #include "controlcenter/MainFrm.h"
-#include "historyview/HistoryLoad.h"
+#include "history/HistoryLoad.h"
 #include "historyview/MainFrm.h"
 #include "platform/IOError.h"
 #include "platform/Settings.h"

@@ -1,11 +1,11 @@
-#include "controlcenter/Processor.h"
+#include "capture/Processor.h"
 
+#include "capture/RulesWalk.h"
 #include "platform/DirListing.h"
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
 #include "revstore/RevisionWriter.h"
-#include "revstore/TreeWalk.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -60,7 +60,7 @@ void TProcessor::TRun::NoteError(int error, const std::string& path) {
 }
 
 void TProcessor::TRun::Walk(int dirFd, std::string path, const TIgnoreRules& above) {
-    TTreeWalk walk([this, &walk](int fd, const TDirListing& listing, const std::string& folder) {
+    TRulesWalk walk([this, &walk](int fd, const TDirListing& listing, const std::string& folder) {
         if (FOwner.OnList)
             FOwner.OnList(folder);
         SaveFiles(fd, listing, folder, walk.Rules());
@@ -74,6 +74,7 @@ void TProcessor::TRun::Walk(int dirFd, std::string path, const TIgnoreRules& abo
 void TProcessor::TRun::List(const std::string& folder, const TIgnoreRules& rules) {
     const TFileHandle dir = OpenFolder(folder);
     TDirListing listing;
+    listing.Note(KIgnoreFileName);
     if (!dir || !listing.Read(dir.Get())) {
         // Gone or replaced since the change: nothing of it to keep.
         if (errno != ENOENT && errno != ENOTDIR && errno != ELOOP)
@@ -83,7 +84,7 @@ void TProcessor::TRun::List(const std::string& folder, const TIgnoreRules& rules
     if (FOwner.OnList)
         FOwner.OnList(folder);
     SaveFiles(dir.Get(), listing, folder,
-              rules.With(listing.HasIgnoreFile() ? ReadIgnoreFile(dir.Get()) : nullptr));
+              rules.With(listing.HasNoted() ? ReadIgnoreFile(dir.Get()) : nullptr));
 }
 
 void TProcessor::TRun::SaveFiles(int dirFd, const TDirListing& listing, const std::string& path,

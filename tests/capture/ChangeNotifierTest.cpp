@@ -1,7 +1,7 @@
-#include "platform/ChangeNotifier.h"
+#include "capture/ChangeNotifier.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
-#include "platform/KernelTree.h"
+#include "capture/KernelTree.h"
 #include "platform/Path.h"
 #include "tests/TempTree.h"
 

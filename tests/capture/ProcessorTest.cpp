@@ -1,4 +1,4 @@
-#include "controlcenter/Processor.h"
+#include "capture/Processor.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/IOError.h"

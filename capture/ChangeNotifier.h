@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/KernelTree.h"
-#include "platform/NotifierError.h"
+#include "capture/KernelTree.h"
+#include "capture/NotifierError.h"
 #include "platform/ReturnWatch.h"
 
 #include <chrono>

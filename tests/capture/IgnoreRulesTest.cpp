@@ -1,4 +1,4 @@
-#include "platform/IgnoreRules.h"
+#include "capture/IgnoreRules.h"
 #include "platform/FileHandle.h"
 #include "tests/TempTree.h"
 

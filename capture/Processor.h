@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ChangeNotifier.h"
+#include "capture/ChangeNotifier.h"
 #include "revstore/HistoryUsage.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "platform/KernelTree.h"
+#include "capture/KernelTree.h"
 
+#include "capture/NotifierError.h"
 #include "platform/DirListing.h"
-#include "platform/NotifierError.h"
 #include "platform/Path.h"
 
 #include <QCoreApplication>
@@ -103,6 +103,7 @@ public:
 
     void Run() noexcept {
         TDirListing listing;
+        listing.Note(KIgnoreFileName);
         std::vector<TFound> found;
         std::vector<TTodo> deeper;
         TTodo folder;
@@ -154,7 +155,7 @@ private:
         if (!dir || !listing.Read(dir.Get()))
             return;
         const TIgnoreRules rules =
-            listing.HasIgnoreFile() ? folder.Above.With(ReadIgnoreFile(dir.Get())) : folder.Above;
+            listing.HasNoted() ? folder.Above.With(ReadIgnoreFile(dir.Get())) : folder.Above;
         found.clear();
         std::exception_ptr error;
         try {
@@ -173,7 +174,7 @@ private:
         }
         {
             const std::lock_guard lock(FLock);
-            if (listing.HasIgnoreFile())
+            if (listing.HasNoted())
                 FTree.SetRules(folder.Wd, rules);
             FTree.Claim(found, FRoots, FPass);
         }

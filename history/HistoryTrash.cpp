@@ -1,4 +1,4 @@
-#include "controlcenter/HistoryTrash.h"
+#include "history/HistoryTrash.h"
 
 #include "platform/FileOps.h"
 #include "revstore/History.h"

@@ -1,4 +1,4 @@
-#include "controlcenter/FolderOptions.h"
+#include "capture/FolderOptions.h"
 
 #include "platform/Settings.h"
 

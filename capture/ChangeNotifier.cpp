@@ -1,4 +1,4 @@
-#include "platform/ChangeNotifier.h"
+#include "capture/ChangeNotifier.h"
 
 #include "platform/FileOps.h"
 #include "platform/Path.h"

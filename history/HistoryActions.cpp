@@ -1,4 +1,4 @@
-#include "historyview/HistoryActions.h"
+#include "history/HistoryActions.h"
 
 #include "platform/FileOps.h"
 #include "platform/IOError.h"

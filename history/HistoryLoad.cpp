@@ -1,4 +1,4 @@
-#include "historyview/HistoryLoad.h"
+#include "history/HistoryLoad.h"
 
 #include "platform/FileOps.h"
 #include "platform/Path.h"

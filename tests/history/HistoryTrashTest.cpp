@@ -1,5 +1,5 @@
-#include "controlcenter/HistoryTrash.h"
-#include "controlcenter/Processor.h"
+#include "history/HistoryTrash.h"
+#include "capture/Processor.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "controlcenter/Notificator.h"
+#include "capture/Notificator.h"
 
-#include "platform/ChangeNotifier.h"
+#include "capture/ChangeNotifier.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
 #include "revstore/History.h"

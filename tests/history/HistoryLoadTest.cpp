@@ -1,4 +1,4 @@
-#include "historyview/HistoryLoad.h"
+#include "history/HistoryLoad.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>

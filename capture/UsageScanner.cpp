@@ -1,4 +1,4 @@
-#include "controlcenter/UsageScanner.h"
+#include "capture/UsageScanner.h"
 
 #include <QMetaObject>
 

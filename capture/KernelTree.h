@@ -1,7 +1,7 @@
 #pragma once
 
+#include "capture/IgnoreRules.h"
 #include "platform/FileHandle.h"
-#include "platform/IgnoreRules.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controlcenter/FolderOptions.h"
-#include "controlcenter/Processor.h"
+#include "capture/FolderOptions.h"
+#include "capture/Processor.h"
 
 #include <array>
 #include <atomic>

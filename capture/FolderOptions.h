@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controlcenter/Processor.h"
+#include "capture/Processor.h"
 #include "revstore/Thinning.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "controlcenter/FolderStore.h"
+#include "capture/FolderStore.h"
 
 #include "platform/FileOps.h"
 #include "platform/IOError.h"

@@ -1,5 +1,5 @@
-#include "controlcenter/Notificator.h"
-#include "platform/ChangeNotifier.h"
+#include "capture/Notificator.h"
+#include "capture/ChangeNotifier.h"
 #include "platform/IOError.h"
 #include "tests/TempTree.h"
 
