@@ -71,7 +71,44 @@ void TChangeNotifier::AddWatch(const std::string& folder) {
     FExistingAtAdd += exists ? 1 : 0;
     TWatch watch;
     watch.Path = folder;
+    watch.Counted = exists;
     FWatches.push_back(std::move(watch));
+}
+
+std::vector<TChangeNotifier::TDropped>
+TChangeNotifier::SetWatches(const std::vector<std::string>& folders) {
+    ReadEvents(); // what the kernel queued belongs to the watches as they were
+    std::set<std::string> wanted(folders.begin(), folders.end());
+    std::vector<TDropped> dropped;
+    for (int i = 0; i < Count(); ++i) {
+        TWatch& watch = FWatches[i];
+        if (watch.Removed)
+            continue;
+        if (wanted.erase(watch.Path) > 0) {
+            watch.Error.clear(); // one that failed is tried again
+            continue;
+        }
+        if (const auto pending = FPending.find(i); pending != FPending.end()) {
+            dropped.push_back({watch.Path, watch.Real, std::move(pending->second)});
+            FPending.erase(pending);
+        }
+        RemoveWatch(i);
+    }
+    for (const std::string& folder : folders)
+        if (wanted.erase(folder) > 0)
+            AddWatch(folder);
+    if (FActive)
+        ArmWaiting();
+    return dropped;
+}
+
+void TChangeNotifier::RemoveWatch(int index) {
+    Disarm(index);
+    if (FReturn)
+        FReturn->Forget(index);
+    FExistingAtAdd -= FWatches[index].Counted ? 1 : 0;
+    FWatches[index] = TWatch();
+    FWatches[index].Removed = true;
 }
 
 std::size_t TChangeNotifier::KernelWatchCount() const {
@@ -107,10 +144,14 @@ void TChangeNotifier::SetActive(bool value) {
         FReturn.reset();
         return;
     }
-    // Folders that exist first, and their walks start at once: a long list of
-    // missing ones holds none of them up.
+    ArmWaiting();
+}
+
+// Folders that exist first, and their walks start at once: a long list of missing
+// ones holds none of them up.
+void TChangeNotifier::ArmWaiting() {
     for (int i = 0; i < Count(); ++i)
-        if (!FWatches[i].Armed && FWatches[i].Error.empty() && DirectoryExists(FWatches[i].Path))
+        if (FWatches[i].Waiting() && DirectoryExists(FWatches[i].Path))
             TryArm(i);
     const std::shared_ptr<bool> alive = FAlive;
     for (std::size_t n = FPending.size(); *alive && FActive && n > 0; --n)
@@ -118,7 +159,7 @@ void TChangeNotifier::SetActive(bool value) {
     if (!*alive)
         return;
     for (int i = 0; i < Count(); ++i)
-        if (!FWatches[i].Armed && FWatches[i].Error.empty())
+        if (FWatches[i].Waiting())
             TryArm(i);
     for (std::size_t n = FPending.size(); *alive && FActive && n > 0; --n)
         Deliver(); // those that came back meanwhile

@@ -52,7 +52,7 @@ struct TChangeSet {
 // Switched off, nothing is delivered but changes are still gathered; switching on
 // delivers what was gathered, one report per watched folder however many changes
 // came. Nothing polls: when nothing changes the program sleeps. When the kernel's
-// queue overflows, every tree is armed anew and reported changed whole.
+// queue overflows, every tree is watched anew in place and reported changed whole.
 class TChangeNotifier {
 public:
     // Watched folders that exist, at once.
@@ -66,6 +66,20 @@ public:
     // Adds a folder to watch; ENotifierError "Maximum of 64 items exceeded" for the
     // 65th that exists (folders that do not exist do not count).
     void AddWatch(const std::string& folder);
+    // A folder that stopped being watched, with what it gathered and did not report.
+    struct TDropped {
+        std::string Folder;
+        std::string Real;
+        TChangeSet Changes;
+    };
+    // Watches these folders from now on. Those that stay keep their kernel watches,
+    // their indexes and what they gathered, and are not reported changed again (one
+    // that failed is armed anew); new ones are added and, while on, armed at once; the
+    // others stop being watched, and
+    // what they gathered is given back. A folder that is no longer watched keeps its
+    // index, with an empty path, so that no index names another folder.
+    std::vector<TDropped> SetWatches(const std::vector<std::string>& folders);
+    bool Removed(int index) const { return FWatches.at(index).Removed; }
     // The same error for a number of folders past the limit.
     static void CheckWatchCount(std::size_t count);
     int Count() const { return static_cast<int>(FWatches.size()); }
@@ -126,10 +140,16 @@ private:
         std::uint64_t Root = 0; // its bit in the kernel tree's nodes while armed
         bool Armed = false;
         bool Missing = false;
+        bool Counted = false; // existed when added, so counts toward the limit
+        bool Removed = false;
         std::string Error;
+        // Not watched yet, and to be armed when the notifier is on.
+        bool Waiting() const { return !Armed && !Removed && Error.empty(); }
     };
     static std::string MaxWatchesText();
     TReturnWatch& Return();
+    void ArmWaiting();
+    void RemoveWatch(int index);
     void TryArm(int index);
     void Arm(int index);
     void Disarm(int index);

@@ -104,45 +104,72 @@ void TNotificator::SetFolders(const std::vector<std::string>& folders) {
         FMissing.clear();
     }
     if (existing > TChangeNotifier::KMaxWatches)
-        OnWatch([this] { FNotifier.reset(); }); // nothing is watched, as the error says
+        OnWatch([this] { HandOver(); }); // nothing is watched, as the error says
     TChangeNotifier::CheckWatchCount(existing);
     OnWatch([this, watched, generation] {
-        HandOver();
-        FNotifier = std::make_unique<TChangeNotifier>(IsHistoryFolderName);
-        FNotifier->OnChange = [this](int index, const TChangeSet& changes) {
-            FolderChanged(index, changes);
-        };
-        FNotifier->OnMissing = [this](int index, bool missing) {
-            const std::string folder = FNotifier->Folder(index);
-            {
-                const std::lock_guard lock(FLock);
-                if (missing)
-                    FMissing.insert(folder);
-                else
-                    FMissing.erase(folder);
-            }
-            TellMissing(folder, missing);
-        };
-        FNotifier->OnArmed = [this](int index) {
-            const std::string& folder = FNotifier->Folder(index);
-            const std::string& real = FNotifier->RealPath(index);
-            if (real != folder)
-                Post([this, folder, real] {
-                    if (FOnRealPath)
-                        FOnRealPath(folder, real);
-                });
-        };
-        FNotifier->OnError = [this, generation](int index, const std::string& text) {
-            WatchFailed(FNotifier->Folder(index), text, generation);
-        };
+        FArmGeneration = generation;
+        if (!FNotifier)
+            MakeNotifier();
         try {
-            for (const std::string& folder : watched)
-                FNotifier->AddWatch(folder);
+            const int before = FNotifier->Count();
+            for (TChangeNotifier::TDropped& dropped : FNotifier->SetWatches(watched))
+                Queue({dropped.Folder, dropped.Real, std::move(dropped.Changes), false, true});
             FNotifier->SetActive(true);
+            for (int i = 0; i < before; ++i)
+                TellWatchState(i);
         } catch (const std::exception& error) {
             WatchFailed({}, error.what(), generation);
         }
     });
+}
+
+// The window forgets what it was told of each folder when it sets the list: a folder
+// that stays in it is told again where it is watched and whether it is missing (one
+// that failed is armed again, and tells its own outcome).
+void TNotificator::TellWatchState(int index) {
+    if (FNotifier->Removed(index))
+        return;
+    if (FNotifier->Missing(index)) {
+        const std::string& folder = FNotifier->Folder(index);
+        {
+            const std::lock_guard lock(FLock);
+            FMissing.insert(folder);
+        }
+        TellMissing(folder, true);
+    }
+    TellRealPath(index);
+}
+
+void TNotificator::TellRealPath(int index) {
+    const std::string& folder = FNotifier->Folder(index);
+    const std::string& real = FNotifier->RealPath(index);
+    if (!real.empty() && real != folder)
+        Post([this, folder, real] {
+            if (FOnRealPath)
+                FOnRealPath(folder, real);
+        });
+}
+
+void TNotificator::MakeNotifier() {
+    FNotifier = std::make_unique<TChangeNotifier>(IsHistoryFolderName);
+    FNotifier->OnChange = [this](int index, const TChangeSet& changes) {
+        FolderChanged(index, changes);
+    };
+    FNotifier->OnMissing = [this](int index, bool missing) {
+        const std::string folder = FNotifier->Folder(index);
+        {
+            const std::lock_guard lock(FLock);
+            if (missing)
+                FMissing.insert(folder);
+            else
+                FMissing.erase(folder);
+        }
+        TellMissing(folder, missing);
+    };
+    FNotifier->OnArmed = [this](int index) { TellRealPath(index); };
+    FNotifier->OnError = [this](int index, const std::string& text) {
+        WatchFailed(FNotifier->Folder(index), text, FArmGeneration);
+    };
 }
 
 void TNotificator::SetActive(bool value) {
@@ -150,6 +177,7 @@ void TNotificator::SetActive(bool value) {
     OnWatch([this, value, generation] {
         if (!FNotifier)
             return;
+        FArmGeneration = generation;
         try {
             FNotifier->SetActive(value);
         } catch (const std::exception& error) {

@@ -48,8 +48,10 @@ public:
     TNotificator(const TNotificator&) = delete;
     TNotificator& operator=(const TNotificator&) = delete;
 
-    // Rebuilds every watch from the list and switches them on, off this thread; each
-    // tree is captured whole once it is armed, so nothing written meanwhile is missed.
+    // Watches the folders of the list and switches the watch on, off this thread. A
+    // folder new to the list is captured whole once it is armed, so nothing written
+    // before is missed; one that stays keeps its watch and is not walked again; what
+    // was gathered for one that leaves is still captured.
     // A folder that does not exist now is watched from the moment it is there. Throws
     // ENotifierError "Maximum of 64 items exceeded" at once for more than 64 folders
     // that exist (and nothing is watched); a folder that cannot be armed (refused,
@@ -126,7 +128,7 @@ private:
         std::string Root; // the real path its changes are in; Folder when empty
         TChangeSet Changes;
         bool Direct = false;
-        bool HandedOver = false; // gathered by a notifier that was replaced
+        bool HandedOver = false; // gathered for a folder no longer watched
     };
     // What a failed capture left to do, and when it is tried again at the latest.
     struct TRetry {
@@ -138,6 +140,9 @@ private:
     void WatchFailed(const std::string& folder, const std::string& text, int generation);
     TJob JobOf(int watchIndex, TChangeSet changes) const;
     void HandOver();
+    void MakeNotifier();
+    void TellWatchState(int index);
+    void TellRealPath(int index);
     void Queue(TJob job);
     // One worker: its own processor, what it runs, and whether to stop it.
     struct TWorker {
@@ -163,6 +168,7 @@ private:
     QObject* FWatchContext = nullptr;
     std::unique_ptr<TChangeNotifier> FNotifier;
     std::atomic<int> FGeneration = 0;
+    int FArmGeneration = 0; // of the list being armed (on the watch thread)
     std::atomic<int> FUnsettled = 0;
     std::set<std::string> FMissing;                 // guarded by FLock
     std::map<std::string, TFolderOptions> FOptions; // guarded by FLock

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <set>
 
 namespace tarnel {
 namespace {
@@ -315,6 +317,34 @@ TEST_F(NotificatorTest, NewListCapturesWhatWasPendingAndWhatWasOff) {
     FNotificator.SetFolders({FTree.Path("a"), FTree.Path("b")});
     EXPECT_TRUE(QTest::qWaitFor([this] { return Saved("a").size() == 1 && Saved("b").size() == 1; },
                                 10000));
+}
+
+// A folder that stays in the list keeps its watch: an edit walks only the folder that
+// came in (walking every tree again at each edit kept the captures behind), and a
+// change in the one that stayed is still seen.
+TEST_F(NotificatorTest, EditingTheListWalksOnlyTheNewFolder) {
+    FTree.Write("a/d/f.txt", "x", KMay2006);
+    FTree.Write("b/e/g.txt", "y", KMay2006);
+    std::mutex lock;
+    std::set<std::string> listed;
+    FNotificator.Processor().OnList = [&](const std::string& folder) {
+        const std::lock_guard guard(lock);
+        listed.insert(folder);
+    };
+    Watch({FTree.Path("a")});
+    {
+        const std::lock_guard guard(lock);
+        listed.clear();
+    }
+    FNotificator.SetFolders({FTree.Path("a"), FTree.Path("b")});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Saved("b/e").size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !FNotificator.Busy(); }, 10000));
+    {
+        const std::lock_guard guard(lock);
+        EXPECT_EQ(listed, (std::set<std::string>{FTree.Path("b"), FTree.Path("b/e")}));
+    }
+    FTree.Write("a/d/h.txt", "z", KMay2006);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Saved("a/d").size() == 2; }, 10000));
 }
 
 // A capture that could not save everything (the disk was full) is tried again at the

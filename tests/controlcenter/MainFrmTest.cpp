@@ -1,6 +1,6 @@
 #include "controlcenter/MainFrm.h"
-#include "capture/Notificator.h"
 #include "capture/ChangeNotifier.h"
+#include "capture/Notificator.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
@@ -84,6 +84,10 @@ TEST_F(MainFrmTest, MissingFolderIsShownAsMissing) {
     EXPECT_FALSE(item(1)->font(0).italic());
     EXPECT_EQ(item(1)->data(0, Qt::AccessibleTextRole).toString(), Q(here + ", Watching"));
 
+    // The list set again (a folder added, say): the watch tells again what stays true.
+    form.ApplyFolders();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item(0)->font(0).italic(); }, 5000));
+
     FTree.Folder("gone");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !item(0)->font(0).italic(); }, 5000));
     EXPECT_EQ(item(0)->data(0, Qt::AccessibleTextRole).toString(), Q(gone + ", Watching"));
@@ -108,12 +112,13 @@ TEST_F(MainFrmTest, StateColumnSaysHowEachFolderIsWatched) {
     std::filesystem::create_directory_symlink(real, FTree.Path("link"));
     WriteFoldersDat(FTree.Path("link") + "=0\r\n");
     TMainForm linked(FSettings);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return linked.FoldersList->topLevelItem(0)->text(1) ==
-                   QStringLiteral("Watching %1").arg(Q(real));
-        },
-        5000));
+    const auto watchedAtReal = [&] {
+        return linked.FoldersList->topLevelItem(0)->text(1) ==
+               QStringLiteral("Watching %1").arg(Q(real));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(watchedAtReal, 5000));
+    linked.ApplyFolders();
+    EXPECT_TRUE(QTest::qWaitFor(watchedAtReal, 5000));
 
     // More folders than can be watched: each controlled one says why it is not.
     std::string lines;

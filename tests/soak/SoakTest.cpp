@@ -13,8 +13,8 @@
 // the seed of their choices (a fixed one by default; the seed is printed). The timing
 // of a run is the machine's, so a seed replays the choices, not every interleaving.
 
-#include "capture/Notificator.h"
 #include "capture/ChangeNotifier.h"
+#include "capture/Notificator.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
 #include "revstore/Stamp.h"
@@ -483,6 +483,11 @@ TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
             for (const TStood& s : stood.at(path))
                 story << "\n  " << std::fixed << s.From - start << " to " << s.To - start
                       << (s.Open ? " open: " : ": ") << s.Content.substr(0, 12);
+            for (const auto& [folder, periods] : FControlled)
+                if (IsAtOrBelow(path, folder))
+                    for (const auto& [from, to] : periods)
+                        story << "\n  " << folder.substr(FTree.Path().size() + 1) << " in the list "
+                              << from - start << " to " << (to < 0 ? end : to) - start;
             const std::string history = HistoryFolderOf(path);
             for (const TRevisionEntry& entry : FindRevisions(path))
                 story << "\n  revision " << entry.Name << ": "
