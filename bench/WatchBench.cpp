@@ -7,9 +7,9 @@
 // - reports for one editor-style save with and without the quiet period;
 // - the main thread's longest stall while a folder of 40,000 files is added;
 // - a burst of 10,000 new files in 100 directories: all captured, listings per directory.
+#include "capture/ChangeNotifier.h"
 #include "capture/Notificator.h"
 #include "capture/Processor.h"
-#include "capture/ChangeNotifier.h"
 #include "revstore/History.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "cli/Commands.h"
 
-#include "cli/HistoryLog.h"
 #include "capture/FolderOptions.h"
 #include "capture/Processor.h"
+#include "cli/HistoryLog.h"
 #include "history/HistoryActions.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"

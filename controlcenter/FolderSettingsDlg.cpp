@@ -1,7 +1,7 @@
 #include "controlcenter/FolderSettingsDlg.h"
 
-#include "platform/FileOps.h"
 #include "capture/IgnoreRules.h"
+#include "platform/FileOps.h"
 #include "platform/Path.h"
 #include "platform/SizeText.h"
 #include "platform/gui/Application.h"

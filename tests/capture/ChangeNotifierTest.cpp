@@ -1,7 +1,7 @@
 #include "capture/ChangeNotifier.h"
+#include "capture/KernelTree.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
-#include "capture/KernelTree.h"
 #include "platform/Path.h"
 #include "tests/TempTree.h"
 

@@ -1,7 +1,7 @@
 // The window's commands, keys, tray and placement, driven through the seams.
+#include "capture/Processor.h"
 #include "controlcenter/DeleteConfirmDlg.h"
 #include "controlcenter/MainFrm.h"
-#include "capture/Processor.h"
 #include "platform/Autostart.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
