@@ -897,185 +897,7 @@ Von den Tarnel-Entwicklern.</translation>
     </message>
 </context>
 <context>
-    <name>tarnel::view::TMainForm</name>
-    <message>
-        <source>Tarnel History View</source>
-        <translation>Tarnel-Verlaufsansicht</translation>
-    </message>
-    <message>
-        <source>File &quot;%1&quot; not found.</source>
-        <translation>Die Datei „%1“ wurde nicht gefunden.</translation>
-    </message>
-    <message>
-        <source>History for:</source>
-        <translation>Verlauf von:</translation>
-    </message>
-    <message>
-        <source>Load the history again</source>
-        <translation>Den Verlauf neu laden</translation>
-    </message>
-    <message>
-        <source>Reload</source>
-        <translation>Neu laden</translation>
-    </message>
-    <message>
-        <source>Actions</source>
-        <translation>Aktionen</translation>
-    </message>
-    <message>
-        <source>Revert</source>
-        <translation>Zurücksetzen</translation>
-    </message>
-    <message>
-        <source>Save As</source>
-        <translation>Speichern unter</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>Öffnen</translation>
-    </message>
-    <message>
-        <source>View</source>
-        <translation>Ansicht</translation>
-    </message>
-    <message>
-        <source>Preview</source>
-        <translation>Vorschau</translation>
-    </message>
-    <message>
-        <source>Compare</source>
-        <translation>Vergleichen</translation>
-    </message>
-    <message>
-        <source>Put the selected revision back as the working copy</source>
-        <translation>Die gewählte Version als Arbeitskopie wiederherstellen</translation>
-    </message>
-    <message>
-        <source>Save a copy of the selected entry</source>
-        <translation>Eine Kopie des gewählten Eintrags speichern</translation>
-    </message>
-    <message>
-        <source>Show the previews</source>
-        <translation>Die Vorschau anzeigen</translation>
-    </message>
-    <message>
-        <source>Show two lists side by side</source>
-        <translation>Zwei Listen nebeneinander anzeigen</translation>
-    </message>
-    <message>
-        <source>Revision</source>
-        <translation>Version</translation>
-    </message>
-    <message>
-        <source>Revisions</source>
-        <translation>Versionen</translation>
-    </message>
-    <message>
-        <source>Revisions, left list</source>
-        <translation>Versionen, linke Liste</translation>
-    </message>
-    <message>
-        <source>Revisions, right list</source>
-        <translation>Versionen, rechte Liste</translation>
-    </message>
-    <message>
-        <source>No preview</source>
-        <translation>Keine Vorschau</translation>
-    </message>
-    <message>
-        <source>Confirm Revert</source>
-        <translation>Zurücksetzen bestätigen</translation>
-    </message>
-    <message>
-        <source>Failed to revert</source>
-        <translation>Zurücksetzen fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Failed to revert.File may be locked by application.
-Try closing it before reverting.</source>
-        <translation>Das Zurücksetzen ist fehlgeschlagen. Vielleicht hält ein Programm die Datei geöffnet.
-Schließen Sie sie und versuchen Sie es noch einmal.</translation>
-    </message>
-    <message>
-        <source>Error opening file</source>
-        <translation>Fehler beim Öffnen</translation>
-    </message>
-    <message>
-        <source>No application associated with files of this type.</source>
-        <translation>Für Dateien dieses Typs ist kein Programm festgelegt.</translation>
-    </message>
-    <message>
-        <source>Do you really want to revert &quot;%1&quot; back to revision %2?
-It will replace existing working copy.
-The current version is kept in the history.</source>
-        <translation>Soll „%1“ wirklich auf die Version vom %2 zurückgesetzt werden?
-Die jetzige Arbeitskopie wird dabei ersetzt.
-Die jetzige Fassung bleibt im Verlauf erhalten.</translation>
-    </message>
-    <message>
-        <source>The current version could not be kept in the history, so nothing was replaced.
-%1</source>
-        <translation>Die jetzige Fassung konnte nicht im Verlauf aufbewahrt werden, deshalb wurde nichts ersetzt.
-%1</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; already exists.
-Do you want to replace it?</source>
-        <translation>„%1“ ist bereits vorhanden.
-Soll die Datei ersetzt werden?</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; has no saved revisions yet. Add its folder in Tarnel Control Center to keep a revision each time it is saved.</source>
-        <translation>Von „%1“ sind noch keine Versionen gespeichert. Fügen Sie seinen Ordner im Tarnel-Kontrollzentrum hinzu, dann wird bei jedem Speichern eine Version aufbewahrt.</translation>
-    </message>
-    <message>
-        <source>Open the selected entry</source>
-        <translation>Den gewählten Eintrag öffnen</translation>
-    </message>
-    <message>
-        <source>Enter</source>
-        <translation>Eingabe</translation>
-    </message>
-    <message>
-        <source>%1 - Tarnel History View</source>
-        <translation>%1 – Tarnel-Verlaufsansicht</translation>
-    </message>
-    <message>
-        <source>Working copy</source>
-        <translation>Arbeitskopie</translation>
-    </message>
-    <message>
-        <source>Restore</source>
-        <translation>Wiederherstellen</translation>
-    </message>
-    <message>
-        <source>No file deleted from &quot;%1&quot; has saved revisions.</source>
-        <translation>Von den aus „%1“ gelöschten Dateien sind keine Versionen gespeichert.</translation>
-    </message>
-    <message>
-        <source>Restore the deleted file &quot;%1&quot; from revision %2?</source>
-        <translation>Die gelöschte Datei „%1“ aus der Version vom %2 wiederherstellen?</translation>
-    </message>
-    <message>
-        <source>Confirm Restore</source>
-        <translation>Wiederherstellen bestätigen</translation>
-    </message>
-    <message>
-        <source>%1, %2</source>
-        <translation>%1, %2</translation>
-    </message>
-    <message>
-        <source>%1 (%2 bytes)</source>
-        <translation>%1 (%2 Bytes)</translation>
-    </message>
-    <message>
-        <source>Same as the working copy</source>
-        <translation>Gleich der Arbeitskopie</translation>
-    </message>
-    <message>
-        <source>%1, same as the working copy</source>
-        <translation>%1, gleich der Arbeitskopie</translation>
-    </message>
+    <name>tarnel::view::TCompareMode</name>
     <message>
         <source>%1, %2, %3</source>
         <translation>%1, %2, %3</translation>
@@ -1144,9 +966,185 @@ Soll die Datei ersetzt werden?</translation>
             <numerusform>%Ln Pixel weichen ab (%1 %)</numerusform>
         </translation>
     </message>
+</context>
+<context>
+    <name>tarnel::view::THistoryLists</name>
     <message>
-        <source>Comparing...</source>
-        <translation>Wird verglichen...</translation>
+        <source>Revisions</source>
+        <translation>Versionen</translation>
+    </message>
+    <message>
+        <source>Revisions, left list</source>
+        <translation>Versionen, linke Liste</translation>
+    </message>
+    <message>
+        <source>Revisions, right list</source>
+        <translation>Versionen, rechte Liste</translation>
+    </message>
+    <message>
+        <source>Revision</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 Bytes)</translation>
+    </message>
+    <message>
+        <source>Same as the working copy</source>
+        <translation>Gleich der Arbeitskopie</translation>
+    </message>
+    <message>
+        <source>%1, same as the working copy</source>
+        <translation>%1, gleich der Arbeitskopie</translation>
+    </message>
+    <message>
+        <source>Working copy</source>
+        <translation>Arbeitskopie</translation>
+    </message>
+    <message>
+        <source>%1 — %2</source>
+        <translation>%1 — %2</translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::view::TMainForm</name>
+    <message>
+        <source>Tarnel History View</source>
+        <translation>Tarnel-Verlaufsansicht</translation>
+    </message>
+    <message>
+        <source>File &quot;%1&quot; not found.</source>
+        <translation>Die Datei „%1“ wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>History for:</source>
+        <translation>Verlauf von:</translation>
+    </message>
+    <message>
+        <source>Load the history again</source>
+        <translation>Den Verlauf neu laden</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>Neu laden</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Aktionen</translation>
+    </message>
+    <message>
+        <source>Revert</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>Speichern unter</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Compare</source>
+        <translation>Vergleichen</translation>
+    </message>
+    <message>
+        <source>Put the selected revision back as the working copy</source>
+        <translation>Die gewählte Version als Arbeitskopie wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Save a copy of the selected entry</source>
+        <translation>Eine Kopie des gewählten Eintrags speichern</translation>
+    </message>
+    <message>
+        <source>Show the previews</source>
+        <translation>Die Vorschau anzeigen</translation>
+    </message>
+    <message>
+        <source>Show two lists side by side</source>
+        <translation>Zwei Listen nebeneinander anzeigen</translation>
+    </message>
+    <message>
+        <source>Confirm Revert</source>
+        <translation>Zurücksetzen bestätigen</translation>
+    </message>
+    <message>
+        <source>Failed to revert</source>
+        <translation>Zurücksetzen fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Failed to revert.File may be locked by application.
+Try closing it before reverting.</source>
+        <translation>Das Zurücksetzen ist fehlgeschlagen. Vielleicht hält ein Programm die Datei geöffnet.
+Schließen Sie sie und versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>Error opening file</source>
+        <translation>Fehler beim Öffnen</translation>
+    </message>
+    <message>
+        <source>No application associated with files of this type.</source>
+        <translation>Für Dateien dieses Typs ist kein Programm festgelegt.</translation>
+    </message>
+    <message>
+        <source>Do you really want to revert &quot;%1&quot; back to revision %2?
+It will replace existing working copy.
+The current version is kept in the history.</source>
+        <translation>Soll „%1“ wirklich auf die Version vom %2 zurückgesetzt werden?
+Die jetzige Arbeitskopie wird dabei ersetzt.
+Die jetzige Fassung bleibt im Verlauf erhalten.</translation>
+    </message>
+    <message>
+        <source>The current version could not be kept in the history, so nothing was replaced.
+%1</source>
+        <translation>Die jetzige Fassung konnte nicht im Verlauf aufbewahrt werden, deshalb wurde nichts ersetzt.
+%1</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; already exists.
+Do you want to replace it?</source>
+        <translation>„%1“ ist bereits vorhanden.
+Soll die Datei ersetzt werden?</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no saved revisions yet. Add its folder in Tarnel Control Center to keep a revision each time it is saved.</source>
+        <translation>Von „%1“ sind noch keine Versionen gespeichert. Fügen Sie seinen Ordner im Tarnel-Kontrollzentrum hinzu, dann wird bei jedem Speichern eine Version aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>Open the selected entry</source>
+        <translation>Den gewählten Eintrag öffnen</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Eingabe</translation>
+    </message>
+    <message>
+        <source>%1 - Tarnel History View</source>
+        <translation>%1 – Tarnel-Verlaufsansicht</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>No file deleted from &quot;%1&quot; has saved revisions.</source>
+        <translation>Von den aus „%1“ gelöschten Dateien sind keine Versionen gespeichert.</translation>
+    </message>
+    <message>
+        <source>Restore the deleted file &quot;%1&quot; from revision %2?</source>
+        <translation>Die gelöschte Datei „%1“ aus der Version vom %2 wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>Confirm Restore</source>
+        <translation>Wiederherstellen bestätigen</translation>
     </message>
     <message>
         <source>Previous</source>
@@ -1189,12 +1187,23 @@ Soll die Datei ersetzt werden?</translation>
         <translation>Die abweichenden Pixel des rechten Bildes markieren</translation>
     </message>
     <message>
-        <source>%1 — %2</source>
-        <translation>%1 — %2</translation>
-    </message>
-    <message>
         <source>The file was saved again while it was being reverted, so nothing was replaced. Its new version is kept.</source>
         <translation>Die Datei wurde während des Zurücksetzens erneut gespeichert, daher wurde nichts ersetzt. Ihre neue Fassung bleibt erhalten.</translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::view::TPreviewArea</name>
+    <message>
+        <source>No preview</source>
+        <translation>Keine Vorschau</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>Comparing...</source>
+        <translation>Wird verglichen...</translation>
     </message>
 </context>
 <context>

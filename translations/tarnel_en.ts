@@ -72,7 +72,7 @@
     </message>
 </context>
 <context>
-    <name>tarnel::view::TMainForm</name>
+    <name>tarnel::view::TCompareMode</name>
     <message numerus="yes">
         <source>%n change(s)</source>
         <translation>

@@ -1,0 +1,286 @@
+#include "historyview/CompareMode.h"
+
+#include "historyview/DiffFrm.h"
+#include "historyview/HistoryLists.h"
+#include "historyview/ImagePreviewFrm.h"
+#include "historyview/PreviewArea.h"
+#include "historyview/RichEditFrm.h"
+#include "platform/SizeText.h"
+#include "platform/gui/Application.h"
+#include "preview/AlignedDiff.h"
+#include "preview/PictureDiff.h"
+#include "preview/PreviewKind.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QMetaObject>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidgetItem>
+
+#include <array>
+#include <memory>
+
+namespace tarnel::view {
+
+namespace {
+
+QString Decoded(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString SummaryText(const TDiffSummary& summary, bool cut) {
+    QString text;
+    switch (summary.Sameness) {
+    case TSameness::Different:
+        text = TCompareMode::tr("%1, %2, %3")
+                   .arg(TCompareMode::tr("%n change(s)", "", summary.Changes),
+                        TCompareMode::tr("%n line(s) added", "", summary.Added),
+                        TCompareMode::tr("%n removed", "", summary.Removed));
+        break;
+    case TSameness::Identical:
+        text = TCompareMode::tr("Identical");
+        break;
+    case TSameness::LineEnds:
+        text = TCompareMode::tr("Only the line ends differ");
+        break;
+    case TSameness::ByteOrderMark:
+        text = TCompareMode::tr("Only the byte-order mark differs");
+        break;
+    case TSameness::LineEndsAndMark:
+        text = TCompareMode::tr("Only the line ends and the byte-order mark differ");
+        break;
+    case TSameness::Encoding:
+        text = TCompareMode::tr("Only the encoding differs");
+        break;
+    case TSameness::Formatting:
+        text = TCompareMode::tr("Only the formatting differs");
+        break;
+    }
+    return cut ? TCompareMode::tr("%1 (in the first %2)")
+                     .arg(text, SizeText(static_cast<std::uint64_t>(TRichEditFrame::KMaxBytes)))
+               : text;
+}
+
+QString PictureSummaryText(const TPictureDifference& difference, QSize left, QSize right) {
+    if (!difference.SameSize)
+        return TCompareMode::tr("Sizes differ: %1x%2 and %3x%4")
+            .arg(left.width())
+            .arg(left.height())
+            .arg(right.width())
+            .arg(right.height());
+    if (difference.Differing == 0)
+        return TCompareMode::tr("Identical pictures");
+    const double percent =
+        100.0 * static_cast<double>(difference.Differing) / static_cast<double>(difference.Total);
+    // A few pixels of a large picture still show as a share, not as 0.0.
+    const QString share =
+        percent >= 0.1 ? QLocale().toString(percent, 'f', 1) : QLocale().toString(percent, 'g', 1);
+    return TCompareMode::tr("%Ln pixel(s) differ (%1 %)", "", difference.Differing).arg(share);
+}
+
+} // namespace
+
+TCompareMode::TCompareMode(THistoryLists& lists, TPreviewArea& previews, TButtons buttons,
+                           QWidget* window)
+    : QObject(window), FLists(lists), FPreviews(previews), FButtons(buttons), FWindow(window) {
+    FDiffPool.setMaxThreadCount(2);
+    FComparingTimer = new QTimer(this);
+    FComparingTimer->setSingleShot(true);
+    FComparingTimer->setInterval(KComparingDelayMs);
+    connect(FComparingTimer, &QTimer::timeout, &FPreviews, &TPreviewArea::ShowComparing);
+    connect(&FPreviews, &TPreviewArea::PictureShown, this, &TCompareMode::ComparePictures);
+}
+
+TCompareMode::~TCompareMode() {
+    ++FDiffJob;
+    FDiffPool.waitForDone();
+}
+
+void TCompareMode::ShowSide(int side) {
+    if (StartDiffIfTexts())
+        return;
+    if (FDiffMode) {
+        EndDiff();
+        TApplication::Guarded([&] { ShowSelected(1 - side); });
+    }
+    ShowSelected(side);
+}
+
+void TCompareMode::ShowSelected(int side) {
+    if (const QTreeWidgetItem* item = FLists.Shown(side))
+        FPreviews.Show(Decoded(FLists.EntryPath(*item)), THistoryLists::State(*item), side);
+    else
+        FPreviews.Hide(side);
+}
+
+void TCompareMode::ShowBothSelected() {
+    for (int side = 0; side < 2; ++side)
+        TApplication::Guarded([&] { ShowSelected(side); });
+}
+
+void TCompareMode::CompareChanged() {
+    if (FButtons.Compare->isChecked()) {
+        if (!StartDiffIfTexts())
+            ComparePictures();
+        return;
+    }
+    if (FDiffMode) {
+        EndDiff();
+        ShowBothSelected();
+        return;
+    }
+    for (int side = 0; side < 2; ++side)
+        if (auto* picture = qobject_cast<TImagePreviewFrame*>(FPreviews.Frame(side))) {
+            picture->SetFit(false);
+            picture->ShowInstead({});
+        }
+    FLists.ShowCaptions();
+}
+
+void TCompareMode::CatchUp() {
+    if (FPreviews.Behind(0) || FPreviews.Behind(1)) {
+        if (StartDiffIfTexts())
+            return;
+        if (FDiffMode) {
+            EndDiff();
+            FPreviews.SetBehind(0, true);
+            FPreviews.SetBehind(1, true);
+        }
+    }
+    for (int side = 0; side < 2; ++side) {
+        if (!FPreviews.Behind(side))
+            continue;
+        FPreviews.SetBehind(side, false);
+        const QTreeWidgetItem* item = FLists.Selected(side);
+        if (item == nullptr)
+            FPreviews.Hide(side);
+        else
+            TApplication::Guarded([&] {
+                FPreviews.Show(Decoded(FLists.EntryPath(*item)), THistoryLists::State(*item), side);
+            });
+    }
+}
+
+bool TCompareMode::StartDiffIfTexts() {
+    const std::array<QTreeWidgetItem*, 2> items{FLists.Shown(0), FLists.Shown(1)};
+    if (!FButtons.Compare->isChecked() || items[0] == nullptr || items[1] == nullptr)
+        return false;
+    std::array<QString, 2> paths;
+    for (std::size_t side = 0; side < 2; ++side) {
+        const std::string path = FLists.EntryPath(*items[side]);
+        if (PreviewKindOf(path, THistoryLists::State(*items[side]) == 1) != TPreviewKind::Text)
+            return false;
+        paths[side] = Decoded(path);
+    }
+    if (FPreviews.Hidden()) {
+        FPreviews.SetBehind(0, true);
+        FPreviews.SetBehind(1, true);
+        return true;
+    }
+    FDiffMode = true;
+    const quint64 job = ++FDiffJob;
+    FLists.ShowCaptions();
+    UpdateButtons();
+    FComparingTimer->start();
+    FDiffPool.start([this, job, paths] {
+        const auto stale = [this, job] { return FDiffJob.load() != job; };
+        if (stale())
+            return; // a newer selection came while this one waited
+        try {
+            const TDiffSource left = ReadDiffSource(paths[0], TRichEditFrame::KMaxBytes);
+            const TDiffSource right = ReadDiffSource(paths[1], TRichEditFrame::KMaxBytes);
+            std::optional<TAlignedDiff> diff = AlignTexts(left, right, stale);
+            if (!diff)
+                return;
+            auto made = std::make_shared<TAlignedDiff>(std::move(*diff));
+            QMetaObject::invokeMethod(
+                this, [this, job, made, cut = left.Cut || right.Cut] { ShowDiff(job, *made, cut); },
+                Qt::QueuedConnection);
+        } catch (const std::exception&) {
+            // The previews then say what cannot be read.
+            QMetaObject::invokeMethod(
+                this,
+                [this, job] {
+                    if (job != FDiffJob.load())
+                        return;
+                    EndDiff();
+                    ShowBothSelected();
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    return true;
+}
+
+void TCompareMode::ShowDiff(quint64 job, TAlignedDiff& diff, bool cut) {
+    if (job != FDiffJob.load() || !FDiffMode)
+        return;
+    FComparingTimer->stop();
+    delete FDiff;
+    FDiff =
+        new TDiffFrame(std::move(diff), FPreviews.SidePanel(0), FPreviews.SidePanel(1), FWindow);
+    for (int side = 0; side < 2; ++side)
+        FPreviews.Place(FDiff->Pane(side), side);
+    connect(FDiff, &TDiffFrame::Moved, this, &TCompareMode::UpdateButtons);
+    FLists.ShowCaptions(SummaryText(FDiff->Diff().Summary, cut));
+    FDiff->ShowChange(0);
+    UpdateButtons();
+    emit DiffShown();
+}
+
+void TCompareMode::EndDiff() {
+    FDiffMode = false;
+    ++FDiffJob;
+    FComparingTimer->stop();
+    // Its panes stay until the previews take their places.
+    delete FDiff;
+    FLists.ShowCaptions();
+    UpdateButtons();
+}
+
+void TCompareMode::UpdateButtons() {
+    FButtons.Previous->setEnabled(FDiff && FDiff->HasPrevious());
+    FButtons.Next->setEnabled(FDiff && FDiff->HasNext());
+}
+
+TDiffFrame* TCompareMode::Diff() const {
+    return FDiff;
+}
+
+void TCompareMode::PreviousChange() {
+    if (FDiff)
+        FDiff->Previous();
+}
+
+void TCompareMode::NextChange() {
+    if (FDiff)
+        FDiff->Next();
+}
+
+void TCompareMode::ComparePictures() {
+    const std::array<TImagePreviewFrame*, 2> frames{FPreviews.ShownPicture(0),
+                                                    FPreviews.ShownPicture(1)};
+    const bool on = FButtons.Compare->isChecked();
+    for (TImagePreviewFrame* frame : frames)
+        if (frame != nullptr)
+            frame->SetFit(on && FButtons.Fit->isChecked());
+    if (!on || frames[0] == nullptr || frames[1] == nullptr)
+        return;
+    LinkScrolling(frames[0]->ScrollBox, frames[1]->ScrollBox);
+    if (!FButtons.Differences->isChecked() || frames[0]->Picture().isNull() ||
+        frames[1]->Picture().isNull()) {
+        frames[1]->ShowInstead({});
+        FLists.ShowCaptions();
+        return;
+    }
+    const QImage& left = frames[0]->Picture();
+    const QImage& right = frames[1]->Picture();
+    const TPictureDifference difference = tarnel::ComparePictures(
+        left, right, FWindow->palette().color(QPalette::Base), QColor(255, 0, 255));
+    frames[1]->ShowInstead(difference.Marked);
+    FLists.ShowCaptions(PictureSummaryText(difference, left.size(), right.size()), true);
+}
+
+} // namespace tarnel::view

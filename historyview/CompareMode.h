@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <atomic>
+
+class QTimer;
+class QToolButton;
+
+namespace tarnel {
+
+class TDiffFrame;
+struct TAlignedDiff;
+
+namespace view {
+
+class THistoryLists;
+class TPreviewArea;
+
+// What the two sides below the lists show: each its entry's preview, or with Compare
+// on, their comparison. Two texts get an aligned diff, made off the main thread (a
+// newer choice stops an older comparison), with its change navigation; two pictures
+// one scroll position, Fit, and the pixels that differ.
+class TCompareMode : public QObject {
+    Q_OBJECT
+
+public:
+    struct TButtons {
+        QToolButton* Compare;
+        QToolButton* Previous;
+        QToolButton* Next;
+        QToolButton* Fit;
+        QToolButton* Differences;
+    };
+    TCompareMode(THistoryLists& lists, TPreviewArea& previews, TButtons buttons, QWidget* window);
+    // Stops the comparison running and waits for it.
+    ~TCompareMode() override;
+
+    // How long a comparison may take before the sides say it is being made.
+    static constexpr int KComparingDelayMs = 200;
+
+    // Shows what a side's list has selected: with Compare on and text on both sides
+    // their diff, else the side's own preview (and the other side's again once a
+    // diff goes).
+    void ShowSide(int side);
+    // Compare switched on or off.
+    void CompareChanged();
+    // The previews switched on again show what is selected now.
+    void CatchUp();
+    // With Compare on and pictures on both sides: one scroll position, Fit, and what
+    // differs.
+    void ComparePictures();
+    void PreviousChange();
+    void NextChange();
+    // The aligned diff both sides show; none while it is being made.
+    TDiffFrame* Diff() const;
+
+signals:
+    // A diff is shown, with both its sides.
+    void DiffShown();
+
+private:
+    void ShowSelected(int side);
+    void ShowBothSelected();
+    bool StartDiffIfTexts();
+    void ShowDiff(quint64 job, TAlignedDiff& diff, bool cut);
+    void EndDiff();
+    void UpdateButtons();
+
+    THistoryLists& FLists;
+    TPreviewArea& FPreviews;
+    TButtons FButtons;
+    QWidget* FWindow;
+    QPointer<TDiffFrame> FDiff;
+    // Set from starting a comparison until it is ended; a diff may still be made.
+    bool FDiffMode = false;
+    // The latest comparison; an older one that sees a newer number stops.
+    std::atomic<quint64> FDiffJob{0};
+    QThreadPool FDiffPool;
+    QTimer* FComparingTimer = nullptr;
+};
+
+} // namespace view
+} // namespace tarnel

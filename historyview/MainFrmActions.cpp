@@ -1,0 +1,124 @@
+// The window's commands on the selected entry: revert (or restore a deleted file),
+// save as, and open.
+#include "historyview/MainFrm.h"
+
+#include "history/HistoryActions.h"
+#include "historyview/FileNameEdit.h"
+#include "historyview/HistoryLists.h"
+#include "platform/FileOps.h"
+#include "platform/IOError.h"
+#include "platform/Path.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Shell.h"
+#include "revstore/Stamp.h"
+
+#include <QFile>
+#include <QTreeWidgetItem>
+
+namespace tarnel::view {
+
+namespace {
+
+std::string Encoded(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+QString Decoded(std::string_view path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+} // namespace
+
+void TMainForm::RevertBtnClick() {
+    const QTreeWidgetItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    const QString current = FilenameEdit->FileName();
+    const QString name = Decoded(FileNameOf(Encoded(current)));
+    const QString question =
+        (FLists->History().Deleted ? tr("Restore the deleted file \"%1\" from revision %2?")
+                                   : tr("Do you really want to revert \"%1\" back to revision %2?\n"
+                                        "It will replace existing working copy.\n"
+                                        "The current version is kept in the history."))
+            .arg(name, item->text(0));
+    if (TMessageBox::Show(this, QMessageBox::Warning,
+                          FLists->History().Deleted ? tr("Confirm Restore") : tr("Confirm Revert"),
+                          question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    RevertTo(EntryPath(*item), Encoded(current));
+}
+
+void TMainForm::RevertTo(const std::string& revision, const std::string& workingCopy) {
+    try {
+        FActions.Revert(revision, workingCopy);
+    } catch (const ECurrentNotKept& error) {
+        TMessageBox::Show(this, QMessageBox::Critical, tr("Failed to revert"),
+                          tr("The current version could not be kept in the history, so "
+                             "nothing was replaced.\n%1")
+                              .arg(QString::fromStdString(error.what())),
+                          QMessageBox::Ok);
+    } catch (const ETargetChanged&) {
+        TMessageBox::Show(this, QMessageBox::Critical, tr("Failed to revert"),
+                          tr("The file was saved again while it was being reverted, so "
+                             "nothing was replaced. Its new version is kept."),
+                          QMessageBox::Ok);
+    } catch (const EInOutError&) {
+        TMessageBox::Show(this, QMessageBox::Critical, tr("Failed to revert"),
+                          tr("Failed to revert.File may be locked by application.\n"
+                             "Try closing it before reverting."),
+                          QMessageBox::Ok);
+    }
+    LoadHistory(FilenameEdit->FileName());
+}
+
+void TMainForm::SaveAsBtnClick() {
+    const QTreeWidgetItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    const std::string path = EntryPath(*item);
+    const QString suggestion = THistoryLists::State(*item) == 0
+                                   ? Decoded(path)
+                                   : Decoded(SplitRevisionName(FileNameOf(path)).first);
+    const std::optional<QString> chosen = TFileDialog::SaveFile(this, tr("Save As"), suggestion);
+    if (!chosen)
+        return;
+    const std::string target = Encoded(*chosen);
+    if (SameFile(path, target))
+        return; // onto itself: nothing to do
+    // Onto the working copy: a revert, which keeps the current content first.
+    if (SameFile(target, Encoded(FilenameEdit->FileName())))
+        return RevertTo(path, target);
+    if (FileExists(target) &&
+        TMessageBox::Show(this, QMessageBox::Warning, tr("Save As"),
+                          tr("\"%1\" already exists.\nDo you want to replace it?").arg(*chosen),
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    try {
+        FActions.SaveAs(path, target);
+    } catch (const EInOutError&) {
+        // Not reported: the user sees the file is not there.
+    }
+}
+
+void TMainForm::OpenBtnClick() {
+    const QTreeWidgetItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    const std::string path = EntryPath(*item);
+    if (THistoryLists::State(*item) == 0) {
+        ShellOpen(Decoded(path));
+        return;
+    }
+    // A copy that fails is not reported; the open then shows what is there.
+    if (const std::optional<std::string> temporary = FActions.TemporaryCopy(path, true))
+        ShellOpen(Decoded(*temporary));
+}
+
+void TMainForm::ShellOpen(const QString& path) {
+    if (TShell::Open(path) == TShell::TOpenResult::NoAssociation)
+        TMessageBox::Show(this, QMessageBox::Critical, tr("Error opening file"),
+                          tr("No application associated with files of this type."),
+                          QMessageBox::Ok);
+}
+
+} // namespace tarnel::view
