@@ -2,11 +2,13 @@
 
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
+#include "platform/Path.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -83,6 +85,26 @@ void WriteFoldersFile(const QString& fileName, const std::vector<TFolderEntry>& 
     const QByteArray text = FormatFolders(entries);
     WriteWholeFile(QFile::encodeName(fileName).toStdString(),
                    std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+
+TControlledFolders::TControlledFolders(const std::vector<TFolderEntry>& entries) {
+    for (const TFolderEntry& entry : entries) {
+        if (!entry.Controlled())
+            continue;
+        std::string path = entry.Path.toStdString();
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        FPlaces.emplace(std::move(path), FPaths.size());
+        FPaths.push_back(entry.Path);
+    }
+}
+
+QByteArray TControlledFolders::Outer(const QByteArray& path) const {
+    std::optional<std::size_t> first;
+    for (const std::string_view above : FoldersAbove({path.constData(), std::size_t(path.size())}))
+        if (const auto it = FPlaces.find(std::string(above)); it != FPlaces.end())
+            first = std::min(first.value_or(it->second), it->second);
+    return first ? FPaths[*first] : QByteArray();
 }
 
 } // namespace tarnel

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnel {
@@ -26,6 +28,20 @@ bool FolderPathLess(const QByteArray& left, const QByteArray& right);
 std::vector<TFolderEntry> ParseFolders(const QByteArray& text);
 // "path=state" and CR LF for every entry, in the given order.
 QByteArray FormatFolders(const std::vector<TFolderEntry>& entries);
+
+// The controlled folders of a list, to find the one that holds a path: the folders
+// above the path are looked up, so a long list costs no more than a short one.
+class TControlledFolders {
+public:
+    explicit TControlledFolders(const std::vector<TFolderEntry>& entries);
+    // The first controlled folder of the list above path, or an empty path.
+    QByteArray Outer(const QByteArray& path) const;
+
+private:
+    std::vector<QByteArray> FPaths; // in list order
+    // By path without a trailing "/": its place in the list.
+    std::unordered_map<std::string, std::size_t> FPlaces;
+};
 
 // The user's data folder of the Control Center, ending in "/"; made when missing.
 QString GetDataFolder();

@@ -1,13 +1,13 @@
 #include "controlcenter/MainFrm.h"
 
+#include "capture/Notificator.h"
+#include "capture/UsageScanner.h"
 #include "controlcenter/Config.h"
 #include "controlcenter/DeleteConfirmDlg.h"
 #include "controlcenter/FolderItem.h"
 #include "controlcenter/FolderSettingsDlg.h"
-#include "history/HistoryTrash.h"
 #include "controlcenter/InstallPath.h"
-#include "capture/Notificator.h"
-#include "capture/UsageScanner.h"
+#include "history/HistoryTrash.h"
 #include "platform/Autostart.h"
 #include "platform/Path.h"
 #include "platform/Settings.h"
@@ -38,47 +38,13 @@
 #include <QTreeWidget>
 
 #include <optional>
-#include <unordered_map>
 
 namespace tarnel {
 
 namespace {
 
-// The controlled folders of a list by their paths (without a trailing "/"), with
-// their places in it.
-std::unordered_map<std::string, std::size_t>
-ControlledPaths(const std::vector<TFolderEntry>& entries) {
-    std::unordered_map<std::string, std::size_t> paths;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::string path = entries[i].Path.toStdString();
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-        if (entries[i].Controlled())
-            paths.emplace(std::move(path), i);
-    }
-    return paths;
-}
-
-// The first controlled folder of the list that holds path, or nothing: its folders
-// above it are looked up, so a long list costs no more than a short one.
-QString OuterFolder(const QByteArray& path, const std::vector<TFolderEntry>& entries,
-                    const std::unordered_map<std::string, std::size_t>& controlled) {
-    std::optional<std::size_t> first;
-    for (const std::string_view above : FoldersAbove({path.constData(), std::size_t(path.size())}))
-        if (const auto it = controlled.find(std::string(above)); it != controlled.end())
-            first = std::min(first.value_or(it->second), it->second);
-    return first ? QFile::decodeName(entries[*first].Path) : QString();
-}
-
 QString ProgramPath() {
     return QCoreApplication::applicationFilePath();
-}
-
-std::vector<QPixmap> TraySizes(const QString& name) {
-    std::vector<QPixmap> sizes;
-    for (int size : {16, 22, 24, 32, 48, 64})
-        sizes.push_back(RenderPicture(name, size));
-    return sizes;
 }
 
 } // namespace
@@ -226,43 +192,6 @@ void TMainForm::CreateFoldersList() {
     setCentralWidget(FoldersList);
 }
 
-void TMainForm::CreateTray() {
-    FTrayIcon = new TTrayIcon(this);
-    FTrayIcon->SetPictures(
-        {TraySizes(QStringLiteral("tray-idle")), TraySizes(QStringLiteral("tray-busy"))});
-    FTrayIcon->SetPictureIndex(0);
-    FTrayIcon->SetToolTip(QStringLiteral("Tarnel"));
-    TrayPopup = new QMenu(this);
-    QAction* showItem = TrayPopup->addAction(tr("Show Tarnel Control Center"));
-    QFont bold = showItem->font();
-    bold.setBold(true);
-    showItem->setFont(bold);
-    TrayPopup->setDefaultAction(showItem);
-    connect(showItem, &QAction::triggered, this, &TMainForm::TrayIconClick);
-    TrayPopup->addAction(ShowHistoryMnu);
-    TrayPopup->addAction(DeletedFilesMnu);
-    TrayPopup->addSeparator();
-    connect(TrayPopup->addAction(tr("Exit")), &QAction::triggered, this, &TMainForm::ExitMnuClick);
-    FTrayIcon->SetMenu(TrayPopup);
-    connect(FTrayIcon, &TTrayIcon::Click, this, &TMainForm::TrayIconClick);
-    connect(FTrayIcon, &TTrayIcon::DoubleClick, this, &TMainForm::TrayIconClick);
-    FTrayIcon->Show();
-
-    TrayTimer = new QTimer(this);
-    TrayTimer->setInterval(3000);
-    connect(TrayTimer, &QTimer::timeout, this, &TMainForm::TrayTimerTimer);
-    TrayTimer->start();
-    ProgressTimer = new QTimer(this);
-    ProgressTimer->setInterval(1000);
-    connect(ProgressTimer, &QTimer::timeout, this, &TMainForm::ProgressTimerTimer);
-    TrayIconStartup(FShowMainForm);
-}
-
-void TMainForm::TrayIconStartup(bool& ShowMainForm) {
-    // Without a notification area the window is the only way to reach the program.
-    ShowMainForm = HasShowSwitch(QCoreApplication::arguments()) || !TTrayIcon::Available();
-}
-
 void TMainForm::TntFormCreate() {
     // A failing step is reported and the rest still runs: the window needs its watcher.
     // The watch starts first, and the reports wait for the event loop, so that a box
@@ -348,20 +277,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     SavePlacement();
 }
 
-void TMainForm::WMSysCommandClose() {
-    if (!TTrayIcon::Available()) {
-        showMinimized();
-        return;
-    }
-    // Said once a session: by the second time the user knows.
-    if (!std::exchange(FStillRunningTold, true))
-        FTrayIcon->ShowBalloon(QStringLiteral("Tarnel"),
-                               tr("Tarnel is still running. Right-click this icon and choose "
-                                  "\"Exit\" to stop controlling files and quit."),
-                               QSystemTrayIcon::Information, 10000);
-    HideToTray();
-}
-
 void TMainForm::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         TApplication::Guarded([this] { FFormStorage->Restore(); });
@@ -369,17 +284,6 @@ void TMainForm::showEvent(QShowEvent* event) {
             FSettings.ReadOr(TSettingsRoot::User, config::KFoldersHeader).toLatin1()));
     }
     QMainWindow::showEvent(event);
-}
-
-void TMainForm::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    // Minimised, the window lives in the tray only.
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && TTrayIcon::Available())
-        QTimer::singleShot(0, this, &TMainForm::HideToTray);
-}
-
-void TMainForm::HideToTray() {
-    hide();
 }
 
 void TMainForm::SavePlacement() {
@@ -650,44 +554,6 @@ void TMainForm::AboutMnuClick() {
                       QMessageBox::Ok);
 }
 
-void TMainForm::TrayIconClick() {
-    WMRestore();
-}
-
-void TMainForm::WMRestore() {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-}
-
-void TMainForm::ShowActivity() {
-    FTrayIcon->SetPictureIndex(1);
-    ProgressTimer->start();
-    // A running timer is not restarted: the idle picture returns 3 s after the first.
-    if (!TrayTimer->isActive())
-        TrayTimer->start();
-}
-
-void TMainForm::TrayTimerTimer() {
-    FTrayIcon->SetPictureIndex(0);
-    TrayTimer->stop();
-}
-
-// A capture that takes a while says where it is in the tooltip.
-void TMainForm::ProgressTimerTimer() {
-    const std::optional<TNotificator::TProgress> running = FNotificator->Running();
-    if (!running)
-        ProgressTimer->stop();
-    const bool telling =
-        running && std::chrono::steady_clock::now() - running->Since > std::chrono::seconds(3);
-    const int checked = telling ? static_cast<int>(running->Checked) : 0;
-    FTrayIcon->SetToolTip(
-        telling ? tr("Tarnel - saving revisions in %1 (%n file(s) checked)", nullptr, checked)
-                      .arg(QFile::decodeName(running->Folder.c_str()))
-                : QStringLiteral("Tarnel"));
-}
-
 TFolderItem* TMainForm::AddFolderItem(const TFolderEntry& entry) {
     auto item = std::make_unique<TFolderItem>(entry);
     FoldersList->addTopLevelItem(item.get());
@@ -735,9 +601,9 @@ void TMainForm::ApplyFolders() {
         if (entry.Controlled())
             folders.push_back(entry.Path.toStdString());
     }
-    const auto controlled = ControlledPaths(entries);
+    const TControlledFolders controlled(entries);
     for (TFolderItem* item : Items())
-        item->ResetWatchState(OuterFolder(item->Entry().Path, entries, controlled));
+        item->ResetWatchState(QFile::decodeName(controlled.Outer(item->Entry().Path)));
     try {
         FNotificator->SetFolders(folders);
     } catch (const std::exception& error) {

@@ -1,0 +1,129 @@
+// The window's part in the notification area: the tray icon and its menu, the busy
+// picture while captures run, and where a long capture is in the tooltip.
+#include "controlcenter/MainFrm.h"
+
+#include "capture/Notificator.h"
+#include "controlcenter/InstallPath.h"
+#include "platform/gui/Pictures.h"
+#include "platform/gui/TrayIcon.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QMenu>
+#include <QTimer>
+
+namespace tarnel {
+
+namespace {
+
+std::vector<QPixmap> TraySizes(const QString& name) {
+    std::vector<QPixmap> sizes;
+    for (int size : {16, 22, 24, 32, 48, 64})
+        sizes.push_back(RenderPicture(name, size));
+    return sizes;
+}
+
+} // namespace
+
+void TMainForm::CreateTray() {
+    FTrayIcon = new TTrayIcon(this);
+    FTrayIcon->SetPictures(
+        {TraySizes(QStringLiteral("tray-idle")), TraySizes(QStringLiteral("tray-busy"))});
+    FTrayIcon->SetPictureIndex(0);
+    FTrayIcon->SetToolTip(QStringLiteral("Tarnel"));
+    TrayPopup = new QMenu(this);
+    QAction* showItem = TrayPopup->addAction(tr("Show Tarnel Control Center"));
+    QFont bold = showItem->font();
+    bold.setBold(true);
+    showItem->setFont(bold);
+    TrayPopup->setDefaultAction(showItem);
+    connect(showItem, &QAction::triggered, this, &TMainForm::TrayIconClick);
+    TrayPopup->addAction(ShowHistoryMnu);
+    TrayPopup->addAction(DeletedFilesMnu);
+    TrayPopup->addSeparator();
+    connect(TrayPopup->addAction(tr("Exit")), &QAction::triggered, this, &TMainForm::ExitMnuClick);
+    FTrayIcon->SetMenu(TrayPopup);
+    connect(FTrayIcon, &TTrayIcon::Click, this, &TMainForm::TrayIconClick);
+    connect(FTrayIcon, &TTrayIcon::DoubleClick, this, &TMainForm::TrayIconClick);
+    FTrayIcon->Show();
+
+    TrayTimer = new QTimer(this);
+    TrayTimer->setInterval(3000);
+    connect(TrayTimer, &QTimer::timeout, this, &TMainForm::TrayTimerTimer);
+    TrayTimer->start();
+    ProgressTimer = new QTimer(this);
+    ProgressTimer->setInterval(1000);
+    connect(ProgressTimer, &QTimer::timeout, this, &TMainForm::ProgressTimerTimer);
+    TrayIconStartup(FShowMainForm);
+}
+
+void TMainForm::TrayIconStartup(bool& ShowMainForm) {
+    // Without a notification area the window is the only way to reach the program.
+    ShowMainForm = HasShowSwitch(QCoreApplication::arguments()) || !TTrayIcon::Available();
+}
+
+void TMainForm::WMSysCommandClose() {
+    if (!TTrayIcon::Available()) {
+        showMinimized();
+        return;
+    }
+    // Said once a session: by the second time the user knows.
+    if (!std::exchange(FStillRunningTold, true))
+        FTrayIcon->ShowBalloon(QStringLiteral("Tarnel"),
+                               tr("Tarnel is still running. Right-click this icon and choose "
+                                  "\"Exit\" to stop controlling files and quit."),
+                               QSystemTrayIcon::Information, 10000);
+    HideToTray();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Minimised, the window lives in the tray only.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TTrayIcon::Available())
+        QTimer::singleShot(0, this, &TMainForm::HideToTray);
+}
+
+void TMainForm::HideToTray() {
+    hide();
+}
+
+void TMainForm::TrayIconClick() {
+    WMRestore();
+}
+
+void TMainForm::WMRestore() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::ShowActivity() {
+    FTrayIcon->SetPictureIndex(1);
+    ProgressTimer->start();
+    // A running timer is not restarted: the idle picture returns 3 s after the first.
+    if (!TrayTimer->isActive())
+        TrayTimer->start();
+}
+
+void TMainForm::TrayTimerTimer() {
+    FTrayIcon->SetPictureIndex(0);
+    TrayTimer->stop();
+}
+
+// A capture that takes a while says where it is in the tooltip.
+void TMainForm::ProgressTimerTimer() {
+    const std::optional<TNotificator::TProgress> running = FNotificator->Running();
+    if (!running)
+        ProgressTimer->stop();
+    const bool telling =
+        running && std::chrono::steady_clock::now() - running->Since > std::chrono::seconds(3);
+    const int checked = telling ? static_cast<int>(running->Checked) : 0;
+    FTrayIcon->SetToolTip(
+        telling ? tr("Tarnel - saving revisions in %1 (%n file(s) checked)", nullptr, checked)
+                      .arg(QFile::decodeName(running->Folder.c_str()))
+                : QStringLiteral("Tarnel"));
+}
+
+} // namespace tarnel
