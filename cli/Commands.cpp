@@ -3,6 +3,7 @@
 #include "capture/FolderOptions.h"
 #include "capture/Processor.h"
 #include "cli/HistoryLog.h"
+#include "history/DeletedFiles.h"
 #include "history/HistoryActions.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
@@ -12,7 +13,6 @@
 #include "preview/TextDiff.h"
 #include "revstore/History.h"
 #include "revstore/HistoryUsage.h"
-#include "revstore/TreeWalk.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -264,17 +264,10 @@ std::string ExistingFolder(const std::string& folder) {
 }
 
 int Deleted(const std::vector<std::string>& operands, const std::map<std::string, std::string>&) {
-    const TFileHandle root = OpenFolder(ExistingFolder(operands[0]));
-    std::map<std::string, TStampTime> deleted;
-    TTreeWalk walk([&deleted](int, const TDirListing&, const std::string& path) {
-        for (const TDeletedFile& file : FindDeletedFiles(path))
-            deleted.emplace(JoinPath(path, file.Name), file.Newest);
-    });
-    std::string path = operands[0];
-    walk.Walk(root.Get(), path);
-    for (const auto& [file, newest] : deleted) {
-        Write(CaptionText(newest) + "  ");
-        Write(file);
+    const std::string& folder = ExistingFolder(operands[0]);
+    for (const TDeletedFile& file : FindDeletedFilesBelow(folder)) {
+        Write(CaptionText(file.Newest) + "  ");
+        Write(JoinPath(folder, file.Name));
         Write(std::string_view("\n"));
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "historyview/MainFrm.h"
 
+#include "history/DeletedFiles.h"
 #include "historyview/CaptionPanel.h"
 #include "historyview/CompareMode.h"
 #include "historyview/Config.h"

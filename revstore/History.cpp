@@ -101,31 +101,6 @@ std::optional<TRevisionOf> RevisionOf(const TDirEntry& entry) {
     return TRevisionOf{plain, *time};
 }
 
-std::vector<TDeletedFile> FindDeletedFiles(const std::string& folder) {
-    std::map<std::string, TStampTime> newest;
-    TDirListing listing;
-    if (!listing.ReadPath(HistoryFolder(folder)))
-        return {};
-    const auto key = [](const TStampTime& t) {
-        return std::tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
-    };
-    for (std::size_t i = 0; i < listing.Count(); ++i) {
-        const std::optional<TRevisionOf> revision = RevisionOf(listing[i]);
-        if (!revision)
-            continue;
-        const auto [it, added] = newest.try_emplace(std::string(revision->Plain), revision->Time);
-        if (!added && key(it->second) < key(revision->Time))
-            it->second = revision->Time;
-    }
-    std::vector<TDeletedFile> deleted;
-    for (const auto& [name, time] : newest) {
-        struct stat st {};
-        if (::lstat(JoinPath(folder, name).c_str(), &st) != 0 && errno == ENOENT)
-            deleted.push_back({name, time});
-    }
-    return deleted;
-}
-
 bool HoldsVersion(int historyFd, const char* revision, const struct stat& saved, int dirFd,
                   const char* file, const struct stat& st) {
     if (!S_ISREG(saved.st_mode) || saved.st_size != st.st_size)

@@ -60,12 +60,4 @@ std::optional<TRevisionOf> RevisionOf(const TDirEntry& entry);
 bool HoldsVersion(int historyFd, const char* revision, const struct stat& saved, int dirFd,
                   const char* file, const struct stat& st);
 
-// A file that is gone from its folder while its history folder keeps revisions of it.
-struct TDeletedFile {
-    std::string Name;
-    TStampTime Newest; // the time of its newest revision
-};
-// The deleted files of a folder, by name.
-std::vector<TDeletedFile> FindDeletedFiles(const std::string& folder);
-
 } // namespace tarnel
