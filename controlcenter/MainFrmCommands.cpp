@@ -1,0 +1,198 @@
+// The window's commands: adding, editing and deleting folders, switching control, the
+// History View, the folder settings, and the program's own menu.
+#include "controlcenter/MainFrm.h"
+
+#include "capture/Notificator.h"
+#include "capture/UsageScanner.h"
+#include "controlcenter/Config.h"
+#include "controlcenter/DeleteConfirmDlg.h"
+#include "controlcenter/FolderItem.h"
+#include "controlcenter/FolderSettingsDlg.h"
+#include "controlcenter/InstallPath.h"
+#include "history/HistoryTrash.h"
+#include "platform/Autostart.h"
+#include "platform/Path.h"
+#include "platform/Settings.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/FolderDialog.h"
+#include "platform/gui/FormStorage.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Pictures.h"
+#include "platform/gui/Shell.h"
+#include "platform/gui/TrayIcon.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <optional>
+
+namespace tarnel {
+
+void TMainForm::AddBtnClick() {
+    if (!BrowseForFolderDialog->Execute(this) ||
+        !QFileInfo(BrowseForFolderDialog->Directory).isDir())
+        return;
+    const QByteArray path = QFile::encodeName(BrowseForFolderDialog->Directory);
+    if (FindItem(path) != nullptr) {
+        TMessageBox::Show(
+            this, QMessageBox::Information, TApplication::Title(),
+            tr("\"%1\" is already in the list.").arg(BrowseForFolderDialog->Directory),
+            QMessageBox::Ok);
+        return;
+    }
+    AddFolderItem({path, 0})->SetUsage(std::nullopt, {});
+    SaveAndApply();
+    // Its figures are counted once its first capture has added what it will.
+    FMeasureAfterCapture.push_back(path);
+    FNotificator->CaptureFolder(path.toStdString());
+}
+
+void TMainForm::EditBtnClick() {
+    TFolderItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    BrowseForFolderDialog->Directory = QFile::decodeName(item->Entry().Path);
+    if (BrowseForFolderDialog->Execute(this) &&
+        QFileInfo(BrowseForFolderDialog->Directory).isDir()) {
+        const QByteArray path = QFile::encodeName(BrowseForFolderDialog->Directory);
+        if (path != item->Entry().Path) {
+            item->SetPath(path);
+            MeasureUsage({item});
+        }
+    }
+    SaveAndApply();
+}
+
+void TMainForm::DeleteBtnClick() {
+    TFolderItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    bool deleteHistory = false;
+    const QByteArray path = item->Entry().Path;
+    if (ConfirmFolderDelete(this, QFile::decodeName(path), deleteHistory, item->Usage()) !=
+        TDeleteConfirmDlg::Yes)
+        return;
+    delete item;
+    SaveAndApply();
+    if (deleteHistory) {
+        // A capture of the folder running or waiting would make its history again.
+        FNotificator->StopFolder(path.toStdString());
+        TrashHistoryOf(path);
+    }
+}
+
+void TMainForm::TrashHistoryOf(const QByteArray& path) {
+    const TTrashResult result = TrashHistory(path.toStdString());
+    if (result.Moved > 0)
+        statusBar()->showMessage(
+            tr("%n history folder(s) moved to the Trash.", nullptr, result.Moved), 10000);
+    if (result.Failed == 0)
+        return;
+    TMessageBox::Show(this, QMessageBox::Warning, TApplication::Title(),
+                      tr("%1 history folder(s) could not be moved to the trash, "
+                         "the first being:\n%2")
+                          .arg(result.Failed)
+                          .arg(QFile::decodeName(result.FirstFailed.c_str())),
+                      QMessageBox::Ok);
+}
+
+void TMainForm::ControlBtnClick() {
+    TFolderItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    ControlMnu->setChecked(ControlBtn->isChecked());
+    item->SetState(ControlBtn->isChecked() ? 0 : 1);
+    SaveAndApply();
+}
+
+void TMainForm::ControlMnuClick() {
+    ControlBtn->setChecked(!ControlBtn->isChecked());
+    ControlBtnClick();
+}
+
+void TMainForm::ShowBtnClick() {
+    const TFolderItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    const QString folder = QFile::decodeName(item->Entry().Path);
+    if (TShell::Explore(folder) == TShell::TOpenResult::NoAssociation)
+        TMessageBox::Show(this, QMessageBox::Information, TApplication::Title(),
+                          tr("No file manager is installed to show \"%1\".").arg(folder),
+                          QMessageBox::Ok);
+}
+
+void TMainForm::ShowHistoryMnuClick() {
+    const TFolderItem* item = SelectedItem();
+    const QString start = item != nullptr ? QFile::decodeName(item->Entry().Path) : QString();
+    if (const std::optional<QString> file =
+            TFileDialog::OpenFile(this, tr("Show history of a file"), start))
+        TShell::ShowHistory(*file);
+}
+
+void TMainForm::DeletedFilesMnuClick() {
+    if (const TFolderItem* item = SelectedItem())
+        TShell::ShowHistory(QFile::decodeName(item->Entry().Path));
+}
+
+void TMainForm::FolderSettingsMnuClick() {
+    const TFolderItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    const QByteArray path = item->Entry().Path;
+    TFolderSettingsDlg dialog(path, ReadFolderOptions(FSettings, path), this);
+    if (dialog.Run() != QDialog::Accepted)
+        return;
+    const TFolderOptions options = dialog.Options();
+    TApplication::Guarded([&] { dialog.SaveIgnoreFile(); });
+    TApplication::Guarded([&] { WriteFolderOptions(FSettings, path, options); });
+    FNotificator->SetOptions(path.toStdString(), options);
+}
+
+void TMainForm::LoadAtStartupMnuClick() {
+    TApplication::Guarded([this] {
+        if (LoadAtStartupMnu->isChecked())
+            FAutostart->WritePath(QStringLiteral("Tarnel"), QCoreApplication::applicationFilePath());
+        else
+            FAutostart->Delete();
+    });
+}
+
+void TMainForm::MinimizeMnuClick() {
+    if (TTrayIcon::Available())
+        HideToTray();
+    else
+        showMinimized();
+}
+
+void TMainForm::ExitMnuClick() {
+    FExiting = true;
+    if (close())
+        QCoreApplication::quit();
+    FExiting = false;
+}
+
+void TMainForm::AboutMnuClick() {
+    TMessageBox::Show(this, QMessageBox::Information, tr("About Tarnel"),
+                      tr("Tarnel\nControl Center\n\n"
+                         "Version %1. Keeps a revision of every file you save in the folders "
+                         "you choose.\nMade by the Tarnel developers.")
+                          .arg(QStringLiteral(TARNEL_VERSION)),
+                      QMessageBox::Ok);
+}
+
+} // namespace tarnel
