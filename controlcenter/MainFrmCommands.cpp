@@ -166,7 +166,8 @@ void TMainForm::FolderSettingsMnuClick() {
 void TMainForm::LoadAtStartupMnuClick() {
     TApplication::Guarded([this] {
         if (LoadAtStartupMnu->isChecked())
-            FAutostart->WritePath(QStringLiteral("Tarnel"), QCoreApplication::applicationFilePath());
+            FAutostart->WritePath(QStringLiteral("Tarnel"),
+                                  QCoreApplication::applicationFilePath());
         else
             FAutostart->Delete();
     });

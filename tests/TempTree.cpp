@@ -7,16 +7,47 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace tarnel::test {
 
-TTempTree::TTempTree() {
-    std::string pattern = (fs::temp_directory_path() / "tarnel-tree-XXXXXX").string();
+namespace {
+
+// Whether every user may enter the folder and each folder above it.
+bool EveryoneEnters(const fs::path& folder) {
+    for (fs::path at = folder;; at = at.parent_path()) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            return false;
+        if (at == at.parent_path())
+            return true;
+    }
+}
+
+fs::path BaseFor(TTempTree::TReach reach) {
+    const fs::path temporary = fs::temp_directory_path();
+    if (reach == TTempTree::TReach::Owner)
+        return temporary;
+    for (const fs::path& base :
+         {temporary, fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm"), fs::path("/")})
+        if (EveryoneEnters(base) && ::access(base.c_str(), W_OK) == 0)
+            return base;
+    throw std::runtime_error("no folder every user can enter");
+}
+
+} // namespace
+
+TTempTree::TTempTree(TReach reach) {
+    std::string pattern = (BaseFor(reach) / "tarnel-tree-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     FRoot = pattern;
+    if (reach == TReach::Everyone)
+        fs::permissions(FRoot, fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
 }
 
 TTempTree::~TTempTree() {

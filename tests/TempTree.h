@@ -10,7 +10,11 @@ namespace tarnel::test {
 // A temporary folder tree for one test, removed with everything in it at the end.
 class TTempTree {
 public:
-    TTempTree();
+    // Who can reach the tree: its owner (made in the temporary folder), or every user
+    // (for a test that reads it as another user; made where every folder above can be
+    // entered by all, as a private temporary folder would stop them).
+    enum class TReach { Owner, Everyone };
+    explicit TTempTree(TReach reach = TReach::Owner);
     ~TTempTree();
     TTempTree(const TTempTree&) = delete;
     TTempTree& operator=(const TTempTree&) = delete;

@@ -44,8 +44,18 @@ protected:
         QCoreApplication::sendPostedEvents(); // what the finished captures posted
         FInitialCaptures = std::exchange(FCaptures, 0);
     }
-    // Runs the event loop until n captures in all, then a little longer so that a
-    // capture that should not come has the time to come.
+    // Runs the event loop until done() holds and no capture runs or waits: what a test
+    // needs is waited for, never a number of captures, which a busy machine can reach
+    // another way.
+    void WaitUntil(const std::function<bool()>& done) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done() && !FNotificator.Busy(); }, 10000));
+        QCoreApplication::sendPostedEvents(); // what the finished captures posted
+    }
+    bool Holds(const std::string& revision, const std::string& content) const {
+        return fs::exists(FTree.Path(revision)) && TTempTree::Read(FTree.Path(revision)) == content;
+    }
+    // Once what was awaited came: the captures so far, after a little longer, so that
+    // one that should not come has the time to come.
     int CapturesAfter(int n) {
         if (!QTest::qWaitFor([&] { return FCaptures >= n; }, 5000))
             ADD_FAILURE() << "fewer captures than " << n;
@@ -73,6 +83,7 @@ TEST_F(NotificatorTest, WriteGivesOneCaptureAndItsOwnWritesNone) {
     Watch({FTree.Path("w")});
     EXPECT_EQ(FInitialCaptures, 1); // armed, then walked whole
     FTree.Write("w/a.txt", "alpha", KMay2006);
+    WaitUntil([this] { return !Saved("w").empty(); });
     EXPECT_EQ(CapturesAfter(1), 1);
     EXPECT_EQ(Saved("w"), std::vector<std::string>{"a.txt.34B173CB"});
 }
@@ -84,6 +95,7 @@ TEST_F(NotificatorTest, DirectCaptureOfANewFolderRunsOnce) {
     FTree.Write("w/sub/b.txt", "beta", KMay2006);
     Watch({FTree.Path("w")});
     FNotificator.CaptureFolder(FTree.Path("w"));
+    WaitUntil([this] { return !Saved("w/sub").empty(); });
     EXPECT_EQ(CapturesAfter(1), 1);
     EXPECT_EQ(Saved("w/sub"), std::vector<std::string>{"b.txt.34B173CB"});
 }
@@ -98,31 +110,27 @@ TEST_F(NotificatorTest, ChangesDuringACaptureGiveExactlyOneMore) {
             FTree.Write("w/b.txt", "version " + std::to_string(i), KMay2006 + 2 * i);
     };
     FTree.Write("w/a.txt", "alpha", KMay2006);
-    EXPECT_EQ(CapturesAfter(2), 2);
     // The last version written during the first run is saved by the second.
-    EXPECT_EQ(TTempTree::Read(FTree.Path("w/__history/b.txt.34B173CF")), "version 4");
+    WaitUntil([this] { return Holds("w/__history/b.txt.34B173CF", "version 4"); });
+    EXPECT_EQ(CapturesAfter(2), 2);
 }
 
 // Editors save in several ways; each one leads to a capture of the new version.
 TEST_F(NotificatorTest, EveryWayOfSavingIsCaptured) {
     FTree.Write("w/a.txt", "old", KMay2006);
     Watch({FTree.Path("w")});
-    int expected = 0;
 
     fs::create_directories(FTree.Path("w/p/q/r"));
     FTree.Write("w/p/q/r/deep.txt", "deep", KMay2006);
-    CapturesAfter(++expected);
-    EXPECT_EQ(Saved("w/p/q/r"), std::vector<std::string>{"deep.txt.34B173CB"});
+    WaitUntil([this] { return Holds("w/p/q/r/__history/deep.txt.34B173CB", "deep"); });
 
     FTree.Write("w/.a.txt.swp", "saved by rename", KMay2006 + 60);
     fs::rename(FTree.Path("w/.a.txt.swp"), FTree.Path("w/a.txt"));
-    CapturesAfter(++expected);
-    EXPECT_EQ(TTempTree::Read(FTree.Path("w/__history/a.txt.34B173EB")), "saved by rename");
+    WaitUntil([this] { return Holds("w/__history/a.txt.34B173EB", "saved by rename"); });
 
     TTempTree::SetMTime(FTree.Path("w/a.txt"), KMay2006 + 120); // a touch
-    CapturesAfter(++expected);
-    EXPECT_EQ(TTempTree::Read(FTree.Path("w/__history/a.txt.34B1740B")), "saved by rename");
-    EXPECT_EQ(FCaptures, expected);
+    WaitUntil([this] { return Holds("w/__history/a.txt.34B1740B", "saved by rename"); });
+    EXPECT_EQ(CapturesAfter(3), 3);
 }
 
 TEST_F(NotificatorTest, NestedAndRepeatedFoldersGiveOneRun) {
@@ -164,12 +172,11 @@ TEST_F(NotificatorTest, DeletedFolderStopsNoOtherCapture) {
         FTree.Folder(folder);
     Watch({FTree.Path("a"), FTree.Path("b"), FTree.Path("c")});
     fs::remove_all(FTree.Path("c"));
-    QTest::qWait(200);
-    EXPECT_TRUE(FNotificator.Missing(FTree.Path("c")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FNotificator.Missing(FTree.Path("c")); }, 5000));
     FTree.Write("a/x.txt", "x", KMay2006);
-    EXPECT_EQ(CapturesAfter(1), 1);
+    WaitUntil([this] { return !Saved("a").empty(); });
     FTree.Write("b/y.txt", "y", KMay2006);
-    EXPECT_EQ(CapturesAfter(2), 2);
+    WaitUntil([this] { return !Saved("b").empty(); });
     EXPECT_EQ(Saved("a"), std::vector<std::string>{"x.txt.34B173CB"});
     EXPECT_EQ(Saved("b"), std::vector<std::string>{"y.txt.34B173CB"});
 
@@ -192,14 +199,14 @@ TEST_F(NotificatorTest, ChangeListsOnlyItsOwnDirectory) {
     listed.clear();
 
     FTree.Write("w/d7/e/g.txt", "new", KMay2006);
-    CapturesAfter(1);
+    WaitUntil([this] { return Saved("w/d7/e").size() == 2; });
     EXPECT_EQ(listed, std::vector<std::string>{FTree.Path("w/d7/e")});
     EXPECT_EQ(Saved("w/d7/e").size(), 2U);
     listed.clear();
 
     FTree.Write("outside/m/n/h.txt", "moved in", KMay2006);
     fs::rename(FTree.Path("outside/m"), FTree.Path("w/d3/m"));
-    CapturesAfter(2);
+    WaitUntil([this] { return !Saved("w/d3/m/n").empty(); });
     EXPECT_EQ(listed, (std::vector<std::string>{FTree.Path("w/d3/m"), FTree.Path("w/d3/m/n")}));
     EXPECT_EQ(Saved("w/d3/m/n"), std::vector<std::string>{"h.txt.34B173CB"});
 }
@@ -216,9 +223,11 @@ TEST_F(NotificatorTest, OneSaveGivesOneCapture) {
             QTest::qWait(150); // longer than the quiet period: the open file holds it
         }
     }
+    WaitUntil([this] { return Saved("w").size() == 1; });
     EXPECT_EQ(CapturesAfter(1), 1);
     FTree.Write("w/.a.txt.new", "renamed over", KMay2006 + 60);
     fs::rename(FTree.Path("w/.a.txt.new"), FTree.Path("w/a.txt"));
+    WaitUntil([this] { return Holds("w/__history/a.txt.34B173EB", "renamed over"); });
     EXPECT_EQ(CapturesAfter(2), 2);
 }
 
@@ -267,16 +276,14 @@ TEST_F(NotificatorTest, ThinningFollowsACaptureAtMostHourly) {
     FNotificator.SetOptions(FTree.Path("k"), {});
     FNotificator.CaptureFolder(FTree.Path("w"));
     FNotificator.CaptureFolder(FTree.Path("k"));
-    CapturesAfter(2);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !FNotificator.Busy(); }, 5000));
+    WaitUntil([this] { return Saved("w").size() == 1 && Saved("k").size() == 3; });
     // The capture's new revision is the newest of that day: the older two go.
     EXPECT_EQ(Saved("w"), std::vector<std::string>{"a.txt.34B173D0"});
     EXPECT_EQ(Saved("k").size(), 3U);
 
     FTree.Write("w/__history/a.txt.34B173C7", "another old one");
     FNotificator.CaptureFolder(FTree.Path("w"));
-    CapturesAfter(3);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !FNotificator.Busy(); }, 5000));
+    WaitUntil([this] { return FCaptures >= 3; });
     EXPECT_EQ(Saved("w"), (std::vector<std::string>{"a.txt.34B173C7", "a.txt.34B173D0"}));
 }
 

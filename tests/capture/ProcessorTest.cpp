@@ -273,36 +273,42 @@ bool OthersCanRead(const std::string& path) {
 
 // A file made private after it was saved (many programs write, then chmod 600): its
 // revisions, older ones too, become private with it; the history folder takes the
-// permission bits of the folder it is in.
+// permission bits of the folder it is in. The tree is one that another user can reach,
+// wherever the temporary folder is.
 TEST_F(ProcessorTest, PrivateFileMakesItsRevisionsPrivate) {
-    ASSERT_EQ(::chmod(FTree.Root().c_str(), 0755), 0);
-    const std::string secret = FTree.Write("p/secret.txt", "first secret", KMay2006 - 3600);
-    ASSERT_EQ(::chmod(FTree.Path("p").c_str(), 0751), 0);
-    FProcessor.ProcessFolder(FTree.Path());
-    FTree.Write("p/secret.txt", "second secret", KMay2006);
-    FTree.Write("p/other.txt", "not secret", KMay2006);
-    FProcessor.ProcessFolder(FTree.Path());
-    EXPECT_EQ(ModeOf(FTree.Path("p/__history")), 0751u);
+    TTempTree tree(TTempTree::TReach::Everyone);
+    const auto saved = [&tree](const std::string& folder) {
+        std::vector<std::string> names = TTempTree::Names(tree.Path(folder + "/__history"));
+        std::erase_if(names, [](const std::string& name) { return name.front() == '.'; });
+        return names;
+    };
+    const std::string secret = tree.Write("p/secret.txt", "first secret", KMay2006 - 3600);
+    ASSERT_EQ(::chmod(tree.Path("p").c_str(), 0751), 0);
+    FProcessor.ProcessFolder(tree.Path());
+    tree.Write("p/secret.txt", "second secret", KMay2006);
+    tree.Write("p/other.txt", "not secret", KMay2006);
+    FProcessor.ProcessFolder(tree.Path());
+    EXPECT_EQ(ModeOf(tree.Path("p/__history")), 0751u);
     // In a folder everyone may write to, files stay their owners' to delete.
-    FTree.Write("shared/s.txt", "s", KMay2006);
-    ASSERT_EQ(::chmod(FTree.Path("shared").c_str(), 01777), 0);
-    FProcessor.ProcessFolder(FTree.Path("shared"));
-    EXPECT_EQ(ModeOf(FTree.Path("shared/__history")), 01777u);
-    const std::string newer = FTree.Path("p/__history/secret.txt.34B173CB");
-    ASSERT_EQ(Saved("p").size(), 3u);
+    tree.Write("shared/s.txt", "s", KMay2006);
+    ASSERT_EQ(::chmod(tree.Path("shared").c_str(), 01777), 0);
+    FProcessor.ProcessFolder(tree.Path("shared"));
+    EXPECT_EQ(ModeOf(tree.Path("shared/__history")), 01777u);
+    const std::string newer = tree.Path("p/__history/secret.txt.34B173CB");
+    ASSERT_EQ(saved("p").size(), 3u);
     ASSERT_TRUE(OthersCanRead(newer)) << "setpriv cannot run as another user here";
 
     ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
-    FProcessor.ProcessFolder(FTree.Path());
-    for (const std::string& name : Saved("p")) {
-        const std::string revision = FTree.Path("p/__history/" + name);
+    FProcessor.ProcessFolder(tree.Path());
+    for (const std::string& name : saved("p")) {
+        const std::string revision = tree.Path("p/__history/" + name);
         const bool secretOne = name.starts_with("secret.txt.");
         EXPECT_EQ(ModeOf(revision), secretOne ? 0600u : 0644u) << name;
         EXPECT_EQ(OthersCanRead(revision), !secretOne) << name;
     }
     // Widening the file never widens its revisions.
     ASSERT_EQ(::chmod(secret.c_str(), 0666), 0);
-    FProcessor.ProcessFolder(FTree.Path());
+    FProcessor.ProcessFolder(tree.Path());
     EXPECT_EQ(ModeOf(newer), 0600u);
 }
 
