@@ -211,6 +211,7 @@ void TMainForm::TntFormCreate() {
     FNotificator = std::make_unique<TNotificator>();
     FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });
     FNotificator->SetOnCaptured([this](const std::string& folder, const THistoryAmount& saved) {
+        CaptureEnded();
         const QByteArray path = QByteArray::fromStdString(folder);
         TFolderItem* item = FindItem(path);
         if (item == nullptr)

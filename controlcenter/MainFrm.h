@@ -94,6 +94,7 @@ public:
     void TrayIconClick();
     void ShowActivity();
     void TrayTimerTimer();
+    void CaptureEnded();
     void ProgressTimerTimer();
 
 protected:

@@ -107,9 +107,18 @@ void TMainForm::ShowActivity() {
         TrayTimer->start();
 }
 
+// Three seconds after the first capture the picture goes idle, unless a capture still
+// runs or waits: then it goes three seconds after the captures have ended.
 void TMainForm::TrayTimerTimer() {
-    FTrayIcon->SetPictureIndex(0);
     TrayTimer->stop();
+    if (FNotificator && FNotificator->Busy())
+        return;
+    FTrayIcon->SetPictureIndex(0);
+}
+
+void TMainForm::CaptureEnded() {
+    if (FTrayIcon->PictureIndex() == 1 && !TrayTimer->isActive())
+        TrayTimer->start();
 }
 
 // A capture that takes a while says where it is in the tooltip.

@@ -1,4 +1,5 @@
 // The window's commands, keys, tray and placement, driven through the seams.
+#include "capture/Notificator.h"
 #include "capture/Processor.h"
 #include "controlcenter/DeleteConfirmDlg.h"
 #include "controlcenter/MainFrm.h"
@@ -12,6 +13,8 @@
 #include "platform/gui/TrayIcon.h"
 #include "tests/TempTree.h"
 
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -323,6 +326,26 @@ TEST_F(CommandsTest, BusyPictureLastsFromTheFirstCapture) {
     EXPECT_LT(form->TrayTimer->remainingTime(), 2500);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->TrayIcon().PictureIndex() == 0; }, 5000));
     EXPECT_FALSE(form->TrayTimer->isActive());
+}
+
+// A capture longer than three seconds keeps the busy picture until it has ended, and
+// three seconds more.
+TEST_F(CommandsTest, BusyPictureLastsUntilTheCaptureEnds) {
+    auto form = Open();
+    std::atomic<bool> release = false;
+    form->Notificator().Processor().AfterFile = [&release] {
+        while (!release)
+            QThread::msleep(5);
+    };
+    FTree.Write("slow/a.txt", "x");
+    form->Notificator().CaptureFolder(FTree.Path("slow"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->TrayIcon().PictureIndex() == 1; }, 5000));
+    form->TrayTimerTimer(); // three seconds are up while the capture runs
+    EXPECT_EQ(form->TrayIcon().PictureIndex(), 1);
+    release = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator().Busy(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->TrayTimer->isActive(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->TrayIcon().PictureIndex() == 0; }, 5000));
 }
 
 TEST_F(CommandsTest, CloseBoxHidesToTheTrayWithABalloon) {
