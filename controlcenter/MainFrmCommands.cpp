@@ -130,9 +130,14 @@ void TMainForm::ShowBtnClick() {
     if (item == nullptr)
         return;
     const QString folder = QFile::decodeName(item->Entry().Path);
-    if (TShell::Explore(folder) == TShell::TOpenResult::NoAssociation)
+    const TShell::TOpenResult result = TShell::Explore(folder);
+    if (result == TShell::TOpenResult::NoAssociation)
         TMessageBox::Show(this, QMessageBox::Information, TApplication::Title(),
                           tr("No file manager is installed to show \"%1\".").arg(folder),
+                          QMessageBox::Ok);
+    if (result == TShell::TOpenResult::Failed)
+        TMessageBox::Show(this, QMessageBox::Critical, TApplication::Title(),
+                          tr("\"%1\" could not be shown:\n%2").arg(folder, TShell::LastError()),
                           QMessageBox::Ok);
 }
 

@@ -115,10 +115,22 @@ void TMainForm::OpenBtnClick() {
 }
 
 void TMainForm::ShellOpen(const QString& path) {
-    if (TShell::Open(path) == TShell::TOpenResult::NoAssociation)
+    switch (TShell::Open(path)) {
+    case TShell::TOpenResult::Opened:
+        return;
+    case TShell::TOpenResult::NoAssociation:
         TMessageBox::Show(this, QMessageBox::Critical, tr("Error opening file"),
                           tr("No application associated with files of this type."),
                           QMessageBox::Ok);
+        return;
+    case TShell::TOpenResult::Failed:
+        const QString why = TShell::LastError();
+        TMessageBox::Show(this, QMessageBox::Critical, tr("Error opening file"),
+                          why.isEmpty() ? tr("\"%1\" could not be opened.").arg(path)
+                                        : tr("\"%1\" could not be opened:\n%2").arg(path, why),
+                          QMessageBox::Ok);
+        return;
+    }
 }
 
 } // namespace tarnel::view

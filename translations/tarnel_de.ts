@@ -876,6 +876,12 @@ Von den Tarnel-Entwicklern.</translation>
         <source>Folder settings...</source>
         <translation>Ordnereinstellungen...</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; could not be shown:
+%2</source>
+        <translation>&quot;%1&quot; konnte nicht angezeigt werden:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TRichEditFrame</name>
@@ -1189,6 +1195,16 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>The file was saved again while it was being reverted, so nothing was replaced. Its new version is kept.</source>
         <translation>Die Datei wurde während des Zurücksetzens erneut gespeichert, daher wurde nichts ersetzt. Ihre neue Fassung bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be opened.</source>
+        <translation>&quot;%1&quot; konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be opened:
+%2</source>
+        <translation>&quot;%1&quot; konnte nicht geöffnet werden:
+%2</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace tarnel {
@@ -15,7 +16,13 @@ struct TSeam {
     bool Intercepting = false;
     QStringList Requests;
     TShell::TOpenResult OpenResult = TShell::TOpenResult::Opened;
+    QString OpenError;
 };
+
+QString& LastOpenError() {
+    static QString error;
+    return error;
+}
 
 TSeam& Seam() {
     static TSeam seam;
@@ -36,9 +43,22 @@ bool NothingOpens(const QString& type) {
            query.readAllStandardOutput().trimmed().isEmpty();
 }
 
+// GLib's opener starts the application and ends, saying why when it could not, so its
+// failure can be shown; Qt's way (xdg-open, detached) fails silently.
 TShell::TOpenResult OpenUrl(const QString& path, const QString& type) {
+    LastOpenError().clear();
     if (NothingOpens(type))
         return TShell::TOpenResult::NoAssociation;
+    if (const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio")); !gio.isEmpty()) {
+        QProcess open;
+        open.start(gio, {QStringLiteral("open"), path});
+        if (open.waitForFinished(10000) && open.exitStatus() == QProcess::NormalExit) {
+            if (open.exitCode() == 0)
+                return TShell::TOpenResult::Opened;
+            LastOpenError() = QString::fromLocal8Bit(open.readAllStandardError()).trimmed();
+            return TShell::TOpenResult::Failed;
+        }
+    }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ? TShell::TOpenResult::Opened
                                                                 : TShell::TOpenResult::Failed;
 }
@@ -48,6 +68,7 @@ TShell::TOpenResult OpenUrl(const QString& path, const QString& type) {
 TShell::TOpenResult TShell::Explore(const QString& folder) {
     if (Seam().Intercepting) {
         Seam().Requests << QStringLiteral("explore ") + folder;
+        LastOpenError() = Seam().OpenError;
         return Seam().OpenResult;
     }
     return OpenUrl(folder, QStringLiteral("inode/directory"));
@@ -56,6 +77,7 @@ TShell::TOpenResult TShell::Explore(const QString& folder) {
 TShell::TOpenResult TShell::Open(const QString& file) {
     if (Seam().Intercepting) {
         Seam().Requests << QStringLiteral("open ") + file;
+        LastOpenError() = Seam().OpenError;
         return Seam().OpenResult;
     }
     return OpenUrl(file, QMimeDatabase().mimeTypeForFile(file).name());
@@ -72,8 +94,13 @@ bool TShell::ShowHistory(const QString& path) {
     return QProcess::startDetached(program, {path});
 }
 
-void TShell::SetOpenResult(TOpenResult result) {
+QString TShell::LastError() {
+    return LastOpenError();
+}
+
+void TShell::SetOpenResult(TOpenResult result, const QString& error) {
     Seam().OpenResult = result;
+    Seam().OpenError = error;
 }
 
 void TShell::Intercept(bool on) {

@@ -19,12 +19,15 @@ public:
     // Opens the file with the application the desktop uses for its type. No
     // application set for the type is told apart from other failures.
     static TOpenResult Open(const QString& file);
+    // What the desktop said when the last Open or Explore failed; empty when it said
+    // nothing.
+    static QString LastError();
 
     // Test seam: while intercepting nothing is opened; requests are recorded.
     static void Intercept(bool on);
     static const QStringList& Requests();
     static void ClearRequests();
-    static void SetOpenResult(TOpenResult result);
+    static void SetOpenResult(TOpenResult result, const QString& error = {});
 };
 
 } // namespace tarnel

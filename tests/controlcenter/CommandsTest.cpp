@@ -266,6 +266,12 @@ TEST_F(CommandsTest, BrowseOpensTheFolder) {
     ASSERT_EQ(TMessageBox::Shown().size(), 1u);
     EXPECT_EQ(TMessageBox::Shown()[0].Text,
               QStringLiteral("No file manager is installed to show \"%1\".").arg(Q(a)));
+    // A file manager that fails says why.
+    TShell::SetOpenResult(TShell::TOpenResult::Failed, QStringLiteral("it crashed"));
+    form->ShowMnu->trigger();
+    ASSERT_EQ(TMessageBox::Shown().size(), 2u);
+    EXPECT_EQ(TMessageBox::Shown()[1].Text,
+              QStringLiteral("\"%1\" could not be shown:\nit crashed").arg(Q(a)));
 }
 
 // The History View is reached from the folders menu and the tray: on a file chosen in

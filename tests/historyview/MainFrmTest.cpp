@@ -354,6 +354,12 @@ TEST_F(HistoryViewTest, OpenCopiesRevisionsToOneReadOnlyTemporaryFile) {
     EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Error opening file"));
     EXPECT_EQ(TMessageBox::Shown()[0].Text,
               QStringLiteral("No application associated with files of this type."));
+    // Any other failure of the desktop's opener shows what it said.
+    TShell::SetOpenResult(TShell::TOpenResult::Failed, QStringLiteral("no viewer could start"));
+    form->OpenBtnClick();
+    ASSERT_EQ(TMessageBox::Shown().size(), 2u);
+    EXPECT_EQ(TMessageBox::Shown()[1].Text,
+              QStringLiteral("\"%1\" could not be opened:\nno viewer could start").arg(Q(file)));
 
     form->close();
     EXPECT_FALSE(QFile::exists(Q(temporary)));
@@ -451,6 +457,26 @@ TEST(ShellTest, TypeWithoutApplicationIsToldApart) {
     qputenv("PATH", oldPath);
     EXPECT_EQ(result, TShell::TOpenResult::NoAssociation);
     EXPECT_EQ(test::TTempTree::Read(log).rfind("query default ", 0), 0u);
+}
+
+// An application is set, but the opener fails: its message is kept for the box.
+TEST(ShellTest, OpenersFailureIsToldWithItsMessage) {
+    test::TTempTree tree;
+    const std::string bin = tree.Folder("bin");
+    tree.Write("bin/xdg-mime", "#!/bin/sh\necho viewer.desktop\n");
+    tree.Write("bin/gio",
+               "#!/bin/sh\necho \"gio: $2: Failed to execute child process\" >&2\nexit 2\n");
+    for (const char* tool : {"/xdg-mime", "/gio"})
+        std::filesystem::permissions(bin + tool, std::filesystem::perms::owner_all);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin) + ':' + oldPath);
+    TShell::Intercept(false);
+    const QString file = QString::fromStdString(tree.Write("notes.txt", "x"));
+    const TShell::TOpenResult result = TShell::Open(file);
+    qputenv("PATH", oldPath);
+    EXPECT_EQ(result, TShell::TOpenResult::Failed);
+    EXPECT_EQ(TShell::LastError(),
+              QStringLiteral("gio: %1: Failed to execute child process").arg(file));
 }
 
 } // namespace
