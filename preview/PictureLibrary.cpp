@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QMimeDatabase>
 
 namespace tarnel {
 
@@ -19,6 +20,21 @@ std::span<const std::uint8_t> Bytes(const QByteArray& data) {
 bool WithinLimits(QSize size, const TPictureLimits& limits) {
     return size.width() <= limits.MaxSide && size.height() <= limits.MaxSide &&
            std::int64_t{size.width()} * size.height() * 4 <= limits.MaxBytes;
+}
+
+// The reader for a content type the desktop's database found (by what the file
+// holds, as the preview's dispatcher does), so that a picture sent to the picture frame
+// for its content is decoded.
+QByteArray FormatForContentType(const QMimeType& type) {
+    for (const QString& name : QStringList{type.name()} + type.aliases()) {
+        if (name == QLatin1String("image/vnd.adobe.photoshop") ||
+            name == QLatin1String("image/x-psd"))
+            return QByteArrayLiteral("psd");
+        const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(name.toLatin1());
+        if (!formats.isEmpty())
+            return formats.front();
+    }
+    return {};
 }
 
 } // namespace
@@ -36,11 +52,7 @@ QByteArray RecogniseByContent(const QByteArray& data) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    const QByteArray format = QImageReader::imageFormat(&buffer);
-    // JPEG and BMP go by their extension only.
-    if (format == "jpeg" || format == "jpg" || format == "bmp")
-        return {};
-    return format;
+    return QImageReader::imageFormat(&buffer);
 }
 
 QByteArray FormatForExtension(const QString& fileName) {
@@ -80,9 +92,12 @@ QImage LoadPicture(const QString& path, const TPictureLimits& limits) {
         return {};
     const QByteArray data = file.readAll();
     file.close();
-    const QByteArray recognised = RecogniseByContent(data);
-    return DecodePicture(data, recognised.isEmpty() ? FormatForExtension(path) : recognised,
-                         limits);
+    QByteArray format = RecogniseByContent(data);
+    if (format.isEmpty())
+        format = FormatForExtension(path);
+    if (format.isEmpty())
+        format = FormatForContentType(QMimeDatabase().mimeTypeForFileNameAndData(path, data));
+    return DecodePicture(data, format, limits);
 }
 
 } // namespace tarnel

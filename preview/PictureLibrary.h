@@ -9,8 +9,9 @@
 namespace tarnel {
 
 // Our picture library: a file's kind is recognised by its content first (PNG,
-// Photoshop, then GIF, TIFF and the other kinds Qt's readers know by their first
-// bytes, JPEG and BMP aside), else chosen by the file name's extension.
+// Photoshop, then GIF, TIFF, JPEG, BMP and the other kinds Qt's readers know by their
+// first bytes), else chosen by the file name's extension, else by the content type the
+// desktop's database finds.
 
 // The format name a file's first bytes show ("png", "psd", "gif" ...), or empty.
 QByteArray RecogniseByContent(const QByteArray& data);

@@ -1,5 +1,6 @@
 #include "preview/PictureDiff.h"
 #include "preview/PictureLibrary.h"
+#include "preview/PreviewKind.h"
 #include "tests/TempTree.h"
 #include "tests/preview/TestData.h"
 
@@ -185,10 +186,11 @@ TEST(PictureTest, ContentDecidesBeforeTheExtension) {
         bool Shown;
     };
     const TCase cases[] = {
-        {save("png-as.jpg", "PNG"), true},    // recognised by content
-        {save("jpeg-as.png", "JPEG"), false}, // no recogniser, and the PNG decoder fails
-        {save("plain.bmp", "BMP"), true},        {save("bmp-as.jpg", "BMP"), false},
-        {Q(tree.Write("empty.png", "")), false}, {Q(tree.Path("missing.png")), false},
+        {save("png-as.jpg", "PNG"), true}, // recognised by content
+        {save("jpeg-as.png", "JPEG"), true},  {save("IMG0001", "JPEG"), true},
+        {save("plain.bmp", "BMP"), true},     {save("bmp-as.jpg", "BMP"), true},
+        {save("scan", "BMP"), true},          {Q(tree.Write("empty.png", "")), false},
+        {Q(tree.Path("missing.png")), false}, {Q(tree.Write("notes", "BM but text")), false},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(!LoadPicture(c.Path).isNull(), c.Shown) << c.Path.toStdString();
@@ -208,6 +210,24 @@ TEST(PictureTest, OtherKindsAreRecognisedByContent) {
             std::filesystem::copy_options::overwrite_existing);
         EXPECT_EQ(LoadPicture(Q(target)).size(), QSize(128, 128)) << source;
     }
+}
+
+// Without an extension, what the preview's dispatcher sends to the picture frame for
+// its content, the picture library decodes.
+TEST(PictureTest, WhatIsPreviewedAsAPictureDecodes) {
+    TARNEL_NEED_TESTDATA(folder, "pillow");
+    TTempTree tree;
+    int pictures = 0;
+    for (const QString& file : FilesIn(folder, {QStringLiteral("hopper*")})) {
+        const std::string target = tree.Path("no-extension");
+        std::filesystem::copy_file(file.toStdString(), target,
+                                   std::filesystem::copy_options::overwrite_existing);
+        if (PreviewKindOf(target, false) != TPreviewKind::Picture)
+            continue;
+        ++pictures;
+        EXPECT_FALSE(LoadPicture(Q(target)).isNull()) << file.toStdString();
+    }
+    EXPECT_GE(pictures, 3);
 }
 
 // Pictures are refused by the memory they need, not by a long side: a tall, narrow
