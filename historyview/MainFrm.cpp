@@ -393,13 +393,14 @@ void TMainForm::LoadHistory(const QString& path) {
     FLists->Show(std::move(history));
 }
 
+// The deleted files of the folder and of every folder below it, by their paths from it.
 void TMainForm::ShowDeletedFiles(const QString& folder) {
     const std::string dir = Encoded(folder);
-    if (!DirectoryExists(HistoryFolder(dir))) {
+    const std::vector<TDeletedFile> deleted = FindDeletedFilesBelow(dir);
+    if (deleted.empty() && !DirectoryExists(HistoryFolder(dir))) {
         ShowError(this, NoHistoryText(folder));
         return;
     }
-    const std::vector<TDeletedFile> deleted = FindDeletedFiles(dir);
     if (deleted.empty()) {
         TMessageBox::Show(this, QMessageBox::Information, TApplication::Title(),
                           tr("No file deleted from \"%1\" has saved revisions.").arg(folder),

@@ -672,12 +672,14 @@ TEST_F(HistoryViewTest, DeletedFileIsRestored) {
         form->LeftList->topLevelItem(0)->text(0).startsWith(QStringLiteral("Working copy (")));
 }
 
-// Started on a folder, the History View offers the folder's deleted files.
+// Started on a folder, the History View offers the deleted files of the folder and of
+// the folders below it.
 TEST_F(HistoryViewTest, FolderOffersItsDeletedFiles) {
     FTree.Write("w/kept.txt", "kept");
     FTree.Write("w/__history/kept.txt.5A8F6B21", "kept before");
     FTree.Write("w/__history/a gone.txt.5A8F6B21", "gone");
     FTree.Write("w/__history/b gone.txt.5A8F6B21", "gone too");
+    FTree.Write("w/notes/__history/note6.txt.5A8F6B21", "gone below");
     EXPECT_TRUE(CheckCommandLine(Q(FTree.Path("w"))));
     TDeletedFilesDlg::Intercept(true);
     TDeletedFilesDlg::SetNextAnswer(1);
@@ -690,6 +692,10 @@ TEST_F(HistoryViewTest, FolderOffersItsDeletedFiles) {
     TDeletedFilesDlg::SetNextAnswer(0);
     form->FilenameEdit->DeletedFilesMnu->trigger();
     EXPECT_EQ(form->FilenameEdit->FileName(), Q(FTree.Path("w/a gone.txt")));
+    TDeletedFilesDlg::SetNextAnswer(2);
+    form->ShowDeletedFiles(Q(FTree.Path("w")));
+    EXPECT_EQ(form->FilenameEdit->FileName(), Q(FTree.Path("w/notes/note6.txt")));
+    EXPECT_EQ(form->LeftList->topLevelItemCount(), 2);
     FTree.Folder("plain");
     form->ShowDeletedFiles(Q(FTree.Path("plain")));
     ASSERT_EQ(TMessageBox::Shown().size(), 1u);
