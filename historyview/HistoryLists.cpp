@@ -112,6 +112,8 @@ void THistoryLists::Clear() {
         list->clear();
     FFilling = false;
     ++FLoad;
+    if (OnChoose)
+        OnChoose(FActive, nullptr, false);
 }
 
 void THistoryLists::Show(THistory history) {
@@ -194,7 +196,7 @@ QTreeWidgetItem* THistoryLists::Shown(int side) const {
 }
 
 QTreeWidgetItem* THistoryLists::Focused() const {
-    return Selected(FLists[0]->hasFocus() ? 0 : 1);
+    return Selected(FActive);
 }
 
 std::array<std::string, 2> THistoryLists::SelectedPaths() const {
@@ -262,7 +264,8 @@ void THistoryLists::Choose(int side, QTreeWidgetItem* item, bool selected) {
     FLastSelected[Index(side)] = entry;
 }
 
-void THistoryLists::Enter(int side) {
+void THistoryLists::Activate(int side) {
+    FActive = side;
     Caption(side)->SetActive(true);
     Caption(1 - side)->SetActive(false);
     TApplication::Guarded([&] { Choose(side, Selected(side), true); });
@@ -273,7 +276,7 @@ bool THistoryLists::eventFilter(QObject* watched, QEvent* event) {
         if (watched != List(side))
             continue;
         if (event->type() == QEvent::FocusIn)
-            Enter(side);
+            Activate(side);
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if ((key == Qt::Key_Return || key == Qt::Key_Enter) && OnOpen) {

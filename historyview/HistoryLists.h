@@ -47,9 +47,12 @@ public:
     QTreeWidgetItem* Selected(int side) const;
     // A side's selected entry that has content to show, or none.
     QTreeWidgetItem* Shown(int side) const;
-    // The entry the actions work on: the left list's while it has the focus, else the
-    // right one's.
+    // The list that has, or last had, the focus (0 left, 1 right), and the entry the
+    // actions work on: the one visibly selected there.
+    int Active() const { return FActive; }
     QTreeWidgetItem* Focused() const;
+    // Makes a list the one the actions work on (the left one when the right is hidden).
+    void Activate(int side);
     // The selected entries' paths, and the entries of those paths selected again (by
     // entry, not by row).
     std::array<std::string, 2> SelectedPaths() const;
@@ -59,7 +62,8 @@ public:
     // the right one only.
     void ShowCaptions(const QString& summary = {}, bool rightOnly = false);
 
-    // Told of every choice in a list (item none when nothing is chosen).
+    // Told of every choice in a list (item none when nothing is chosen), and with none
+    // when the lists are emptied.
     std::function<void(int side, QTreeWidgetItem* item, bool active)> OnChoose;
     // Asked to show a side whose entry changed; what it throws leaves the entry to be
     // shown again when it is chosen again.
@@ -85,7 +89,7 @@ private:
     void SelectionChanged(int side, const QItemSelection& selected,
                           const QItemSelection& deselected);
     void Choose(int side, QTreeWidgetItem* item, bool selected);
-    void Enter(int side);
+
     void MarkEntries();
     void ShowMarks(quint64 load, const std::vector<TEntryMark>& marks);
 
@@ -95,6 +99,7 @@ private:
     THistory FHistory;
     quint64 FLoad = 0;
     bool FFilling = false;
+    int FActive = 0;
     std::array<TEntryRef, 2> FLastSelected{};
     std::jthread FMarker;
 };

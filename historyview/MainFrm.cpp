@@ -440,6 +440,8 @@ void TMainForm::ReloadKeepingSelection() {
 // The actions follow the entry chosen: a deleted file's own entry only says when it
 // was last seen, and the working copy is no revision to revert to.
 void TMainForm::ListChoose(int side, QTreeWidgetItem* item, bool active) {
+    if (side != FLists->Active())
+        return; // the actions work on the other list's entry
     const bool gone = active && FLists->History().Deleted && THistoryLists::State(*item) == 0;
     RevertBtn->setEnabled(active && FLists->List(side)->indexOfTopLevelItem(item) > 0);
     SaveAsBtn->setEnabled(active && !gone);
@@ -483,8 +485,10 @@ void TMainForm::CompareBtnClick() {
     RightPanel->setVisible(on);
     RightPreviewPanel->setVisible(on);
     CompareBar->setVisible(on);
-    if (!on)
+    if (!on) {
+        FLists->Activate(0);
         LeftList->setFocus();
+    }
     FCompare->CompareChanged();
 }
 

@@ -31,8 +31,8 @@ QString Decoded(std::string_view path) {
 
 void TMainForm::RevertBtnClick() {
     const QTreeWidgetItem* item = SelectedItem();
-    if (item == nullptr)
-        return;
+    if (item == nullptr || THistoryLists::State(*item) == 0)
+        return; // the working copy is no revision to go back to
     const QString current = FilenameEdit->FileName();
     const QString name = Decoded(FileNameOf(Encoded(current)));
     const QString question =

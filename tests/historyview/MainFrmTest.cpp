@@ -75,6 +75,11 @@ protected:
         const auto items = list->selectedItems();
         return items.isEmpty() ? -1 : list->indexOfTopLevelItem(items.front());
     }
+    // Selects an entry of the left list, the one the actions work on until the right
+    // list takes the focus.
+    static void Choose(TMainForm& form, int row) {
+        form.LeftList->setCurrentItem(form.LeftList->topLevelItem(row));
+    }
     static std::vector<bool> Buttons(const TMainForm& form) {
         return {form.RevertBtn->isEnabled(), form.SaveAsBtn->isEnabled(),
                 form.OpenBtn->isEnabled()};
@@ -88,16 +93,16 @@ TEST_F(HistoryViewTest, DefaultSelectionsFollowTheNumberOfRevisions) {
     struct TCase {
         int Revisions;
         int RightSelected;
-        bool Revert;
     };
-    for (const TCase c : {TCase{0, 0, false}, TCase{1, 1, true}, TCase{3, 2, true}}) {
+    for (const TCase c : {TCase{0, 0}, TCase{1, 1}, TCase{3, 2}}) {
         TTempTree tree;
         auto form = Open(MakeFile(tree, c.Revisions));
         EXPECT_EQ(form->LeftList->topLevelItemCount(), c.Revisions + 1);
         EXPECT_EQ(form->RightList->topLevelItemCount(), c.Revisions + 1);
         EXPECT_EQ(Selected(form->LeftList), 0);
         EXPECT_EQ(Selected(form->RightList), c.RightSelected);
-        EXPECT_EQ(Buttons(*form), (std::vector<bool>{c.Revert, true, true})) << c.Revisions;
+        // The actions work on the left list's working copy: no Revert.
+        EXPECT_EQ(Buttons(*form), (std::vector<bool>{false, true, true})) << c.Revisions;
         EXPECT_TRUE(
             form->LeftList->topLevelItem(0)->text(0).startsWith(QStringLiteral("Working copy (")));
     }
@@ -154,7 +159,6 @@ TEST_F(HistoryViewTest, ReloadWithoutFileKeepsAndWithoutHistoryEmpties) {
 
     FTree.Write("w/report.txt", "back");
     std::filesystem::remove_all(FTree.Path("w/__history"));
-    const std::vector<bool> before = Buttons(*form);
     form->ReloadBtnClick();
     ASSERT_EQ(TMessageBox::Shown().size(), 1u);
     EXPECT_EQ(TMessageBox::Shown()[0].Text,
@@ -164,7 +168,7 @@ TEST_F(HistoryViewTest, ReloadWithoutFileKeepsAndWithoutHistoryEmpties) {
     EXPECT_EQ(form->LeftList->topLevelItemCount(), 0);
     EXPECT_EQ(form->RightList->topLevelItemCount(), 0);
     EXPECT_TRUE(form->FilenameEdit->FileName().isEmpty());
-    EXPECT_EQ(Buttons(*form), before);
+    EXPECT_EQ(Buttons(*form), (std::vector<bool>{false, false, false}));
     EXPECT_EQ(form->SelectedItem(), nullptr);
     form->OpenBtnClick(); // finds nothing to work on
     EXPECT_TRUE(TShell::Requests().isEmpty());
@@ -197,10 +201,51 @@ TEST_F(HistoryViewTest, SelectionAndFocusDriveTheButtons) {
     EXPECT_FALSE(form->RightPanel->isVisible());
 }
 
+// Whatever loads the file, the actions work on the entry visibly selected in the list
+// that has, or last had, the focus; with the working copy selected there, Revert is off.
+TEST_F(HistoryViewTest, ActionsWorkOnTheVisibleSelectionAfterEveryLoad) {
+    const std::string file = MakeFile(3);
+    auto form = std::make_unique<TMainForm>(FSettings, QStringList{});
+    Activate(*form);
+    const auto check = [&](int side, const char* after) {
+        QTreeWidget* list = side == 0 ? form->LeftList : form->RightList;
+        ASSERT_EQ(list->selectedItems().size(), 1) << after;
+        EXPECT_EQ(form->SelectedItem(), list->selectedItems().front()) << after;
+        EXPECT_EQ(form->RevertBtn->isEnabled(), Selected(list) > 0) << after;
+    };
+    form->FilenameEdit->Edit->setFocus();
+    form->FilenameEdit->Edit->setText(Q(file));
+    QTest::keyClick(form->FilenameEdit->Edit, Qt::Key_Return);
+    check(0, "a typed path");
+    EXPECT_FALSE(form->RevertBtn->isEnabled());
+    form->ReloadBtnClick();
+    check(0, "Reload");
+    form->ReloadKeepingSelection();
+    check(0, "a save meanwhile");
+
+    form->CompareBtn->click();
+    form->RightList->setFocus();
+    check(1, "the right list's focus");
+    EXPECT_TRUE(form->RevertBtn->isEnabled());
+    form->FilenameEdit->Edit->setFocus(); // the right list had the focus last
+    check(1, "the focus in the file name");
+    form->LeftList->setFocus();
+    check(0, "the left list's focus");
+    form->RightList->setFocus();
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    form->RevertBtnClick();
+    EXPECT_EQ(TTempTree::Read(file), "revision 1");
+    check(1, "a revert");
+    form->CompareBtn->click();
+    check(0, "Compare off");
+    EXPECT_FALSE(form->RevertBtn->isEnabled());
+}
+
 TEST_F(HistoryViewTest, RevertAsksCopiesAndStampsNow) {
     const std::string file = MakeFile(2);
     auto form = Open(file);
-    const QString caption = form->RightList->topLevelItem(2)->text(0);
+    Choose(*form, 2);
+    const QString caption = form->LeftList->topLevelItem(2)->text(0);
     TMessageBox::SetNextAnswer(QMessageBox::No);
     form->RevertBtnClick();
     EXPECT_EQ(TTempTree::Read(file), "working");
@@ -228,6 +273,7 @@ TEST_F(HistoryViewTest, RevertAsksCopiesAndStampsNow) {
 TEST_F(HistoryViewTest, RevertFailsOnReadOnlyOrOntoItself) {
     const std::string file = MakeFile(1);
     auto form = Open(file);
+    Choose(*form, 1);
     ::chmod(file.c_str(), 0444);
     TMessageBox::SetNextAnswer(QMessageBox::Yes);
     form->RevertBtnClick();
@@ -239,15 +285,14 @@ TEST_F(HistoryViewTest, RevertFailsOnReadOnlyOrOntoItself) {
     EXPECT_EQ(TTempTree::Read(file), "working");
     ::chmod(file.c_str(), 0644);
 
-    // The working copy itself, selected in the focused left list.
+    // The working copy itself, selected in the focused left list: nothing to go back to.
     Activate(*form);
     form->LeftList->setFocus();
+    Choose(*form, 0);
+    EXPECT_FALSE(form->RevertBtn->isEnabled());
     TMessageBox::ClearShown();
-    TMessageBox::SetNextAnswer(QMessageBox::Yes);
     form->RevertBtnClick();
-    ASSERT_EQ(TMessageBox::Shown().size(), 2u);
-    EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(QStringLiteral("Working copy (")));
-    EXPECT_EQ(TMessageBox::Shown()[1].Title, QStringLiteral("Failed to revert"));
+    EXPECT_TRUE(TMessageBox::Shown().empty());
     EXPECT_EQ(TTempTree::Read(file), "working");
 }
 
@@ -256,7 +301,8 @@ TEST_F(HistoryViewTest, SaveAsSuggestsAndReplaces) {
     auto form = Open(file);
     Activate(*form);
     const std::string target = FTree.Write("out/copy.txt", "old");
-    form->FilenameEdit->setFocus(); // away from the lists: the right list's revision counts
+    Choose(*form, 1);
+    form->FilenameEdit->setFocus(); // away from the lists: the left one had the focus last
     // An existing file is replaced only when the user says so.
     TFileDialog::SetNextAnswer(Q(target));
     TMessageBox::SetNextAnswer(QMessageBox::No);
@@ -277,6 +323,7 @@ TEST_F(HistoryViewTest, SaveAsSuggestsAndReplaces) {
     TMessageBox::ClearShown();
 
     form->LeftList->setFocus();
+    Choose(*form, 0); // the working copy
     TFileDialog::SetNextAnswer(std::nullopt);
     form->SaveAsBtnClick();
     EXPECT_EQ(TFileDialog::LastSuggestion(), Q(file));
@@ -291,6 +338,7 @@ TEST_F(HistoryViewTest, SaveAsSuggestsAndReplaces) {
 TEST_F(HistoryViewTest, RevertAndSaveAsKeepTheCurrentContent) {
     const std::string file = MakeFile(1);
     auto form = Open(file);
+    Choose(*form, 1);
     TMessageBox::SetNextAnswer(QMessageBox::Yes);
     form->RevertBtnClick();
     EXPECT_EQ(TTempTree::Read(file), "revision 0");
@@ -303,6 +351,7 @@ TEST_F(HistoryViewTest, RevertAndSaveAsKeepTheCurrentContent) {
 
     FTree.Write("w/report.txt", "edited later", std::time(nullptr) + 10);
     form->ReloadBtnClick();
+    Choose(*form, 1);
     TFileDialog::SetNextAnswer(Q(file));
     form->FilenameEdit->setFocus();
     form->SaveAsBtnClick();
@@ -320,6 +369,7 @@ TEST_F(HistoryViewTest, RevertStopsWhenTheCurrentContentCannotBeKept) {
     const test::TMount readOnly = test::TMount::ReadOnly(FTree.Path("w/__history"));
     if (!readOnly.Ok())
         GTEST_SKIP() << "no read-only bind mount here";
+    Choose(*form, 1);
     TMessageBox::SetNextAnswer(QMessageBox::Yes);
     form->RevertBtnClick();
     EXPECT_EQ(TTempTree::Read(file), "working");
