@@ -46,6 +46,9 @@ TDeleteConfirmDlg::TDeleteConfirmDlg(QWidget* parent) : QDialog(parent) {
     lblFolder = new QLabel(this);
     lblFolder->setTextFormat(Qt::PlainText);
     chkbxDelFolder = new QCheckBox(this);
+    lblHistoryKept = new QLabel(this);
+    lblHistoryKept->setWordWrap(true);
+    lblHistoryKept->hide();
     btnYes = new QPushButton(tr("&Yes"), this);
     btnNo = new QPushButton(tr("&No"), this);
     for (QPushButton* button : {btnYes, btnNo}) {
@@ -75,6 +78,7 @@ void TDeleteConfirmDlg::FormCreate() {
     text->addWidget(lblFolder);
     text->addSpacing(4);
     text->addWidget(chkbxDelFolder);
+    text->addWidget(lblHistoryKept);
     auto* top = new QHBoxLayout;
     top->setSpacing(16);
     top->addWidget(imgIcon, 0, Qt::AlignTop);
@@ -109,16 +113,25 @@ void TDeleteConfirmDlg::FitToFont() {
     const int column = std::max(305, chkbxDelFolder->sizeHint().width());
     lblText->setFixedWidth(column);
     lblFolder->setFixedWidth(column);
+    lblHistoryKept->setFixedWidth(column);
     lblFolder->setText(lblFolder->fontMetrics().elidedText(FPath, Qt::ElideMiddle, column));
     layout()->activate();
 }
 
 void TDeleteConfirmDlg::PrepareForFolder(const QString& path,
-                                         const std::optional<THistoryAmount>& amount) {
+                                         const std::optional<THistoryAmount>& amount,
+                                         const QString& outer) {
     FPath = QDir::toNativeSeparators(path);
     const bool exists = QFileInfo(path).isDir();
-    chkbxDelFolder->setEnabled(exists);
+    chkbxDelFolder->setEnabled(exists && outer.isEmpty());
     chkbxDelFolder->setToolTip(exists ? QString() : tr("The folder no longer exists"));
+    // Inside another controlled folder its history is that folder's too.
+    chkbxDelFolder->setVisible(outer.isEmpty());
+    lblHistoryKept->setVisible(!outer.isEmpty());
+    lblHistoryKept->setText(tr("Its history stays where it is: \"%1\" still controls this folder.")
+                                .arg(QDir::toNativeSeparators(outer)));
+    if (!outer.isEmpty())
+        chkbxDelFolder->setChecked(false);
     SetAmount(amount);
     lblText->setText(MessageText);
     lblFolder->setToolTip(FPath);
@@ -130,8 +143,9 @@ void TDeleteConfirmDlg::PrepareForFolder(const QString& path,
 }
 
 int TDeleteConfirmDlg::ShowForFolder(const QString& path,
-                                     const std::optional<THistoryAmount>& amount) {
-    PrepareForFolder(path, amount);
+                                     const std::optional<THistoryAmount>& amount,
+                                     const QString& outer) {
+    PrepareForFolder(path, amount, outer);
     return exec();
 }
 
@@ -162,12 +176,12 @@ void TDeleteConfirmDlg::reject() {
 }
 
 int ConfirmFolderDelete(QWidget* parent, const QString& path, bool& deleteHistory,
-                        const std::optional<THistoryAmount>& amount) {
+                        const std::optional<THistoryAmount>& amount, const QString& outer) {
     if (TSeam& seam = Seam(); !seam.Answers.empty()) {
         seam.LastPath = path;
         const auto [result, ticked] = seam.Answers.front();
         seam.Answers.pop_front();
-        deleteHistory = ticked;
+        deleteHistory = ticked && outer.isEmpty(); // no box to tick then
         return result;
     }
     TDeleteConfirmDlg dialog(parent);
@@ -175,7 +189,7 @@ int ConfirmFolderDelete(QWidget* parent, const QString& path, bool& deleteHistor
                                                "folder\nand delete it from list?");
     dialog.setWindowTitle(TDeleteConfirmDlg::tr("Delete From List"));
     dialog.chkbxDelFolder->setChecked(deleteHistory);
-    const int result = dialog.ShowForFolder(path, amount);
+    const int result = dialog.ShowForFolder(path, amount, outer);
     deleteHistory = dialog.chkbxDelFolder->isChecked();
     return result;
 }

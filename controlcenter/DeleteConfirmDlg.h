@@ -23,11 +23,14 @@ public:
     explicit TDeleteConfirmDlg(QWidget* parent = nullptr);
 
     // Prepares the dialog for the folder, whose history holds `amount` when that is
-    // known, and runs it; returns the result.
-    int ShowForFolder(const QString& path, const std::optional<THistoryAmount>& amount = {});
+    // known, and runs it; returns the result. A folder inside the controlled folder
+    // `outer` offers no history to move: the outer folder still uses it.
+    int ShowForFolder(const QString& path, const std::optional<THistoryAmount>& amount = {},
+                      const QString& outer = {});
     // What ShowForFolder does before it runs the dialog; tests use it to drive the
     // dialog without a modal loop.
-    void PrepareForFolder(const QString& path, const std::optional<THistoryAmount>& amount = {});
+    void PrepareForFolder(const QString& path, const std::optional<THistoryAmount>& amount = {},
+                          const QString& outer = {});
 
     QString MessageText;
 
@@ -35,6 +38,7 @@ public:
     QLabel* lblText = nullptr;
     QLabel* lblFolder = nullptr;
     QCheckBox* chkbxDelFolder = nullptr;
+    QLabel* lblHistoryKept = nullptr;
     QPushButton* btnYes = nullptr;
     QPushButton* btnNo = nullptr;
 
@@ -54,7 +58,8 @@ private:
 // Asks whether to stop controlling the folder; deleteHistory gives the box's state
 // on entry and holds it on return.
 int ConfirmFolderDelete(QWidget* parent, const QString& path, bool& deleteHistory,
-                        const std::optional<THistoryAmount>& amount = {});
+                        const std::optional<THistoryAmount>& amount = {},
+                        const QString& outer = {});
 
 // Test seam for ConfirmFolderDelete: the next call returns `result` with the box set
 // to `deleteHistory`, without showing the dialog, and records the path it was asked.

@@ -130,6 +130,7 @@ private:
     mutable QHash<QByteArray, TFolderItem*> FItemIndex;
     TFolderItem* AddFolderItem(const TFolderEntry& entry);
     void TrashHistoryOf(const QByteArray& path);
+    bool ConfirmAddInside(const QByteArray& path);
     void MeasureUsage(const std::vector<TFolderItem*>& items);
 
     TSettingsStore& FSettings;

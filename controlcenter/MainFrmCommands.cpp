@@ -55,11 +55,29 @@ void TMainForm::AddBtnClick() {
             QMessageBox::Ok);
         return;
     }
+    if (!ConfirmAddInside(path))
+        return;
     AddFolderItem({path, 0})->SetUsage(std::nullopt, {});
     SaveAndApply();
     // Its figures are counted once its first capture has added what it will.
     FMeasureAfterCapture.push_back(path);
     FNotificator->CaptureFolder(path.toStdString());
+}
+
+// A folder inside a controlled one is controlled already: the user is told so, and
+// what adding it on its own changes, before it is added.
+bool TMainForm::ConfirmAddInside(const QByteArray& path) {
+    const QByteArray outer = TControlledFolders(FolderEntries()).Outer(path);
+    if (outer.isEmpty())
+        return true;
+    return TMessageBox::Show(
+               this, QMessageBox::Question, TApplication::Title(),
+               tr("\"%1\" is already controlled as part of \"%2\".\n"
+                  "Added on its own, it can have settings of its own and stays controlled "
+                  "while \"%2\" is paused. Its history stays where it is.\n"
+                  "Add it?")
+                   .arg(QFile::decodeName(path), QFile::decodeName(outer)),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TMainForm::EditBtnClick() {
@@ -84,20 +102,27 @@ void TMainForm::DeleteBtnClick() {
         return;
     bool deleteHistory = false;
     const QByteArray path = item->Entry().Path;
-    if (ConfirmFolderDelete(this, QFile::decodeName(path), deleteHistory, item->Usage()) !=
-        TDeleteConfirmDlg::Yes)
+    // Inside a controlled folder, its history is the outer folder's too.
+    const QByteArray outer = TControlledFolders(FolderEntries()).Outer(path);
+    if (ConfirmFolderDelete(this, QFile::decodeName(path), deleteHistory, item->Usage(),
+                            QFile::decodeName(outer)) != TDeleteConfirmDlg::Yes)
         return;
     delete item;
     SaveAndApply();
-    if (deleteHistory) {
+    if (deleteHistory && outer.isEmpty()) {
         // A capture of the folder running or waiting would make its history again.
         FNotificator->StopFolder(path.toStdString());
         TrashHistoryOf(path);
     }
 }
 
+// The history of the folders still in the list inside it stays theirs.
 void TMainForm::TrashHistoryOf(const QByteArray& path) {
-    const TTrashResult result = TrashHistory(path.toStdString());
+    std::vector<std::string> inner;
+    for (const TFolderEntry& entry : FolderEntries())
+        if (IsAtOrBelow(entry.Path.toStdString(), path.toStdString()))
+            inner.push_back(entry.Path.toStdString());
+    const TTrashResult result = TrashHistory(path.toStdString(), inner);
     if (result.Moved > 0)
         statusBar()->showMessage(
             tr("%n history folder(s) moved to the Trash.", nullptr, result.Moved), 10000);

@@ -1,6 +1,7 @@
 #include "history/HistoryTrash.h"
 
 #include "platform/FileOps.h"
+#include "platform/Path.h"
 #include "revstore/History.h"
 #include "revstore/TreeWalk.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -67,9 +69,13 @@ bool MoveToTrash(const std::string& folder) {
 
 } // namespace
 
-TTrashResult TrashHistory(const std::string& folder) {
+TTrashResult TrashHistory(const std::string& folder, const std::vector<std::string>& leave) {
     TTrashResult result;
     for (const std::string& history : FindHistoryFolders(folder)) {
+        if (std::any_of(leave.begin(), leave.end(), [&history](const std::string& other) {
+                return IsAtOrBelow(FolderOf(history), other);
+            }))
+            continue;
         if (MoveToTrash(history)) {
             ++result.Moved;
         } else if (result.Failed++ == 0) {

@@ -15,7 +15,8 @@ struct TTrashResult {
 };
 
 // Moves every history folder of the tree to the desktop's trash, from where the user
-// can still get it back. Nothing is deleted outright.
-TTrashResult TrashHistory(const std::string& folder);
+// can still get it back. Nothing is deleted outright. The history in the folders
+// `leave` (other controlled folders inside the tree) and below them stays.
+TTrashResult TrashHistory(const std::string& folder, const std::vector<std::string>& leave = {});
 
 } // namespace tarnel

@@ -471,6 +471,10 @@ und aus der Liste entfernt werden?</translation>
         <source>The folder no longer exists</source>
         <translation>Den Ordner gibt es nicht mehr</translation>
     </message>
+    <message>
+        <source>Its history stays where it is: &quot;%1&quot; still controls this folder.</source>
+        <translation>Sein Verlauf bleibt, wo er ist: &quot;%1&quot; überwacht diesen Ordner weiterhin.</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TDeletedFilesDlg</name>
@@ -881,6 +885,14 @@ Von den Tarnel-Entwicklern.</translation>
 %2</source>
         <translation>&quot;%1&quot; konnte nicht angezeigt werden:
 %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is already controlled as part of &quot;%2&quot;.
+Added on its own, it can have settings of its own and stays controlled while &quot;%2&quot; is paused. Its history stays where it is.
+Add it?</source>
+        <translation>&quot;%1&quot; wird bereits als Teil von &quot;%2&quot; überwacht.
+Einzeln hinzugefügt, kann er eigene Einstellungen haben und bleibt überwacht, während &quot;%2&quot; pausiert ist. Sein Verlauf bleibt, wo er ist.
+Hinzufügen?</translation>
     </message>
 </context>
 <context>

@@ -211,6 +211,43 @@ TEST_F(CommandsTest, DeleteWithHistoryMovesItToTheTrash) {
               QStringLiteral("2 history folder(s) moved to the Trash."));
 }
 
+// A folder inside a controlled one: adding it says what that changes; deleting it
+// leaves the history the outer folder still uses, and deleting the outer one with its
+// history leaves the inner one's.
+TEST_F(CommandsTest, FolderInsideAControlledOneKeepsTheHistoryItShares) {
+    FTree.Write("docs/a.txt", "a");
+    FTree.Write("docs/notes/n.txt", "n");
+    TProcessor().ProcessFolder(FTree.Path("docs"));
+    auto form = Open(FTree.Path("docs") + "=0\r\n");
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        TMessageBox::ClearShown();
+        TFolderDialog::SetNextAnswer(Q(FTree.Path("docs/notes")));
+        TMessageBox::SetNextAnswer(answer);
+        form->AddBtnClick();
+        ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+        EXPECT_TRUE(TMessageBox::Shown()[0].Text.startsWith(
+            QStringLiteral("\"%1\" is already controlled as part of \"%2\".")
+                .arg(Q(FTree.Path("docs/notes")), Q(FTree.Path("docs")))));
+        EXPECT_EQ(form->FoldersList->topLevelItemCount(), answer == QMessageBox::Yes ? 2 : 1);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator().Busy(); }, 10000));
+
+    Select(*form, 1); // docs/notes
+    SetNextDeleteAnswer(TDeleteConfirmDlg::Yes, true);
+    form->DeleteBtnClick();
+    EXPECT_TRUE(std::filesystem::exists(FTree.Path("docs/notes/__history")));
+
+    TFolderDialog::SetNextAnswer(Q(FTree.Path("docs/notes")));
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    form->AddBtnClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator().Busy(); }, 10000));
+    Select(*form, 0); // docs
+    SetNextDeleteAnswer(TDeleteConfirmDlg::Yes, true);
+    form->DeleteBtnClick();
+    EXPECT_FALSE(std::filesystem::exists(FTree.Path("docs/__history")));
+    EXPECT_TRUE(std::filesystem::exists(FTree.Path("docs/notes/__history")));
+}
+
 // The list sorts by a clicked column; the widths and the order come back.
 TEST_F(CommandsTest, ColumnsSortAndAreStored) {
     TTrayIcon::SetAvailableForTests(true);

@@ -19,10 +19,12 @@ using test::TTempTree;
 // The dialog shown without a modal loop; keys go to whichever control has the focus.
 class DeleteConfirmDlgTest : public ::testing::Test {
 protected:
-    void Open(const std::string& path, const std::optional<THistoryAmount>& amount = {}) {
+    void Open(const std::string& path, const std::optional<THistoryAmount>& amount = {},
+              const std::string& outer = {}) {
         FDialog.MessageText = QStringLiteral("Are you sure you want to stop controlling this "
                                              "folder\nand delete it from list?");
-        FDialog.PrepareForFolder(QString::fromStdString(path), amount);
+        FDialog.PrepareForFolder(QString::fromStdString(path), amount,
+                                 QString::fromStdString(outer));
         FDialog.show();
         FDialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&FDialog));
@@ -53,6 +55,19 @@ TEST_F(DeleteConfirmDlgTest, FolderGoneDisablesTheBox) {
     Open(FTree.Path("gone"));
     EXPECT_FALSE(FDialog.chkbxDelFolder->isEnabled());
     EXPECT_EQ(FDialog.chkbxDelFolder->toolTip(), QStringLiteral("The folder no longer exists"));
+    EXPECT_EQ(Focused(), FDialog.btnYes);
+}
+
+// A folder inside a controlled one offers no history to move, and says why.
+TEST_F(DeleteConfirmDlgTest, FolderInsideAnotherKeepsItsHistory) {
+    const std::string outer = FTree.Folder("outer");
+    Open(FTree.Folder("outer/inner"), {}, outer);
+    EXPECT_FALSE(FDialog.chkbxDelFolder->isVisible());
+    EXPECT_FALSE(FDialog.chkbxDelFolder->isChecked());
+    EXPECT_TRUE(FDialog.lblHistoryKept->isVisible());
+    EXPECT_EQ(FDialog.lblHistoryKept->text(),
+              QStringLiteral("Its history stays where it is: \"%1\" still controls this folder.")
+                  .arg(QString::fromStdString(outer)));
     EXPECT_EQ(Focused(), FDialog.btnYes);
 }
 
