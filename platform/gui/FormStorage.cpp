@@ -6,10 +6,12 @@
 #include <QRect>
 #include <QScreen>
 #include <QStringList>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -39,8 +41,7 @@ QString RectText(const QRect& rect) {
         .arg(rect.top() + rect.height());
 }
 
-// A stored rectangle held to the screens there are now: never larger than the desktop
-// and wholly on it, whatever the file says.
+// A stored rectangle, its size held to the desktop whatever the file says.
 std::optional<QRect> ParseRect(const QString& text, const QRect& desktop) {
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() != 4)
@@ -56,15 +57,47 @@ std::optional<QRect> ParseRect(const QString& text, const QRect& desktop) {
         return std::nullopt;
     const qint64 width = std::min<qint64>(value[2] - value[0], desktop.width());
     const qint64 height = std::min<qint64>(value[3] - value[1], desktop.height());
-    const qint64 left =
-        std::clamp<qint64>(value[0], desktop.left(), desktop.left() + desktop.width() - width);
-    const qint64 top =
-        std::clamp<qint64>(value[1], desktop.top(), desktop.top() + desktop.height() - height);
-    return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
+    const auto coordinate = [](qint64 v) {
+        return static_cast<int>(std::clamp<qint64>(v, -(1 << 24), 1 << 24));
+    };
+    return QRect(coordinate(value[0]), coordinate(value[1]), static_cast<int>(width),
                  static_cast<int>(height));
 }
 
+std::int64_t Overlap(const QRect& a, const QRect& b) {
+    const QRect common = a.intersected(b);
+    return common.isEmpty() ? 0 : std::int64_t{common.width()} * common.height();
+}
+
+std::int64_t Distance(const QRect& a, const QRect& b) {
+    const auto gap = [](int low1, int high1, int low2, int high2) {
+        return std::max<std::int64_t>({0, std::int64_t{low2} - high1, std::int64_t{low1} - high2});
+    };
+    const std::int64_t dx = gap(a.left(), a.right(), b.left(), b.right());
+    const std::int64_t dy = gap(a.top(), a.bottom(), b.top(), b.bottom());
+    return dx * dx + dy * dy;
+}
+
 } // namespace
+
+QRect PlaceOnScreens(const QRect& stored, const std::vector<QRect>& screens, int titleBar) {
+    if (screens.empty())
+        return stored;
+    const QRect* best = &screens.front();
+    for (const QRect& screen : screens)
+        if (Overlap(stored, screen) > Overlap(stored, *best) ||
+            (Overlap(stored, *best) == 0 && Distance(stored, screen) < Distance(stored, *best)))
+            best = &screen;
+    const QRect& screen = *best;
+    const int width = std::min(stored.width(), screen.width());
+    const int height = std::max(1, std::min(stored.height(), screen.height() - titleBar));
+    const int left =
+        std::clamp(stored.left(), screen.left(), screen.left() + screen.width() - width);
+    const int top =
+        std::clamp(stored.top(), screen.top() + titleBar,
+                   std::max(screen.top() + titleBar, screen.top() + screen.height() - height));
+    return QRect(left, top, width, height);
+}
 
 TFormStorage::TFormStorage(QWidget& form, TSettingsStore& settings, QString key, bool showCmd)
     : FForm(form), FSettings(settings), FKey(std::move(key)), FShowCmd(showCmd) {}
@@ -89,8 +122,23 @@ void TFormStorage::Restore() {
     const QString pixelsPerInch = ReadValue(QStringLiteral("PixelsPerInch"));
     if (!pixelsPerInch.isEmpty() && pixelsPerInch.toInt() != PixelsPerInch(screen))
         return;
-    if (const std::optional<QRect> rect = ParseRect(normPos, screen.virtualGeometry()))
-        FForm.setGeometry(*rect);
+    if (const std::optional<QRect> rect = ParseRect(normPos, screen.virtualGeometry())) {
+        std::vector<QRect> screens;
+        for (const QScreen* each : QGuiApplication::screens())
+            screens.push_back(each->availableGeometry());
+        FForm.setGeometry(PlaceOnScreens(*rect, screens, TitleBarHeight()));
+    }
+    if (FShowCmd && ReadValue(QStringLiteral("ShowCmd")) == QLatin1String("3"))
+        FForm.setWindowState(FForm.windowState() | Qt::WindowMaximized);
+}
+
+// The window's title bar and upper frame: as the window manager drew it, or before
+// that as the style draws one.
+int TFormStorage::TitleBarHeight() const {
+    const int drawn = FForm.geometry().top() - FForm.frameGeometry().top();
+    return drawn > 0 ? drawn
+                     : FForm.style()->pixelMetric(QStyle::PM_TitleBarHeight) +
+                           FForm.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
 }
 
 void TFormStorage::Save() {
