@@ -323,6 +323,20 @@ void BM_Burst10k(benchmark::State& state) {
     state.counters["missing"] = static_cast<double>(missing);
 }
 
+// Exit while a large tree is being armed: how long the program waits for the watch.
+void BM_ExitDuringArming(benchmark::State& state) {
+    const auto& dirs = DirectoryTree(0);
+    for (auto _ : state) {
+        auto notificator = std::make_unique<tarnel::TNotificator>();
+        notificator->SetFolders({dirs.front()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the arming is under way
+        const auto start = std::chrono::steady_clock::now();
+        notificator.reset();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
 // Context switches of this process while the watches sit idle for one second.
 long ContextSwitches() {
     std::ifstream status("/proc/self/status");
@@ -362,6 +376,7 @@ BENCHMARK(BM_ArmChangeNotifier)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark
 BENCHMARK(BM_ArmRatio)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaptureWalk100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteToRevision100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExitDuringArming)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleWakeups)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportsPerSave)->Arg(0)->Arg(tarnel::TChangeNotifier::KQuietMs)->Iterations(20);
 BENCHMARK(BM_AddFolderStall40k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -102,6 +102,12 @@ TChangeNotifier::SetWatches(const std::vector<std::string>& folders) {
     return dropped;
 }
 
+void TChangeNotifier::SetStop(std::function<bool()> stop) {
+    FStop = std::move(stop);
+    if (FTree)
+        FTree->SetStop(FStop);
+}
+
 void TChangeNotifier::RemoveWatch(int index) {
     Disarm(index);
     if (FReturn)
@@ -150,7 +156,8 @@ void TChangeNotifier::SetActive(bool value) {
 // Folders that exist first, and their walks start at once: a long list of missing
 // ones holds none of them up.
 void TChangeNotifier::ArmWaiting() {
-    for (int i = 0; i < Count(); ++i)
+    const auto stopped = [this] { return FStop && FStop(); };
+    for (int i = 0; i < Count() && !stopped(); ++i)
         if (FWatches[i].Waiting() && DirectoryExists(FWatches[i].Path))
             TryArm(i);
     const std::shared_ptr<bool> alive = FAlive;
@@ -158,7 +165,7 @@ void TChangeNotifier::ArmWaiting() {
         Deliver();
     if (!*alive)
         return;
-    for (int i = 0; i < Count(); ++i)
+    for (int i = 0; i < Count() && !stopped(); ++i)
         if (FWatches[i].Waiting())
             TryArm(i);
     for (std::size_t n = FPending.size(); *alive && FActive && n > 0; --n)
@@ -240,6 +247,7 @@ void TChangeNotifier::Arm(int index) {
     const std::uint64_t bit = free & (~free + 1);
     if (!FTree) {
         FTree = std::make_unique<TKernelTree>(real.get(), FSkip);
+        FTree->SetStop(FStop);
         FReadNotifier = std::make_unique<QSocketNotifier>(FTree->Fd(), QSocketNotifier::Read);
         QObject::connect(FReadNotifier.get(), &QSocketNotifier::activated, FContext.get(),
                          [this] { ReadEvents(); });

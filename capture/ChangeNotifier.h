@@ -80,6 +80,9 @@ public:
     // index, with an empty path, so that no index names another folder.
     std::vector<TDropped> SetWatches(const std::vector<std::string>& folders);
     bool Removed(int index) const { return FWatches.at(index).Removed; }
+    // Asked while trees are armed: once it says true (the program is ending), arming
+    // ends early.
+    void SetStop(std::function<bool()> stop);
     // The same error for a number of folders past the limit.
     static void CheckWatchCount(std::size_t count);
     int Count() const { return static_cast<int>(FWatches.size()); }
@@ -168,6 +171,7 @@ private:
     void SetMissing(int index, bool missing);
 
     TKernelTree::TSkipName FSkip;
+    std::function<bool()> FStop;
     std::unique_ptr<QObject> FContext; // receives the queued deliveries
     std::vector<TWatch> FWatches;
     std::size_t FExistingAtAdd = 0;

@@ -129,7 +129,7 @@ private:
     bool Take(TTodo& folder) {
         std::unique_lock lock(FLock);
         FWake.wait(lock, [this] { return !FStack.empty() || FBusy == 0 || FError; });
-        if (FStack.empty() || FError)
+        if (FStack.empty() || FError || FTree.Stopped())
             return false;
         folder = std::move(FStack.back());
         FStack.pop_back();

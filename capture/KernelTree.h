@@ -76,6 +76,11 @@ public:
     // Everything the kernel has queued; new directories are watched on the way.
     TEvents Read();
 
+    // Asked before each directory a walk lists: once it says true (the program is
+    // ending), walks end early and leave the rest unwatched.
+    void SetStop(std::function<bool()> stop) { FStop = std::move(stop); }
+    bool Stopped() const { return FStop && FStop(); }
+
 private:
     struct TNode {
         std::string Path;
@@ -119,6 +124,7 @@ private:
 
     TFileHandle FFd;
     TSkipName FSkip;
+    std::function<bool()> FStop;
     TNodes FNodes;
     std::uint64_t FPasses = 0;
 };

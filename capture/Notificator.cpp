@@ -152,6 +152,8 @@ void TNotificator::TellRealPath(int index) {
 
 void TNotificator::MakeNotifier() {
     FNotifier = std::make_unique<TChangeNotifier>(IsHistoryFolderName);
+    // Exit does not wait for a large tree's arming.
+    FNotifier->SetStop([this] { return FStopping.load(std::memory_order_relaxed); });
     FNotifier->OnChange = [this](int index, const TChangeSet& changes) {
         FolderChanged(index, changes);
     };

@@ -114,6 +114,8 @@ TFolderSettingsDlg::TFolderSettingsDlg(const QByteArray& folder, const TFolderOp
 }
 
 TFolderSettingsDlg::~TFolderSettingsDlg() {
+    for (std::jthread& worker : FWorkers)
+        worker.request_stop();
     FWorkers.clear(); // joins
 }
 
@@ -301,25 +303,28 @@ void TFolderSettingsDlg::SaveIgnoreFile() const {
     WriteWholeFile(IgnoreFilePath(FFolder), text.toUtf8().toStdString());
 }
 
-void TFolderSettingsDlg::Beside(std::function<void()> work, std::function<void()> done) {
+void TFolderSettingsDlg::Beside(std::function<void(const TStop& stop)> work,
+                                std::function<void()> done) {
     ++FBusy;
     UpdateEnabled();
-    FWorkers.emplace_back([this, work = std::move(work), done = std::move(done)] {
-        work();
-        QMetaObject::invokeMethod(
-            this,
-            [this, done] {
-                --FBusy;
-                done();
-                UpdateEnabled();
-            },
-            Qt::QueuedConnection);
-    });
+    FWorkers.emplace_back(
+        [this, work = std::move(work), done = std::move(done)](const std::stop_token& token) {
+            work([&token] { return token.stop_requested(); });
+            QMetaObject::invokeMethod(
+                this,
+                [this, done] {
+                    --FBusy;
+                    done();
+                    UpdateEnabled();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void TFolderSettingsDlg::Measure() {
     auto usage = std::make_shared<THistoryUsage>();
-    Beside([usage, folder = FFolder.toStdString()] { *usage = MeasureHistory(folder, 10); },
+    Beside([usage, folder = FFolder.toStdString()](
+               const TStop& stop) { *usage = MeasureHistory(folder, 10, stop); },
            [this, usage] {
                LargestList->clear();
                const QLocale locale;
@@ -354,8 +359,8 @@ void TFolderSettingsDlg::CleanUpBtnClick() {
     const TKeepRule rule = Options().Keep;
     CleanUpLbl->setText(tr("Looking for revisions to remove..."));
     Beside(
-        [plan, rule, folder = FFolder.toStdString()] {
-            *plan = PlanThinning(folder, rule, std::time(nullptr));
+        [plan, rule, folder = FFolder.toStdString()](const TStop& stop) {
+            *plan = PlanThinning(folder, rule, std::time(nullptr), true, stop);
         },
         [this, plan] {
             const int count = static_cast<int>(plan->Remove.size());
@@ -372,7 +377,7 @@ void TFolderSettingsDlg::CleanUpBtnClick() {
                 CleanUpLbl->clear();
                 return;
             }
-            Beside([plan] { ApplyThinning(*plan); },
+            Beside([plan](const TStop& stop) { ApplyThinning(*plan, stop); },
                    [this, what] {
                        CleanUpLbl->setText(tr("Removed %1.").arg(what));
                        Measure();

@@ -78,7 +78,10 @@ private:
     void UpdateEnabled();
     void Measure();
     // Runs work on a thread of its own and then done here, unless the dialog is gone.
-    void Beside(std::function<void()> work, std::function<void()> done);
+    // Runs work on a thread of its own, then done here; closing the dialog asks the
+    // work to stop (its stop says so) and waits for it.
+    using TStop = std::function<bool()>;
+    void Beside(std::function<void(const TStop& stop)> work, std::function<void()> done);
 
     QByteArray FFolder;
     QString FIgnoreText; // as read

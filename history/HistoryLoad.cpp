@@ -158,7 +158,7 @@ std::vector<TEntryMark> MarkEntries(const std::vector<std::string>& paths,
                 } catch (const std::exception&) {
                 }
             } else {
-                same = SameContent(paths[i], paths.front());
+                same = SameContent(paths[i], paths.front(), stop);
             }
         }
         marks.push_back({i, size, same});

@@ -111,7 +111,7 @@ bool SameFile(const std::string& first, const std::string& second) {
 
 namespace {
 
-bool SameContentOf(const TFileHandle& a, const TFileHandle& b) {
+bool SameContentOf(const TFileHandle& a, const TFileHandle& b, const std::function<bool()>& stop) {
     struct stat sa {
     }, sb{};
     if (!a || !b || ::fstat(a.Get(), &sa) != 0 || ::fstat(b.Get(), &sb) != 0 ||
@@ -138,6 +138,8 @@ bool SameContentOf(const TFileHandle& a, const TFileHandle& b) {
         return static_cast<ssize_t>(got);
     };
     for (;;) {
+        if (stop && stop())
+            return false;
         const ssize_t readA = fill(a.Get(), bufferA.get());
         const ssize_t readB = fill(b.Get(), bufferB.get());
         if (readA < 0 || readA != readB ||
@@ -150,15 +152,17 @@ bool SameContentOf(const TFileHandle& a, const TFileHandle& b) {
 
 } // namespace
 
-bool SameContent(const std::string& first, const std::string& second) {
+bool SameContent(const std::string& first, const std::string& second,
+                 const std::function<bool()>& stop) {
     return SameContentOf(TFileHandle(::open(first.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)),
-                         TFileHandle(::open(second.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)));
+                         TFileHandle(::open(second.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)),
+                         stop);
 }
 
 bool SameContentAt(int firstDirFd, const char* first, int secondDirFd, const char* second) {
     constexpr int KFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
     return SameContentOf(TFileHandle(::openat(firstDirFd, first, KFlags)),
-                         TFileHandle(::openat(secondDirFd, second, KFlags)));
+                         TFileHandle(::openat(secondDirFd, second, KFlags)), {});
 }
 
 bool FileExists(const std::string& path) {

@@ -17,8 +17,10 @@ namespace tarnel {
 // True when both paths name the same existing file.
 bool SameFile(const std::string& first, const std::string& second);
 // True when both paths name regular files of the same bytes (sizes are compared
-// first, so files of different sizes cost no reading); false when either cannot be read.
-bool SameContent(const std::string& first, const std::string& second);
+// first, so files of different sizes cost no reading); false when either cannot be read,
+// or when stop says to stop (asked before each chunk read).
+bool SameContent(const std::string& first, const std::string& second,
+                 const std::function<bool()>& stop = {});
 // The same for two names in open folders; links are not followed.
 bool SameContentAt(int firstDirFd, const char* first, int secondDirFd, const char* second);
 // True when path names something that is not a folder.

@@ -204,7 +204,7 @@ TThinPlan TPlanner::Finish() {
 } // namespace
 
 TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::time_t now,
-                       bool countBytes) {
+                       bool countBytes, const std::function<bool()>& stop) {
     if (!rule.Thin)
         return {};
     const TFileHandle root = OpenFolder(folder);
@@ -215,6 +215,7 @@ TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::ti
         planner.Folder(dirFd, path);
     });
     std::string path = folder;
+    walk.SetStop(stop);
     walk.Walk(root.Get(), path);
     TThinPlan plan = planner.Finish();
     plan.Root = folder;
@@ -238,7 +239,7 @@ TFileHandle OpenBelow(int rootFd, std::string_view relative) {
 
 } // namespace
 
-std::size_t ApplyThinning(const TThinPlan& plan) {
+std::size_t ApplyThinning(const TThinPlan& plan, const std::function<bool()>& stop) {
     const TFileHandle root = OpenFolder(plan.Root);
     if (!root)
         return 0;
@@ -246,6 +247,8 @@ std::size_t ApplyThinning(const TThinPlan& plan) {
     std::string openPath;
     TFileHandle open;
     for (const std::string& path : plan.Remove) {
+        if (stop && stop())
+            break;
         if (!IsAtOrBelow(path, plan.Root) || path.size() <= plan.Root.size())
             continue;
         std::string_view relative = std::string_view(path).substr(plan.Root.size());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,14 @@ struct TThinPlan {
 // revision name; nothing at all when
 // the rule keeps every revision. Without countBytes the plan's Bytes stays 0 (unless
 // the rule's size limit needed them), sparing a status call for each revision.
+// Stop, when given, ends the walk early (the plan then covers what was walked).
 TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::time_t now,
-                       bool countBytes = true);
+                       bool countBytes = true, const std::function<bool()>& stop = {});
 
 // Deletes the planned revisions (not to the trash: the point is the space), each one
 // logged; the number deleted. Below the plan's root no link is followed: a history
 // folder swapped for a link since the plan loses nothing elsewhere.
-std::size_t ApplyThinning(const TThinPlan& plan);
+// Stop, when given, ends it between two revisions.
+std::size_t ApplyThinning(const TThinPlan& plan, const std::function<bool()>& stop = {});
 
 } // namespace tarnel

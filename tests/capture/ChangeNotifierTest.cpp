@@ -327,6 +327,20 @@ TEST_F(ChangeNotifierTest, GoneFolderIsMissingUntilItIsBack) {
     EXPECT_EQ(Reports(1), std::vector<int>{2});
 }
 
+// The program ending stops a large tree's arming: the rest is left unwatched.
+TEST_F(ChangeNotifierTest, ArmingEndsOnceAskedToStop) {
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            for (int k = 0; k < 10; ++k)
+                fs::create_directories(FTree.Path("t/" + std::to_string(i) + "/" +
+                                                  std::to_string(j) + "/" + std::to_string(k)));
+    std::atomic<int> asked = 0;
+    FNotifier.SetStop([&asked] { return ++asked > 3; });
+    Watch({FTree.Path("t")});
+    EXPECT_GT(FNotifier.KernelWatchCount(), 0U);
+    EXPECT_LT(FNotifier.KernelWatchCount(), 100U); // of 1,111
+}
+
 // The most events the kernel queues for one instance.
 std::size_t KernelQueueLength() {
     std::ifstream in("/proc/sys/fs/inotify/max_queued_events");

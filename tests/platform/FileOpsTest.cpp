@@ -156,6 +156,11 @@ TEST(FileOpsTest, SameContentComparesBytesOfRegularFiles) {
     }
     EXPECT_FALSE(SameContent(tree.Path("a"), tree.Path("missing")));
     EXPECT_FALSE(SameContent(tree.Folder("d1"), tree.Folder("d2")));
+    // Asked to stop, a long comparison ends at the next chunk, undecided: false.
+    const std::string a = tree.Write("a", big), b = tree.Write("b", big);
+    int chunks = 0;
+    EXPECT_FALSE(SameContent(a, b, [&chunks] { return ++chunks > 1; }));
+    EXPECT_EQ(chunks, 2);
 }
 
 TEST(FileOpsTest, AttributesAndTimes) {

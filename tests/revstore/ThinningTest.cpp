@@ -97,6 +97,10 @@ TEST_F(ThinningTest, ApplyDeletesWhatThePreviewSaid) {
     const TThinPlan plan = PlanThinning(FTree.Path(), rule, KNow);
     EXPECT_EQ(plan.Remove, std::vector<std::string>{second});
     EXPECT_EQ(plan.Bytes, 11U);
+    // Asked to stop (the settings dialog closed), it ends before the next revision.
+    EXPECT_EQ(ApplyThinning(plan, [] { return true; }), 0U);
+    EXPECT_TRUE(std::filesystem::exists(second));
+    EXPECT_TRUE(PlanThinning(FTree.Path(), rule, KNow, true, [] { return true; }).Remove.empty());
     EXPECT_EQ(ApplyThinning(plan), 1U);
     EXPECT_FALSE(std::filesystem::exists(second));
     EXPECT_TRUE(std::filesystem::exists(first));
