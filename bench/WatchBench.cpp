@@ -329,7 +329,7 @@ void BM_ExitDuringArming(benchmark::State& state) {
     for (auto _ : state) {
         auto notificator = std::make_unique<tarnel::TNotificator>();
         notificator->SetFolders({dirs.front()});
-        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the arming is under way
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the arming is under way
         const auto start = std::chrono::steady_clock::now();
         notificator.reset();
         state.SetIterationTime(
