@@ -135,9 +135,10 @@ std::vector<TEntryMark> MarkEntries(const std::vector<std::string>& paths,
     struct stat st {};
     const bool working = ::stat(paths.front().c_str(), &st) == 0 && S_ISREG(st.st_mode);
     const auto workingSize = working ? static_cast<std::uint64_t>(st.st_size) : 0;
-    // A working copy of a reasonable size is held in memory: each candidate is then
-    // read once, not both files again.
-    constexpr std::uint64_t KHeld = std::uint64_t{64} << 20;
+    // A small working copy is held in memory: each candidate is then read once, not
+    // both files again. Larger ones are compared a chunk at a time, so that a stop is
+    // heard within a chunk.
+    constexpr std::uint64_t KHeld = std::uint64_t{4} << 20;
     std::optional<std::string> held;
     bool heldTried = false;
     for (std::size_t i = 0; i < paths.size() && !(stop && stop()); ++i) {

@@ -3,6 +3,7 @@
 #include "historyview/DiffFrm.h"
 #include "historyview/HistoryLists.h"
 #include "historyview/ImagePreviewFrm.h"
+#include "historyview/PathText.h"
 #include "historyview/PreviewArea.h"
 #include "historyview/RichEditFrm.h"
 #include "platform/SizeText.h"
@@ -25,10 +26,6 @@
 namespace tarnel::view {
 
 namespace {
-
-QString Decoded(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
 
 QString SummaryText(const TDiffSummary& summary, bool cut) {
     QString text;

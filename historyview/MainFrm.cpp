@@ -1,4 +1,5 @@
 #include "historyview/MainFrm.h"
+#include "historyview/PathText.h"
 
 #include "history/DeletedFiles.h"
 #include "historyview/CaptionPanel.h"
@@ -57,13 +58,6 @@
 namespace tarnel::view {
 
 namespace {
-
-std::string Encoded(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-QString Decoded(std::string_view path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
 
 // The one local file a drop carries, or nothing.
 QString DroppedFile(const QMimeData* data) {

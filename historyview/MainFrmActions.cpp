@@ -1,6 +1,7 @@
 // The window's commands on the selected entry: revert (or restore a deleted file),
 // save as, and open.
 #include "historyview/MainFrm.h"
+#include "historyview/PathText.h"
 
 #include "history/HistoryActions.h"
 #include "historyview/FileNameEdit.h"
@@ -17,17 +18,6 @@
 #include <QTreeWidgetItem>
 
 namespace tarnel::view {
-
-namespace {
-
-std::string Encoded(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-QString Decoded(std::string_view path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-} // namespace
 
 void TMainForm::RevertBtnClick() {
     const QTreeWidgetItem* item = SelectedItem();
