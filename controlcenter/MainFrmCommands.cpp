@@ -3,12 +3,9 @@
 #include "controlcenter/MainFrm.h"
 
 #include "capture/Notificator.h"
-#include "capture/UsageScanner.h"
-#include "controlcenter/Config.h"
 #include "controlcenter/DeleteConfirmDlg.h"
 #include "controlcenter/FolderItem.h"
 #include "controlcenter/FolderSettingsDlg.h"
-#include "controlcenter/InstallPath.h"
 #include "history/HistoryTrash.h"
 #include "platform/Autostart.h"
 #include "platform/Path.h"
@@ -16,28 +13,15 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/FolderDialog.h"
-#include "platform/gui/FormStorage.h"
 #include "platform/gui/MessageBox.h"
-#include "platform/gui/Pictures.h"
 #include "platform/gui/Shell.h"
 #include "platform/gui/TrayIcon.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMenuBar>
-#include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 
 #include <optional>
 
