@@ -77,17 +77,25 @@ void TChangeNotifier::AddWatch(const std::string& folder) {
 
 std::vector<TChangeNotifier::TDropped>
 TChangeNotifier::SetWatches(const std::vector<std::string>& folders) {
-    ReadEvents(); // what the kernel queued belongs to the watches as they were
+    // What the kernel queued belongs to the watches as they were. Should events have
+    // been lost, the trees that stay are refreshed once the folders new to the list are
+    // armed: a new folder waits for no walk of the others.
+    const bool lost = ReadEvents(false);
     std::set<std::string> wanted(folders.begin(), folders.end());
     std::vector<TDropped> dropped;
+    std::vector<int> kept;
     for (int i = 0; i < Count(); ++i) {
         TWatch& watch = FWatches[i];
         if (watch.Removed)
             continue;
         if (wanted.erase(watch.Path) > 0) {
             watch.Error.clear(); // one that failed is tried again
+            if (watch.Armed)
+                kept.push_back(i);
             continue;
         }
+        if (lost && watch.Armed)
+            AddWhole(i); // handed over to be walked whole
         if (const auto pending = FPending.find(i); pending != FPending.end()) {
             dropped.push_back({watch.Path, watch.Real, std::move(pending->second)});
             FPending.erase(pending);
@@ -99,6 +107,8 @@ TChangeNotifier::SetWatches(const std::vector<std::string>& folders) {
             AddWatch(folder);
     if (FActive)
         ArmWaiting();
+    if (lost)
+        RearmAll(kept);
     return dropped;
 }
 
@@ -297,18 +307,28 @@ void TChangeNotifier::DisarmAll() {
 // every tree is watched anew, in place, and walked whole. A first walk is asked for at
 // once, while a large tree is still being gone through, so that what was written
 // meanwhile is not kept waiting; the walk after finds whatever came between.
-void TChangeNotifier::RearmAll() {
+void TChangeNotifier::RearmAll(const std::vector<int>& indexes) {
     const std::shared_ptr<bool> alive = FAlive;
-    for (int i = 0; i < Count() && *alive; ++i)
-        if (FWatches[i].Armed && FActive && OnChange)
+    for (const int i : indexes)
+        if (*alive && FWatches[i].Armed && FActive && OnChange)
             OnChange(i, TChangeSet{true, {}, {}});
     if (!*alive)
         return;
     FPending.clear();
     FWriting.clear();
-    for (int i = 0; i < Count(); ++i)
+    for (const int i : indexes)
         if (FWatches[i].Armed)
             Refresh(i);
+    if (FActive && !FPending.empty())
+        ScheduleDelivery();
+}
+
+std::vector<int> TChangeNotifier::ArmedIndexes() const {
+    std::vector<int> indexes;
+    for (int i = 0; i < Count(); ++i)
+        if (FWatches[i].Armed)
+            indexes.push_back(i);
+    return indexes;
 }
 
 // A folder whose real path is no longer the one watched, or whose tree can no longer
@@ -329,16 +349,15 @@ void TChangeNotifier::Refresh(int index) {
     TryArm(index);
 }
 
-void TChangeNotifier::ReadEvents() {
+bool TChangeNotifier::ReadEvents(bool rearm) {
     if (!FTree)
-        return;
+        return false;
     TKernelTree::TEvents events = FTree->Read();
     if (events.Overflow) {
         ++GOverflows;
-        RearmAll();
-        if (FActive && !FPending.empty())
-            ScheduleDelivery();
-        return;
+        if (rearm)
+            RearmAll(ArmedIndexes());
+        return true;
     }
     for (const std::string& gone : events.GoneFolders)
         for (int i = 0; i < Count(); ++i)
@@ -367,6 +386,7 @@ void TChangeNotifier::ReadEvents() {
     }
     if (FActive && !FPending.empty())
         ScheduleDelivery();
+    return false;
 }
 
 void TChangeNotifier::AddPending(int index, const TChangeSet& changes) {

@@ -157,10 +157,12 @@ private:
     void Arm(int index);
     void Disarm(int index);
     void DisarmAll();
-    void RearmAll();
+    void RearmAll(const std::vector<int>& indexes);
+    std::vector<int> ArmedIndexes() const;
     void Refresh(int index);
     void Fail(int index, const std::string& text);
-    void ReadEvents();
+    // Whether events were lost; their loss is made good here unless rearm is false.
+    bool ReadEvents(bool rearm = true);
     void AddPending(int index, const TChangeSet& changes);
     void AddWhole(int index);
     void ScheduleDelivery();

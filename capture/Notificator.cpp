@@ -98,7 +98,13 @@ void TNotificator::SetFolders(const std::vector<std::string>& folders) {
     const int generation = ++FGeneration;
     {
         const std::lock_guard lock(FLock);
-        FFolders = std::set<std::string>(watched.begin(), watched.end());
+        std::set<std::string> listed(watched.begin(), watched.end());
+        for (const std::string& folder : listed)
+            if (!FFolders.contains(folder))
+                FUnwalked.insert(folder);
+        std::erase_if(FUnwalked,
+                      [&](const std::string& folder) { return !listed.contains(folder); });
+        FFolders = std::move(listed);
         std::erase_if(FStopped,
                       [this](const std::string& folder) { return FFolders.contains(folder); });
         FMissing.clear();
@@ -339,11 +345,29 @@ void TNotificator::Post(std::function<void()> call) {
 
 // The next job: a queued one, or a failed capture's whose time has come; never one
 // of a folder that the other worker captures now.
+// Whether the job walks a folder's tree whole again (the caller holds FLock).
+bool TNotificator::Rewalk(const TJob& job) const {
+    return job.Changes.Whole && !FUnwalked.contains(job.Folder);
+}
+
+// Whether the job may start now: no other capture of its folder runs, and a walk
+// again leaves a worker free (the caller holds FLock).
+bool TNotificator::MayStart(const TJob& job) const {
+    if (FolderRunning(job.Folder))
+        return false;
+    if (!Rewalk(job))
+        return true;
+    const auto rewalks = std::count_if(FWorkers.begin(), FWorkers.end(), [](const auto& worker) {
+        return worker->Running && worker->Rewalk;
+    });
+    return rewalks < KWorkers - 1;
+}
+
 bool TNotificator::TakeJob(const std::stop_token& stop, TWorker& worker, TJob& job) {
     std::unique_lock lock(FLock);
     const auto free = [this] {
         return std::find_if(FJobs.begin(), FJobs.end(),
-                            [this](const TJob& waiting) { return !FolderRunning(waiting.Folder); });
+                            [this](const TJob& waiting) { return MayStart(waiting); });
     };
     for (;;) {
         if (stop.stop_requested())
@@ -372,6 +396,7 @@ bool TNotificator::TakeJob(const std::stop_token& stop, TWorker& worker, TJob& j
         }
     }
     worker.Running = TProgress{job.Folder, 0, std::chrono::steady_clock::now()};
+    worker.Rewalk = Rewalk(job);
     worker.Cancel = false;
     return true;
 }
@@ -396,6 +421,8 @@ void TNotificator::Work(const std::stop_token& stop, TWorker& worker) {
         const std::lock_guard lock(FLock);
         if (FStopping)
             FInterrupted.insert(job.Folder); // stopped by the exit, maybe midway
+        else if (job.Changes.Whole && !worker.Cancel)
+            FUnwalked.erase(job.Folder);
         worker.Running.reset();
         FRunEnded.notify_all();
         FQueued.notify_all(); // a job of this folder may wait

@@ -26,11 +26,11 @@ namespace tarnel {
 class TChangeNotifier;
 
 // Keeps the controlled folders under watch and captures what changed in a folder's
-// tree whenever something in it is written. Three threads share the work, so the
-// window answers whatever the trees' size: the watch (arming a large tree takes a
-// while) runs on a thread of its own; captures run on a worker, one at a time, in the
-// order their changes came; every handler is called on the thread that made this
-// object.
+// tree whenever something in it is written. Threads share the work, so the window
+// answers whatever the trees' size: the watch (arming a large tree takes a while) runs
+// on a thread of its own; captures run on KWorkers workers, one at a time for each
+// folder, in the order their changes came; every handler is called on the thread that
+// made this object.
 class TNotificator {
 public:
     using TCaptureEvent = std::function<void(TNotificator* sender)>;
@@ -119,8 +119,10 @@ public:
     // capture): every worker's processor takes them at the start of each capture.
     TProcessor& Processor() { return FSeams; }
     // Captures that run side by side, each of another folder: a long walk of one
-    // folder keeps no save in another waiting.
-    static constexpr int KWorkers = 2;
+    // folder keeps no save in another waiting. Trees walked whole again (after lost
+    // events, or a folder back) take all of them but one, which is kept for saves and
+    // for the first walk of a folder new to the list.
+    static constexpr int KWorkers = 3;
 
 private:
     struct TJob {
@@ -148,11 +150,14 @@ private:
     struct TWorker {
         TProcessor Processor;
         std::optional<TProgress> Running; // guarded by FLock
+        bool Rewalk = false;              // Running walks a tree whole again (FLock)
         std::atomic<bool> Cancel = false;
         std::jthread Thread;
     };
     bool TakeJob(const std::stop_token& stop, TWorker& worker, TJob& job);
     bool FolderRunning(const std::string& folder) const;
+    bool MayStart(const TJob& job) const;
+    bool Rewalk(const TJob& job) const;
     void Work(const std::stop_token& stop, TWorker& worker);
     void Run(TWorker& worker, TJob& job);
     void Retry(const TWorker& worker, const TJob& job, const std::set<std::string>& failed);
@@ -189,6 +194,7 @@ private:
     std::map<std::string, TRetry> FRetries; // by folder
     std::set<std::string> FFolders;         // the folders the watch was last given
     std::set<std::string> FStopped;         // and those stopped since
+    std::set<std::string> FUnwalked;        // listed and not yet walked whole since
     std::condition_variable_any FRunEnded;
     std::set<std::string> FInterrupted; // captures the exit stopped (guarded by FLock)
     std::atomic<bool> FStopping = false;

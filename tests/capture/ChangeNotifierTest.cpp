@@ -399,6 +399,30 @@ TEST_F(ChangeNotifierTest, QueueOverflowRearmsEveryTree) {
     EXPECT_EQ(TChangeNotifier::OverflowCount(), overflows + 1);
 }
 
+// Events lost just before the list is edited: a folder new to the list is armed and
+// walked before the trees that stay are walked again, and one that leaves is handed
+// over to be walked whole.
+TEST_F(ChangeNotifierTest, ListEditedAfterLostEventsArmsTheNewFolderFirst) {
+    for (const char* folder : {"a", "b", "c", "d"})
+        FTree.Folder(folder);
+    Watch({FTree.Path("a"), FTree.Path("b"), FTree.Path("c")});
+    const int overflows = TChangeNotifier::OverflowCount();
+    const std::string one = FTree.Write("a/1", "x");
+    const std::string two = FTree.Write("c/2", "x");
+    for (std::size_t i = 0; i < KernelQueueLength() + 100; ++i)
+        TTempTree::SetMTime(i % 2 ? one : two, 1'000'000'000 + static_cast<long>(i));
+
+    const std::vector<TChangeNotifier::TDropped> dropped =
+        FNotifier.SetWatches({FTree.Path("a"), FTree.Path("b"), FTree.Path("d")});
+    EXPECT_EQ(Reports(5), (std::vector<int>{3, 0, 1, 0, 1}));
+    EXPECT_TRUE(std::all_of(FChanges.begin(), FChanges.end(),
+                            [](const TChangeSet& changes) { return changes.Whole; }));
+    ASSERT_EQ(dropped.size(), 1U);
+    EXPECT_EQ(dropped[0].Folder, FTree.Path("c"));
+    EXPECT_TRUE(dropped[0].Changes.Whole);
+    EXPECT_EQ(TChangeNotifier::OverflowCount(), overflows + 1);
+}
+
 // A file being written holds back its own folder's report only, and for
 // KWriteHoldMs at most, which its later writes do not renew: two logs written in turn
 // keep no save waiting, in another folder or in theirs.

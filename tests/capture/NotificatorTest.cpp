@@ -1,10 +1,12 @@
 #include "capture/Notificator.h"
 #include "capture/ChangeNotifier.h"
 #include "platform/IOError.h"
+#include "platform/Path.h"
 #include "tests/TempTree.h"
 
 #include <QTest>
 
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace tarnel {
 namespace {
@@ -352,6 +355,39 @@ TEST_F(NotificatorTest, EditingTheListWalksOnlyTheNewFolder) {
     }
     FTree.Write("a/d/h.txt", "z", KMay2006);
     EXPECT_TRUE(QTest::qWaitFor([this] { return Saved("a/d").size() == 2; }, 10000));
+}
+
+// Two trees walked whole again leave a worker free: a folder new to the list is
+// captured while both walks still run, and so is a save in a third folder.
+TEST_F(NotificatorTest, WalksAgainKeepNoNewFolderWaiting) {
+    FTree.Write("a/f.txt", "a", KMay2006);
+    FTree.Write("b/f.txt", "b", KMay2006);
+    FTree.Write("c/f.txt", "c", KMay2006);
+    FTree.Write("d/f.txt", "d", KMay2006);
+    std::atomic<bool> hold = false;
+    std::atomic<int> held = 0;
+    const auto release = qScopeGuard([&hold] { hold = false; }); // a failure ends the walks too
+    FNotificator.Processor().OnList = [&](const std::string& folder) {
+        if (!hold ||
+            !(IsAtOrBelow(folder, FTree.Path("a")) || IsAtOrBelow(folder, FTree.Path("b"))))
+            return;
+        ++held;
+        while (hold)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    Watch({FTree.Path("a"), FTree.Path("b"), FTree.Path("c")});
+    hold = true;
+    FNotificator.CaptureFolder(FTree.Path("a"));
+    FNotificator.CaptureFolder(FTree.Path("b"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held == 2; }, 10000));
+
+    FNotificator.SetFolders({FTree.Path("a"), FTree.Path("b"), FTree.Path("c"), FTree.Path("d")});
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Saved("d").size() == 1; }, 10000));
+    FTree.Write("c/f.txt", "c2", KMay2006 + 10);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Saved("c").size() == 2; }, 10000));
+    EXPECT_EQ(held, 2);
+    hold = false;
+    WaitUntil([] { return true; });
 }
 
 // A capture that could not save everything (the disk was full) is tried again at the
