@@ -309,6 +309,8 @@ void TNotificator::Queue(TJob job) {
             job.Changes.Merge(retry->second.Job.Changes);
             FRetries.erase(retry);
         }
+        if (JoinRunning(job))
+            return;
         for (TJob& waiting : FJobs)
             if (waiting.Folder == job.Folder) {
                 waiting.Changes.Merge(job.Changes);
@@ -345,6 +347,37 @@ void TNotificator::Post(std::function<void()> call) {
 
 // The next job: a queued one, or a failed capture's whose time has come; never one
 // of a folder that the other worker captures now.
+// Hands what changed to the running capture of the same tree, which takes it in
+// between folders; a walk of the whole tree is not handed over, as the running one
+// may have passed part of it (the caller holds FLock).
+bool TNotificator::JoinRunning(TJob& job) {
+    if (job.Changes.Whole || job.Direct)
+        return false;
+    const std::string& root = job.Root.empty() ? job.Folder : job.Root;
+    for (const auto& worker : FWorkers)
+        if (worker->Running && worker->Running->Folder == job.Folder && worker->Root == root &&
+            !worker->Cancel) {
+            worker->Arrived.Merge(job.Changes);
+            return true;
+        }
+    return false;
+}
+
+// What came too late for the capture that ended is captured next (the caller holds
+// FLock).
+void TNotificator::RequeueArrived(TWorker& worker, const TJob& job) {
+    TChangeSet arrived = std::exchange(worker.Arrived, {});
+    if (arrived.Empty() || FStopping || worker.Cancel)
+        return;
+    for (TJob& waiting : FJobs)
+        if (waiting.Folder == job.Folder) {
+            waiting.Changes.Merge(arrived);
+            return;
+        }
+    FJobs.push_front({job.Folder, job.Root, std::move(arrived)});
+    FQueued.notify_one();
+}
+
 // Whether the job walks a folder's tree whole again (the caller holds FLock).
 bool TNotificator::Rewalk(const TJob& job) const {
     return job.Changes.Whole && !FUnwalked.contains(job.Folder);
@@ -397,6 +430,7 @@ bool TNotificator::TakeJob(const std::stop_token& stop, TWorker& worker, TJob& j
     }
     worker.Running = TProgress{job.Folder, 0, std::chrono::steady_clock::now()};
     worker.Rewalk = Rewalk(job);
+    worker.Root = job.Root.empty() ? job.Folder : job.Root;
     worker.Cancel = false;
     return true;
 }
@@ -406,6 +440,10 @@ void TNotificator::Work(const std::stop_token& stop, TWorker& worker) {
     const auto stopped = [this, &worker] {
         return FStopping.load(std::memory_order_relaxed) ||
                worker.Cancel.load(std::memory_order_relaxed);
+    };
+    worker.Processor.TakeArrived = [this, &worker] {
+        const std::lock_guard lock(FLock);
+        return std::exchange(worker.Arrived, {});
     };
     TJob job;
     while (TakeJob(stop, worker, job)) {
@@ -423,6 +461,7 @@ void TNotificator::Work(const std::stop_token& stop, TWorker& worker) {
             FInterrupted.insert(job.Folder); // stopped by the exit, maybe midway
         else if (job.Changes.Whole && !worker.Cancel)
             FUnwalked.erase(job.Folder);
+        RequeueArrived(worker, job);
         worker.Running.reset();
         FRunEnded.notify_all();
         FQueued.notify_all(); // a job of this folder may wait

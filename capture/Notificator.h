@@ -151,10 +151,14 @@ private:
         TProcessor Processor;
         std::optional<TProgress> Running; // guarded by FLock
         bool Rewalk = false;              // Running walks a tree whole again (FLock)
+        std::string Root;                 // where the running capture's changes are (FLock)
+        TChangeSet Arrived;               // for it to take in as it runs (FLock)
         std::atomic<bool> Cancel = false;
         std::jthread Thread;
     };
     bool TakeJob(const std::stop_token& stop, TWorker& worker, TJob& job);
+    bool JoinRunning(TJob& job);
+    void RequeueArrived(TWorker& worker, const TJob& job);
     bool FolderRunning(const std::string& folder) const;
     bool MayStart(const TJob& job) const;
     bool Rewalk(const TJob& job) const;

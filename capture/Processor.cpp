@@ -23,23 +23,29 @@ namespace tarnel {
 // whose names are too long for a revision.
 class TProcessor::TRun {
 public:
-    TRun(TProcessor& owner, bool cleanLeftovers, const TOptions& options)
-        : FOwner(owner), FOptions(options) {
+    TRun(TProcessor& owner, std::string root, bool cleanLeftovers, const TOptions& options)
+        : FOwner(owner), FRoot(std::move(root)), FOptions(options) {
+        while (FRoot.size() > 1 && FRoot.back() == '/')
+            FRoot.pop_back();
         FWriter.SetCleanLeftovers(cleanLeftovers);
         FOwner.FChecked.store(0, std::memory_order_relaxed);
     }
     void Walk(int dirFd, std::string path, const TIgnoreRules& above);
-    void List(const std::string& folder, const TIgnoreRules& rules);
-    bool Stopped() const { return FStopped; }
+    // The files of each changed folder and the trees that came in whole.
+    void Changes(const TChangeSet& changes);
+    // Captures what came meanwhile (not within itself).
+    void CatchUp();
     void Finish(std::set<std::string>& reportedNames, TProcessor::TCount& saved,
                 std::set<std::string>& failed);
 
 private:
+    void List(const std::string& folder, const TIgnoreRules& rules);
     void SaveFiles(int dirFd, const TDirListing& listing, const std::string& path,
                    const TIgnoreRules& rules);
     void NoteError(int error, const std::string& path);
 
     TProcessor& FOwner;
+    std::string FRoot; // without a trailing "/"
     TOptions FOptions;
     TRevisionWriter FWriter;
     int FWalkError = 0;
@@ -48,6 +54,7 @@ private:
     std::vector<std::string> FLongNames;
     TProcessor::TCount FCount;
     bool FStopped = false;
+    bool FCatchingUp = false;
 };
 
 void TProcessor::TRun::NoteError(int error, const std::string& path) {
@@ -61,6 +68,7 @@ void TProcessor::TRun::NoteError(int error, const std::string& path) {
 
 void TProcessor::TRun::Walk(int dirFd, std::string path, const TIgnoreRules& above) {
     TRulesWalk walk([this, &walk](int fd, const TDirListing& listing, const std::string& folder) {
+        CatchUp();
         if (FOwner.OnList)
             FOwner.OnList(folder);
         SaveFiles(fd, listing, folder, walk.Rules());
@@ -68,6 +76,18 @@ void TProcessor::TRun::Walk(int dirFd, std::string path, const TIgnoreRules& abo
     walk.SetStop([this] { return FStopped; });
     walk.Walk(dirFd, path, above);
     NoteError(walk.FirstError(), walk.FirstErrorPath());
+}
+
+void TProcessor::TRun::CatchUp() {
+    if (FCatchingUp || FStopped || !FOwner.TakeArrived)
+        return;
+    FCatchingUp = true;
+    const TChangeSet arrived = FOwner.TakeArrived();
+    if (!arrived.Empty()) {
+        Changes(arrived);
+        FWriter.Flush(); // named now, not when the walk ends
+    }
+    FCatchingUp = false;
 }
 
 // The files of one folder, not its subfolders.
@@ -161,8 +181,9 @@ void TProcessor::ProcessFolder(const std::string& folder, bool cleanLeftovers,
     const TFileHandle root = OpenFolder(folder);
     if (!root)
         return;
-    TRun run(*this, cleanLeftovers, options);
+    TRun run(*this, folder, cleanLeftovers, options);
     run.Walk(root.Get(), folder, {});
+    run.CatchUp();
     Finish(run);
 }
 
@@ -210,35 +231,40 @@ void TProcessor::ProcessChanges(const std::string& folder, const TChangeSet& cha
         ProcessFolder(folder, cleanLeftovers, options);
         return;
     }
+    FLastCount = {};
+    FLastFailed.clear();
+    TRun run(*this, folder, cleanLeftovers, options);
+    run.Changes(changes);
+    run.CatchUp();
+    Finish(run);
+}
+
+void TProcessor::TRun::Changes(const TChangeSet& changes) {
     // Paths are compared without a trailing "/" (a listed folder may have one).
     const auto plain = [](std::string path) {
         while (path.size() > 1 && path.back() == '/')
             path.pop_back();
         return path;
     };
-    const std::string root = plain(folder);
-    FLastCount = {};
-    FLastFailed.clear();
-    TRun run(*this, cleanLeftovers, options);
     for (const std::string& changed : changes.Folders) {
-        if (run.Stopped())
-            break;
+        if (FStopped)
+            return;
+        CatchUp();
         // A folder inside a tree that is walked anyway needs no listing of its own.
         if (changes.Trees.contains(changed) || InOtherTree(changed, changes.Trees))
             continue;
-        if (const std::optional<TIgnoreRules> rules = RulesAbove(root, plain(changed)))
-            run.List(changed, *rules);
+        if (const std::optional<TIgnoreRules> rules = RulesAbove(FRoot, plain(changed)))
+            List(changed, *rules);
     }
     for (const std::string& tree : changes.Trees) {
-        if (run.Stopped())
-            break;
+        if (FStopped)
+            return;
         if (InOtherTree(tree, changes.Trees))
             continue;
-        const std::optional<TIgnoreRules> rules = RulesAbove(root, plain(tree));
+        const std::optional<TIgnoreRules> rules = RulesAbove(FRoot, plain(tree));
         if (const TFileHandle top = rules ? OpenFolder(tree) : TFileHandle())
-            run.Walk(top.Get(), tree, *rules);
+            Walk(top.Get(), tree, *rules);
     }
-    Finish(run);
 }
 
 } // namespace tarnel

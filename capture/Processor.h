@@ -52,6 +52,9 @@ public:
     // Asked before each file: once it says true, the run ends after the file it is on
     // (a revision is whole or not there) and places what it copied.
     std::function<bool()> Stop;
+    // Asked between folders for changes in the run's tree that came while it runs;
+    // they are captured there and then, so a save waits for no long walk.
+    std::function<TChangeSet()> TakeArrived;
     // Seams: told of each folder a run lists, and called after each file it looks at.
     std::function<void(const std::string& folder)> OnList;
     std::function<void()> AfterFile;

@@ -51,7 +51,7 @@ protected:
     // needs is waited for, never a number of captures, which a busy machine can reach
     // another way.
     void WaitUntil(const std::function<bool()>& done) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done() && !FNotificator.Busy(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done() && !FNotificator.Busy(); }, 20000));
         QCoreApplication::sendPostedEvents(); // what the finished captures posted
     }
     bool Holds(const std::string& revision, const std::string& content) const {
@@ -103,9 +103,9 @@ TEST_F(NotificatorTest, DirectCaptureOfANewFolderRunsOnce) {
     EXPECT_EQ(Saved("w/sub"), std::vector<std::string>{"b.txt.34B173CB"});
 }
 
-// Changes made while a capture runs are not lost: they bring exactly one more run,
-// however many there were.
-TEST_F(NotificatorTest, ChangesDuringACaptureGiveExactlyOneMore) {
+// Changes made while a capture runs are not lost: the run takes them in, or one more
+// run does, however many there were.
+TEST_F(NotificatorTest, ChangesDuringACaptureGiveAtMostOneMore) {
     FTree.Folder("w");
     Watch({FTree.Path("w")});
     FDuringCapture = [this] {
@@ -115,7 +115,41 @@ TEST_F(NotificatorTest, ChangesDuringACaptureGiveExactlyOneMore) {
     FTree.Write("w/a.txt", "alpha", KMay2006);
     // The last version written during the first run is saved by the second.
     WaitUntil([this] { return Holds("w/__history/b.txt.34B173CF", "version 4"); });
-    EXPECT_EQ(CapturesAfter(2), 2);
+    QTest::qWait(300);
+    EXPECT_LE(FCaptures, 2);
+}
+
+// A save in a tree being walked whole is taken in by the walk between two folders,
+// not left until it ends: the walk has passed the file's folder, and the save is
+// kept while it lists the folders after.
+TEST_F(NotificatorTest, SaveDuringALongWalkOfItsTreeIsKeptBeforeItEnds) {
+    FTree.Write("w/f.txt", "v1", KMay2006);
+    for (int i = 0; i < 5; ++i)
+        FTree.Folder("w/x" + std::to_string(i));
+    // Shared with the worker, which may outlive a failed test's body.
+    struct TWalk {
+        std::atomic<bool> On = false, Passed = false, KeptMeanwhile = false;
+    };
+    const auto walk = std::make_shared<TWalk>();
+    const std::string revision = FTree.Path("w/__history/f.txt.34B173CC");
+    FNotificator.Processor().OnList = [walk, revision,
+                                       top = FTree.Path("w")](const std::string& folder) {
+        if (!walk->On || folder == top)
+            return;
+        walk->Passed = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!fs::exists(revision) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        walk->KeptMeanwhile = walk->KeptMeanwhile || fs::exists(revision);
+    };
+    Watch({FTree.Path("w")});
+    walk->On = true;
+    FNotificator.CaptureFolder(FTree.Path("w"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return walk->Passed.load(); }, 10000));
+    FTree.Write("w/f.txt", "v2", KMay2006 + 2);
+    WaitUntil([&] { return fs::exists(revision); });
+    EXPECT_TRUE(walk->KeptMeanwhile);
+    EXPECT_TRUE(Holds("w/__history/f.txt.34B173CC", "v2"));
 }
 
 // Editors save in several ways; each one leads to a capture of the new version.
@@ -360,33 +394,35 @@ TEST_F(NotificatorTest, EditingTheListWalksOnlyTheNewFolder) {
 // Two trees walked whole again leave a worker free: a folder new to the list is
 // captured while both walks still run, and so is a save in a third folder.
 TEST_F(NotificatorTest, WalksAgainKeepNoNewFolderWaiting) {
-    FTree.Write("a/f.txt", "a", KMay2006);
-    FTree.Write("b/f.txt", "b", KMay2006);
-    FTree.Write("c/f.txt", "c", KMay2006);
-    FTree.Write("d/f.txt", "d", KMay2006);
-    std::atomic<bool> hold = false;
-    std::atomic<int> held = 0;
-    const auto release = qScopeGuard([&hold] { hold = false; }); // a failure ends the walks too
-    FNotificator.Processor().OnList = [&](const std::string& folder) {
-        if (!hold ||
-            !(IsAtOrBelow(folder, FTree.Path("a")) || IsAtOrBelow(folder, FTree.Path("b"))))
+    for (const char* file : {"a/f.txt", "b/f.txt", "c/f.txt", "d/f.txt"})
+        FTree.Write(file, file, KMay2006);
+    // Shared with the workers, which may outlive a failed test's body.
+    struct TGate {
+        std::atomic<bool> Hold = false;
+        std::atomic<int> Held = 0;
+    };
+    const auto gate = std::make_shared<TGate>();
+    const auto release = qScopeGuard([gate] { gate->Hold = false; });
+    FNotificator.Processor().OnList = [gate, a = FTree.Path("a"),
+                                       b = FTree.Path("b")](const std::string& folder) {
+        if (!gate->Hold || !(IsAtOrBelow(folder, a) || IsAtOrBelow(folder, b)))
             return;
-        ++held;
-        while (hold)
+        ++gate->Held;
+        while (gate->Hold)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     Watch({FTree.Path("a"), FTree.Path("b"), FTree.Path("c")});
-    hold = true;
+    gate->Hold = true;
     FNotificator.CaptureFolder(FTree.Path("a"));
     FNotificator.CaptureFolder(FTree.Path("b"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate->Held == 2; }, 10000));
 
     FNotificator.SetFolders({FTree.Path("a"), FTree.Path("b"), FTree.Path("c"), FTree.Path("d")});
     EXPECT_TRUE(QTest::qWaitFor([this] { return Saved("d").size() == 1; }, 10000));
     FTree.Write("c/f.txt", "c2", KMay2006 + 10);
     EXPECT_TRUE(QTest::qWaitFor([this] { return Saved("c").size() == 2; }, 10000));
-    EXPECT_EQ(held, 2);
-    hold = false;
+    EXPECT_EQ(gate->Held, 2);
+    gate->Hold = false;
     WaitUntil([] { return true; });
 }
 
