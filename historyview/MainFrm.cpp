@@ -42,6 +42,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedLayout>
 
@@ -105,6 +106,8 @@ void SetKey(QToolButton* button, const QString& tip, const QKeySequence& key,
         tip, otherKey.isEmpty() ? keys : otherKey + QStringLiteral(", ") + keys));
 }
 
+const QKeySequence KRevertKey(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
+
 QToolBar* ToolBar(const QString& name, QWidget* parent) {
     auto* bar = new QToolBar(name, parent);
     bar->setIconSize(QSize(16, 16));
@@ -122,6 +125,7 @@ QToolButton* AddButton(QToolBar* bar, const char* name, const QString& caption,
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setMinimumSize(size);
     button->setAccessibleName(caption);
+    button->setFocusPolicy(Qt::TabFocus); // a toolbar's buttons take none of their own
     bar->addWidget(button);
     return button;
 }
@@ -242,8 +246,9 @@ void TMainForm::CreateParts() {
     connect(FCompare, &TCompareMode::DiffShown, this, &TMainForm::DiffShown);
     connect(PreviousChangeBtn, &QToolButton::clicked, FCompare, &TCompareMode::PreviousChange);
     connect(NextChangeBtn, &QToolButton::clicked, FCompare, &TCompareMode::NextChange);
-    connect(FitBtn, &QToolButton::clicked, FCompare, &TCompareMode::ComparePictures);
-    connect(DifferencesBtn, &QToolButton::clicked, FCompare, &TCompareMode::ComparePictures);
+    // Switches act on their toggle, which a screen reader gives without a click.
+    connect(FitBtn, &QToolButton::toggled, FCompare, &TCompareMode::ComparePictures);
+    connect(DifferencesBtn, &QToolButton::toggled, FCompare, &TCompareMode::ComparePictures);
     FLists->OnChoose = [this](int side, QTreeWidgetItem* item, bool active) {
         ListChoose(side, item, active);
     };
@@ -303,8 +308,7 @@ QWidget* TMainForm::CreateToolbars(QWidget* parent) {
     QToolBar* right = ToolBar(tr("View"), row);
     PreviewBtn = AddButton(right, "PreviewBtn", tr("Preview"), QStringLiteral("preview"), {50, 36});
     CompareBtn = AddButton(right, "CompareBtn", tr("Compare"), QStringLiteral("compare"), {50, 36});
-    SetKey(RevertBtn, tr("Put the selected revision back as the working copy"),
-           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    SetKey(RevertBtn, tr("Put the selected revision back as the working copy"), KRevertKey);
     SetKey(SaveAsBtn, tr("Save a copy of the selected entry"), QKeySequence::Save);
     SetKey(OpenBtn, tr("Open the selected entry"), QKeySequence::Open, tr("Enter"));
     SetKey(PreviewBtn, tr("Show the previews"), QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -317,8 +321,8 @@ QWidget* TMainForm::CreateToolbars(QWidget* parent) {
     connect(RevertBtn, &QToolButton::clicked, this, &TMainForm::RevertBtnClick);
     connect(SaveAsBtn, &QToolButton::clicked, this, &TMainForm::SaveAsBtnClick);
     connect(OpenBtn, &QToolButton::clicked, this, &TMainForm::OpenBtnClick);
-    connect(PreviewBtn, &QToolButton::clicked, this, &TMainForm::PreviewBtnClick);
-    connect(CompareBtn, &QToolButton::clicked, this, &TMainForm::CompareBtnClick);
+    connect(PreviewBtn, &QToolButton::toggled, this, &TMainForm::PreviewBtnClick);
+    connect(CompareBtn, &QToolButton::toggled, this, &TMainForm::CompareBtnClick);
     CompareBar = CreateCompareBar(row);
     CompareBar->hide();
     layout->addWidget(left, 1);
@@ -349,8 +353,10 @@ QToolBar* TMainForm::CreateCompareBar(QWidget* parent) {
         keys(tr("Show the previous change"), Qt::ALT | Qt::Key_Up, Qt::SHIFT | Qt::Key_F7));
     NextChangeBtn->setToolTip(
         keys(tr("Show the next change"), Qt::ALT | Qt::Key_Down, QKeyCombination(Qt::Key_F7)));
-    FitBtn->setToolTip(tr("Scale pictures down to fit their side"));
-    DifferencesBtn->setToolTip(tr("Mark the pixels of the right picture that differ"));
+    SetKey(FitBtn, tr("Scale pictures down to fit their side"),
+           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    SetKey(DifferencesBtn, tr("Mark the pixels of the right picture that differ"),
+           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     FitBtn->setCheckable(true);
     DifferencesBtn->setCheckable(true);
     PreviousChangeBtn->setEnabled(false);
@@ -381,6 +387,7 @@ void TMainForm::LoadHistory(const QString& path) {
     HidePreview(0);
     HidePreview(1);
     RevertBtn->setText(history.Deleted ? tr("Restore") : tr("Revert"));
+    RevertBtn->setShortcut(KRevertKey); // a new caption clears it
     RevertBtn->setAccessibleName(RevertBtn->text());
     setWindowTitle(tr("%1 - Tarnel History View").arg(Decoded(FileNameOf(Encoded(path)))));
     Watch(path);
@@ -507,7 +514,11 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (!FRestored) {
         FRestored = true;
         RestoreSettings();
-        LeftList->setFocus();
+        // With nothing loaded the path is the first thing to give.
+        if (FilenameEdit->FileName().isEmpty())
+            FilenameEdit->Edit->setFocus();
+        else
+            LeftList->setFocus();
     }
 }
 
@@ -528,8 +539,10 @@ void TMainForm::RestoreSettings() {
     TApplication::Guarded([this] { FFormStorage->Restore(); });
     const auto restore = [this](QToolButton* button, const TSetting& setting) {
         if (const std::optional<bool> down =
-                ParseDown(FSettings.ReadOr(TSettingsRoot::User, setting)))
+                ParseDown(FSettings.ReadOr(TSettingsRoot::User, setting))) {
+            const QSignalBlocker quiet(button); // acted on once, below
             button->setChecked(*down);
+        }
     };
     PreviewSplitterBar->restoreState(QByteArray::fromBase64(
         FSettings.ReadOr(TSettingsRoot::User, config::KPreviewSplitter).toLatin1()));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -25,6 +26,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 
 namespace tarnel::view {
@@ -586,6 +588,47 @@ TEST_F(HistoryViewTest, KeysReachEveryAction) {
     EXPECT_FALSE(form->isVisible());
 }
 
+// Tab reaches every button, and the switches act when a screen reader toggles them
+// (the accessibility bus toggles a checkable button; it does not click it).
+TEST_F(HistoryViewTest, TabAndScreenReaderReachEveryControl) {
+    auto form = Open(MakeFile(2));
+    Activate(*form);
+    Press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(form->CompareBtn->isChecked());
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 40; ++i) {
+        reached.insert(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             form->LeftList, form->RightList, form->FilenameEdit->Edit, form->ReloadBtn,
+             form->RevertBtn, form->SaveAsBtn, form->OpenBtn, form->PreviewBtn, form->CompareBtn,
+             form->FitBtn, form->DifferencesBtn})
+        EXPECT_TRUE(reached.contains(control)) << control->objectName().toStdString();
+    for (QToolButton* button : {form->FitBtn, form->DifferencesBtn})
+        EXPECT_FALSE(button->shortcut().isEmpty()) << button->objectName().toStdString();
+
+    const auto toggle = [](QWidget* button) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(face, nullptr);
+        ASSERT_NE(face->actionInterface(), nullptr);
+        face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    toggle(form->CompareBtn);
+    EXPECT_FALSE(form->RightList->isVisible());
+    toggle(form->CompareBtn);
+    EXPECT_TRUE(form->RightList->isVisible());
+    toggle(form->PreviewBtn);
+    EXPECT_FALSE(form->PreviewPanel->isVisible());
+}
+
+// Started without a file, the window asks for one: the path field has the focus.
+TEST_F(HistoryViewTest, WithoutAFileThePathHasTheFocus) {
+    TMainForm form(FSettings, {});
+    Activate(form);
+    EXPECT_EQ(QApplication::focusWidget(), form.FilenameEdit->Edit);
+}
+
 // A path typed into the field is loaded with Enter; one that names no file is refused
 // and the field shows the current file again.
 TEST_F(HistoryViewTest, TypedPathIsLoadedWithEnter) {
@@ -713,7 +756,8 @@ TEST_F(HistoryViewTest, DeletedFileIsRestored) {
     form->RightList->setFocus();
     form->RightList->setCurrentItem(form->RightList->topLevelItem(1));
     TMessageBox::SetNextAnswer(QMessageBox::Yes);
-    form->RevertBtnClick();
+    EXPECT_TRUE(form->RevertBtn->toolTip().endsWith(QStringLiteral("(Ctrl+Shift+R)")));
+    Press(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier); // the key of the new caption
     ASSERT_FALSE(TMessageBox::Shown().empty());
     EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Confirm Restore"));
     EXPECT_EQ(TTempTree::Read(gone), "newest");
