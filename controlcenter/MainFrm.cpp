@@ -127,33 +127,33 @@ void TMainForm::CreateMenus() {
         target->setObjectName(QLatin1String(name));
         connect(target, &QAction::triggered, this, handler);
     };
-    item(AddMnu, "AddMnu", tr("Add"), &TMainForm::AddBtnClick);
-    item(EditMnu, "EditMnu", tr("Edit..."), &TMainForm::EditBtnClick);
-    item(DeleteMnu, "DeleteMnu", tr("Delete"), &TMainForm::DeleteBtnClick);
+    item(AddMnu, "AddMnu", tr("&Add"), &TMainForm::AddBtnClick);
+    item(EditMnu, "EditMnu", tr("&Edit..."), &TMainForm::EditBtnClick);
+    item(DeleteMnu, "DeleteMnu", tr("&Delete"), &TMainForm::DeleteBtnClick);
     folders->addSeparator();
-    item(ControlMnu, "ControlMnu", tr("Control"), &TMainForm::ControlMnuClick);
+    item(ControlMnu, "ControlMnu", tr("&Control"), &TMainForm::ControlMnuClick);
     ControlMnu->setCheckable(true);
     folders->addSeparator();
-    item(ShowMnu, "ShowMnu", tr("Browse"), &TMainForm::ShowBtnClick);
-    item(ShowHistoryMnu, "ShowHistoryMnu", tr("Show history of a file..."),
+    item(ShowMnu, "ShowMnu", tr("&Browse"), &TMainForm::ShowBtnClick);
+    item(ShowHistoryMnu, "ShowHistoryMnu", tr("Show &history of a file..."),
          &TMainForm::ShowHistoryMnuClick);
-    item(DeletedFilesMnu, "DeletedFilesMnu", tr("Deleted files..."),
+    item(DeletedFilesMnu, "DeletedFilesMnu", tr("Deleted &files..."),
          &TMainForm::DeletedFilesMnuClick);
-    item(FolderSettingsMnu, "FolderSettingsMnu", tr("Folder settings..."),
+    item(FolderSettingsMnu, "FolderSettingsMnu", tr("Folder &settings..."),
          &TMainForm::FolderSettingsMnuClick);
     folders->addSeparator();
-    item(LoadAtStartupMnu, "LoadAtStartupMnu", tr("Start at login"),
+    item(LoadAtStartupMnu, "LoadAtStartupMnu", tr("Start at &login"),
          &TMainForm::LoadAtStartupMnuClick);
     LoadAtStartupMnu->setCheckable(true);
     folders->addSeparator();
-    item(MinimizeMnu, "MinimizeMnu", tr("Minimize"), &TMainForm::MinimizeMnuClick);
-    item(ExitMnu, "ExitMnu", tr("Exit"), &TMainForm::ExitMnuClick);
+    item(MinimizeMnu, "MinimizeMnu", tr("Mi&nimize"), &TMainForm::MinimizeMnuClick);
+    item(ExitMnu, "ExitMnu", tr("E&xit"), &TMainForm::ExitMnuClick);
     ExitMnu->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     for (QAction* action : SelectionActions())
         action->setEnabled(false);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
-    AboutMnu = help->addAction(tr("About Tarnel"));
+    AboutMnu = help->addAction(tr("&About Tarnel"));
     AboutMnu->setObjectName(QStringLiteral("AboutMnu"));
     connect(AboutMnu, &QAction::triggered, this, &TMainForm::AboutMnuClick);
 }
@@ -311,6 +311,8 @@ void TMainForm::FoldersListKeyDown(int key) {
         AddBtnClick();
     else if (key == Qt::Key_Space)
         ControlMnuClick();
+    else if (key == Qt::Key_Delete)
+        DeleteBtnClick();
 }
 
 bool TMainForm::FoldersListKeyPress(int key) {

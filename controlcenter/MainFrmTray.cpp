@@ -33,7 +33,7 @@ void TMainForm::CreateTray() {
     FTrayIcon->SetPictureIndex(0);
     FTrayIcon->SetToolTip(QStringLiteral("Tarnel"));
     TrayPopup = new QMenu(this);
-    QAction* showItem = TrayPopup->addAction(tr("Show Tarnel Control Center"));
+    QAction* showItem = TrayPopup->addAction(tr("&Show Tarnel Control Center"));
     QFont bold = showItem->font();
     bold.setBold(true);
     showItem->setFont(bold);
@@ -42,7 +42,7 @@ void TMainForm::CreateTray() {
     TrayPopup->addAction(ShowHistoryMnu);
     TrayPopup->addAction(DeletedFilesMnu);
     TrayPopup->addSeparator();
-    connect(TrayPopup->addAction(tr("Exit")), &QAction::triggered, this, &TMainForm::ExitMnuClick);
+    connect(TrayPopup->addAction(tr("E&xit")), &QAction::triggered, this, &TMainForm::ExitMnuClick);
     FTrayIcon->SetMenu(TrayPopup);
     connect(FTrayIcon, &TTrayIcon::Click, this, &TMainForm::TrayIconClick);
     connect(FTrayIcon, &TTrayIcon::DoubleClick, this, &TMainForm::TrayIconClick);

@@ -534,11 +534,11 @@ und aus der Liste entfernt werden?</translation>
     </message>
     <message>
         <source>Choose a file...</source>
-        <translation>Datei wählen …</translation>
+        <translation>Datei wählen...</translation>
     </message>
     <message>
         <source>Deleted files...</source>
-        <translation>Gelöschte Dateien …</translation>
+        <translation>Gelöschte Dateien...</translation>
     </message>
 </context>
 <context>
@@ -769,18 +769,6 @@ und aus der Liste entfernt werden?</translation>
         <translation>&amp;Ordner</translation>
     </message>
     <message>
-        <source>Edit...</source>
-        <translation>Ändern …</translation>
-    </message>
-    <message>
-        <source>Minimize</source>
-        <translation>Minimieren</translation>
-    </message>
-    <message>
-        <source>Exit</source>
-        <translation>Beenden</translation>
-    </message>
-    <message>
         <source>&amp;Help</source>
         <translation>&amp;Hilfe</translation>
     </message>
@@ -797,10 +785,6 @@ und aus der Liste entfernt werden?</translation>
         <translation>Ordner</translation>
     </message>
     <message>
-        <source>Show Tarnel Control Center</source>
-        <translation>Tarnel-Kontrollzentrum anzeigen</translation>
-    </message>
-    <message>
         <source>Tarnel is still running. Right-click this icon and choose &quot;Exit&quot; to stop controlling files and quit.</source>
         <translation>Tarnel läuft weiter. Um die Überwachung zu beenden und das Programm zu schließen, klicken Sie mit der rechten Maustaste auf dieses Symbol und wählen „Beenden“.</translation>
     </message>
@@ -809,10 +793,6 @@ und aus der Liste entfernt werden?</translation>
 %2</source>
         <translation>%1 Verlaufsordner konnten nicht in den Papierkorb verschoben werden, als erster:
 %2</translation>
-    </message>
-    <message>
-        <source>Start at login</source>
-        <translation>Beim Anmelden starten</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is already in the list.</source>
@@ -829,14 +809,6 @@ Kontrollzentrum
 
 Version %1. Bewahrt jede gespeicherte Fassung der Dateien in den Ordnern auf, die Sie wählen.
 Von den Tarnel-Entwicklern.</translation>
-    </message>
-    <message>
-        <source>Show history of a file...</source>
-        <translation>Verlauf einer Datei anzeigen …</translation>
-    </message>
-    <message>
-        <source>Deleted files...</source>
-        <translation>Gelöschte Dateien …</translation>
     </message>
     <message>
         <source>No file manager is installed to show &quot;%1&quot;.</source>
@@ -877,10 +849,6 @@ Von den Tarnel-Entwicklern.</translation>
         </translation>
     </message>
     <message>
-        <source>Folder settings...</source>
-        <translation>Ordnereinstellungen...</translation>
-    </message>
-    <message>
         <source>&quot;%1&quot; could not be shown:
 %2</source>
         <translation>&quot;%1&quot; konnte nicht angezeigt werden:
@@ -893,6 +861,58 @@ Add it?</source>
         <translation>&quot;%1&quot; wird bereits als Teil von &quot;%2&quot; überwacht.
 Einzeln hinzugefügt, kann er eigene Einstellungen haben und bleibt überwacht, während &quot;%2&quot; pausiert ist. Sein Verlauf bleibt, wo er ist.
 Hinzufügen?</translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Edit...</source>
+        <translation>Ä&amp;ndern...</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Control</source>
+        <translation>Über&amp;wachen</translation>
+    </message>
+    <message>
+        <source>&amp;Browse</source>
+        <translation>Ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <source>Show &amp;history of a file...</source>
+        <translation>&amp;Verlauf einer Datei anzeigen...</translation>
+    </message>
+    <message>
+        <source>Deleted &amp;files...</source>
+        <translation>&amp;Gelöschte Dateien...</translation>
+    </message>
+    <message>
+        <source>Folder &amp;settings...</source>
+        <translation>&amp;Ordnereinstellungen...</translation>
+    </message>
+    <message>
+        <source>Start at &amp;login</source>
+        <translation>Beim Anmelden &amp;starten</translation>
+    </message>
+    <message>
+        <source>Mi&amp;nimize</source>
+        <translation>&amp;Minimieren</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;About Tarnel</source>
+        <translation>&amp;Über Tarnel</translation>
+    </message>
+    <message>
+        <source>&amp;Show Tarnel Control Center</source>
+        <translation>&amp;Tarnel-Kontrollzentrum anzeigen</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Shell.h"
 #include "platform/gui/TrayIcon.h"
+#include "tests/MenuKeys.h"
 #include "tests/TempTree.h"
 
 #include <QThread>
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -188,7 +190,7 @@ TEST_F(CommandsTest, DeleteAsksAndRemovesOnlyOnYes) {
         EXPECT_EQ(FoldersDat(), "(none)");
     }
     SetNextDeleteAnswer(TDeleteConfirmDlg::Yes, false);
-    form->DeleteMnu->trigger();
+    Key(*form, Qt::Key_Delete);
     EXPECT_EQ(form->FoldersList->topLevelItemCount(), 0);
     EXPECT_EQ(FoldersDat(), "");
     EXPECT_FALSE(form->EditBtn->isEnabled() || form->DeleteMnu->isEnabled() ||
@@ -266,6 +268,16 @@ TEST_F(CommandsTest, ColumnsSortAndAreStored) {
     EXPECT_EQ(form->FoldersList->topLevelItem(0)->text(0), Q(b));
 }
 
+// Every command of the menus can be chosen from the keyboard by its access key.
+TEST_F(CommandsTest, EveryMenuCommandHasItsOwnAccessKey) {
+    auto form = Open("");
+    for (const QAction* top : form->menuBar()->actions()) {
+        EXPECT_FALSE(QKeySequence::mnemonic(top->text()).isEmpty()) << top->text().toStdString();
+        EXPECT_EQ(test::AccessKeyFaults(*top->menu()), QStringList());
+    }
+    EXPECT_EQ(test::AccessKeyFaults(*form->TrayPopup), QStringList());
+}
+
 TEST_F(CommandsTest, ControlFromButtonMenuAndSpaceAgree) {
     const std::string a = FTree.Folder("a");
     const std::function<void(TMainForm&)> ways[] = {
@@ -335,7 +347,7 @@ TEST_F(CommandsTest, AutostartFollowsTheProgramPath) {
     TAutostart autostart(QStringLiteral("tarnel.desktop"));
     {
         auto form = Open();
-        EXPECT_EQ(form->LoadAtStartupMnu->text(), QStringLiteral("Start at login"));
+        EXPECT_EQ(form->LoadAtStartupMnu->text(), QStringLiteral("Start at &login"));
         EXPECT_FALSE(form->LoadAtStartupMnu->isChecked());
         form->LoadAtStartupMnu->trigger();
         EXPECT_EQ(autostart.ReadPath(), QCoreApplication::applicationFilePath());
@@ -411,7 +423,7 @@ TEST_F(CommandsTest, CloseBoxHidesToTheTrayWithABalloon) {
     // The tray menu's default item brings the window back; minimising hides it again.
     ASSERT_NE(form->TrayPopup->defaultAction(), nullptr);
     EXPECT_EQ(form->TrayPopup->defaultAction()->text(),
-              QStringLiteral("Show Tarnel Control Center"));
+              QStringLiteral("&Show Tarnel Control Center"));
     form->TrayPopup->defaultAction()->trigger();
     EXPECT_TRUE(form->isVisible());
     form->MinimizeMnuClick();

@@ -5,12 +5,14 @@
 #include "historyview/MainFrm.h"
 #include "platform/IOError.h"
 #include "platform/Settings.h"
+#include "tests/MenuKeys.h"
 #include "tests/TempTree.h"
 #include "translations/Translations.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMenuBar>
 #include <QToolButton>
 #include <QTranslator>
 
@@ -41,6 +43,14 @@ TEST_F(TranslationTest, ControlCenterSpeaksGerman) {
     TMainForm form(FSettings);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Tarnel-Kontrollzentrum"));
     EXPECT_EQ(form.AddBtn->text(), QStringLiteral("Hinzufügen"));
+}
+
+// The German menus keep an access key for each command, none of them twice.
+TEST_F(TranslationTest, GermanMenusHaveTheirAccessKeys) {
+    TMainForm form(FSettings);
+    for (const QAction* top : form.menuBar()->actions())
+        EXPECT_EQ(test::AccessKeyFaults(*top->menu()), QStringList());
+    EXPECT_EQ(test::AccessKeyFaults(*form.TrayPopup), QStringList());
 }
 
 TEST_F(TranslationTest, HistoryViewSpeaksGerman) {
