@@ -61,7 +61,7 @@ const char* const KUsage = QT_TRANSLATE_NOOP(
     "Usage: tarnel-history COMMAND [ARGUMENTS]\n\n"
     "Works on the revisions Tarnel keeps in the __history folders; the Control Center\n"
     "need not run.\n\n"
-    "  log FILE [--json]                  the working copy and its revisions\n"
+    "  log FILE [--date=FORM] [--json]    the working copy and its revisions\n"
     "  show FILE [REV]                    a revision's content on standard output\n"
     "  diff FILE [REV1 [REV2]]            what changed, as a unified diff\n"
     "  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)\n"
@@ -69,8 +69,9 @@ const char* const KUsage = QT_TRANSLATE_NOOP(
     "  capture [-v] FOLDER...             keep a revision of every changed file now\n"
     "  du FOLDER                          how much history FOLDER keeps\n\n"
     "REV is 0 (the working copy), a position in the log (1 is the newest revision),\n"
-    "a revision name, its stamp (34B173CB), or the start of its date and time\n"
-    "(\"2026-12-10 04:14\"; the newest that matches).\n\n"
+    "a revision name, its stamp (34B173CB), the start of its date and time\n"
+    "(\"2026-12-10 04:14\"; the newest that matches), or its moment as log --date or\n"
+    "the History View writes it.\n\n"
     "tarnel-history COMMAND --help tells more of one command.\n"
     "Exit status: 0 done, 1 the command failed, 2 the command line is wrong.\n");
 
@@ -109,13 +110,24 @@ void AppendRight(std::string& line, std::string_view text, std::size_t width) {
     line += text;
 }
 
+// The form --date asks for; ISO 8601 without it.
+TMomentForm MomentForm(const char* command, const std::map<std::string, std::string>& options) {
+    const auto date = options.find("--date");
+    if (date == options.end())
+        return TMomentForm::Iso;
+    if (const std::optional<TMomentForm> form = MomentFormNamed(date->second))
+        return *form;
+    throw EUsage(command, QCoreApplication::translate("tarnel-history",
+                                                      "--date takes iso, local or relative"));
+}
+
 // Columns: position, date and time, size, "=", name.
-void WriteLogLines(const THistoryLog& log) {
+void WriteLogLines(const THistoryLog& log, TMomentForm form) {
     // Captions are made twice rather than kept: a long history then needs less memory,
     // which costs more than the formatting.
     std::size_t captionWidth = 0, sizeWidth = 0;
     for (const TLogEntry& entry : log.Entries()) {
-        captionWidth = std::max(captionWidth, CaptionText(entry.Time).size());
+        captionWidth = std::max(captionWidth, MomentText(entry.Time, form).size());
         sizeWidth = std::max(sizeWidth, std::to_string(entry.Size).size());
     }
     const std::size_t positionWidth = std::to_string(log.Entries().size() - 1).size();
@@ -129,7 +141,7 @@ void WriteLogLines(const THistoryLog& log) {
         line.clear();
         AppendRight(line, std::to_string(entry.Position), positionWidth);
         line += "  ";
-        const std::string caption = CaptionText(entry.Time);
+        const std::string caption = MomentText(entry.Time, form);
         line += caption;
         line.append(captionWidth - caption.size(), ' ');
         AppendRight(line, entry.Exists ? std::to_string(entry.Size) : std::string(), sizeWidth + 2);
@@ -144,9 +156,13 @@ void WriteLogLines(const THistoryLog& log) {
 
 int Log(const std::vector<std::string>& operands,
         const std::map<std::string, std::string>& options) {
+    const TMomentForm form = MomentForm("log", options);
     const THistoryLog log(operands[0]);
+    if (log.Entries().size() < 2)
+        throw EUserError(QCoreApplication::translate("tarnel-history", "%1 has no revisions")
+                             .arg(Decoded(operands[0])));
     if (!options.contains("--json")) {
-        WriteLogLines(log);
+        WriteLogLines(log, form);
         return 0;
     }
     QJsonArray array;
@@ -165,6 +181,18 @@ const TLogEntry& EntryOrNewest(const THistoryLog& log, const std::string* rev) {
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 has no revisions")
                              .arg(Decoded(log.PathOf(log.WorkingCopy()))));
     return log.Entries()[1];
+}
+
+// The newest revision whose content is not the working copy's, as the History View
+// offers it; none when every revision holds the working copy's.
+const TLogEntry* NewestDiffering(const THistoryLog& log) {
+    if (log.Entries().size() < 2)
+        throw EUserError(QCoreApplication::translate("tarnel-history", "%1 has no revisions")
+                             .arg(Decoded(log.PathOf(log.WorkingCopy()))));
+    for (std::size_t i = 1; i < log.Entries().size(); ++i)
+        if (!log.Entries()[i].Same || !log.WorkingCopy().Exists)
+            return &log.Entries()[i];
+    return nullptr;
 }
 
 std::string ContentOf(const THistoryLog& log, const TLogEntry& entry) {
@@ -201,12 +229,21 @@ int Diff(const std::vector<std::string>& operands,
          const std::map<std::string, std::string>& options) {
     const bool colour = UseColour(options);
     const THistoryLog log(operands[0]);
-    const TLogEntry& from = EntryOrNewest(log, operands.size() > 1 ? &operands[1] : nullptr);
+    const TLogEntry* from = operands.size() > 1 ? &log.Find(operands[1]) : NewestDiffering(log);
+    if (from == nullptr) {
+        std::fputs(QCoreApplication::translate("tarnel-history",
+                                               "%1: every revision holds the working copy's "
+                                               "content\n")
+                       .arg(Decoded(operands[0]))
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
+        return 0;
+    }
     const TLogEntry& to = operands.size() > 2 ? log.Find(operands[2]) : log.WorkingCopy();
-    const auto label = [&log](const TLogEntry& entry) {
-        return entry.Position == 0 ? log.PathOf(entry) : std::string(entry.Name);
-    };
-    UnifiedDiff(ContentOf(log, from), ContentOf(log, to), label(from), label(to),
+    // Both sides alike, by their paths.
+    const auto label = [&log](const TLogEntry& entry) { return log.PathOf(entry); };
+    UnifiedDiff(ContentOf(log, *from), ContentOf(log, to), label(*from), label(to),
                 [colour](TDiffLineKind kind, std::string_view text) {
                     const char* start = nullptr;
                     if (colour && kind == TDiffLineKind::FileHeader)
@@ -263,10 +300,12 @@ std::string ExistingFolder(const std::string& folder) {
     return folder;
 }
 
-int Deleted(const std::vector<std::string>& operands, const std::map<std::string, std::string>&) {
+int Deleted(const std::vector<std::string>& operands,
+            const std::map<std::string, std::string>& options) {
+    const TMomentForm form = MomentForm("deleted", options);
     const std::string& folder = ExistingFolder(operands[0]);
     for (const TDeletedFile& file : FindDeletedFilesBelow(folder)) {
-        Write(CaptionText(file.Newest) + "  ");
+        Write(MomentText(file.Newest, form) + "  ");
         Write(JoinPath(folder, file.Name));
         Write(std::string_view("\n"));
     }
@@ -332,14 +371,17 @@ const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands{
         {"log",
          QT_TRANSLATE_NOOP("tarnel-history",
-                           "Usage: tarnel-history log FILE [--json]\n\n"
+                           "Usage: tarnel-history log FILE [--date=FORM] [--json]\n\n"
                            "Lists the working copy (0) and the revisions of FILE, newest first:\n"
                            "position, date and time, size in bytes, \"=\" where the content is\n"
-                           "the working copy's, and the revision's name. --json prints one JSON\n"
-                           "array instead (ISO 8601 local times).\n"),
+                           "the working copy's, and the revision's name. A deleted file's row\n"
+                           "has the time it was last seen. FORM is iso (2026-12-10 04:14:22,\n"
+                           "local time; the default), local (as the History View writes it) or\n"
+                           "relative (2 days ago); each is read back as a REV. --json prints\n"
+                           "one JSON array instead (ISO 8601 local times).\n"),
          1,
          1,
-         {{"--json", false}},
+         {{"--json", false}, {"--date", true}},
          Log},
         {"show",
          QT_TRANSLATE_NOOP("tarnel-history",
@@ -354,8 +396,9 @@ const std::vector<TCommand>& Commands() {
          QT_TRANSLATE_NOOP("tarnel-history",
                            "Usage: tarnel-history diff [--color[=WHEN]] FILE [REV1 [REV2]]\n\n"
                            "Shows what changed from REV1 to REV2 as a unified diff. Without REV2\n"
-                           "the working copy is compared; without REV1 the newest revision.\n"
-                           "WHEN is auto (colour on a terminal), always or never (the default).\n"),
+                           "the working copy is compared; without REV1 the newest revision whose\n"
+                           "content differs from the working copy. WHEN is auto (colour on a\n"
+                           "terminal), always or never (the default).\n"),
          1,
          3,
          {{"--color", true}},
@@ -372,12 +415,12 @@ const std::vector<TCommand>& Commands() {
          Restore},
         {"deleted",
          QT_TRANSLATE_NOOP("tarnel-history",
-                           "Usage: tarnel-history deleted FOLDER\n\n"
+                           "Usage: tarnel-history deleted FOLDER [--date=FORM]\n\n"
                            "Lists the files in and below FOLDER that no longer exist but have\n"
-                           "revisions, with the time of the newest.\n"),
+                           "revisions, with the time of the newest, in the FORM log takes.\n"),
          1,
          1,
-         {},
+         {{"--date", true}},
          Deleted},
         {"capture",
          QT_TRANSLATE_NOOP("tarnel-history",

@@ -1,5 +1,6 @@
 #include "cli/HistoryLog.h"
 
+#include "history/HistoryLoad.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
@@ -156,7 +157,20 @@ std::string IsoText(const TStampTime& time, char separator) {
     return text;
 }
 
-std::string CaptionText(const TStampTime& time) {
+std::optional<TMomentForm> MomentFormNamed(std::string_view name) {
+    if (name == "iso")
+        return TMomentForm::Iso;
+    if (name == "local")
+        return TMomentForm::Local;
+    if (name == "relative")
+        return TMomentForm::Relative;
+    return std::nullopt;
+}
+
+namespace {
+
+// How long ago, in the largest unit that still counts two or more, as git says it.
+QString RelativeText(const TStampTime& time) {
     std::tm local{};
     local.tm_year = time.Year - 1900;
     local.tm_mon = time.Month - 1;
@@ -165,9 +179,42 @@ std::string CaptionText(const TStampTime& time) {
     local.tm_min = time.Minute;
     local.tm_sec = time.Second;
     local.tm_isdst = -1;
-    char text[128];
-    const std::size_t length = std::strftime(text, sizeof text, "%x %X", &local);
-    return std::string(text, length);
+    const long long ago = static_cast<long long>(std::time(nullptr) - std::mktime(&local));
+    const auto text = [](const char* form, long long n) {
+        return QCoreApplication::translate("tarnel-history", form, nullptr, static_cast<int>(n));
+    };
+    if (ago < 0)
+        return QCoreApplication::translate("tarnel-history", "in the future");
+    if (ago < 90)
+        return text(QT_TRANSLATE_NOOP("tarnel-history", "%n second(s) ago"), ago);
+    if (ago < 90 * 60)
+        return text(QT_TRANSLATE_NOOP("tarnel-history", "%n minute(s) ago"), (ago + 30) / 60);
+    if (ago < 36 * 3600)
+        return text(QT_TRANSLATE_NOOP("tarnel-history", "%n hour(s) ago"), (ago + 1800) / 3600);
+    const long long days = (ago + 43200) / 86400;
+    if (days < 14)
+        return text(QT_TRANSLATE_NOOP("tarnel-history", "%n day(s) ago"), days);
+    if (days < 70)
+        return text(QT_TRANSLATE_NOOP("tarnel-history", "%n week(s) ago"), (days + 3) / 7);
+    if (days < 365)
+        return text(QT_TRANSLATE_NOOP("tarnel-history", "%n month(s) ago"), (days + 15) / 30);
+    return text(QT_TRANSLATE_NOOP("tarnel-history", "%n year(s) ago"), (days + 182) / 365);
+}
+
+} // namespace
+
+std::string MomentText(const TStampTime& time, TMomentForm form) {
+    switch (form) {
+    case TMomentForm::Iso:
+        return IsoText(time, ' ');
+    case TMomentForm::Local: {
+        static const TDateTimeText texts; // reads the locale's formats once
+        return texts.Text(time).toLocal8Bit().toStdString();
+    }
+    case TMomentForm::Relative:
+        return RelativeText(time).toLocal8Bit().toStdString();
+    }
+    return {};
 }
 
 THistoryLog::THistoryLog(std::string file)
@@ -194,6 +241,8 @@ THistoryLog::THistoryLog(std::string file)
     });
     for (std::size_t i = 0; i < FEntries.size(); ++i)
         FEntries[i].Position = static_cast<int>(i);
+    if (!FEntries.front().Exists)
+        FEntries.front().Time = FEntries[1].Time; // when the file was last seen
 }
 
 void THistoryLog::ReadRevisions() {
@@ -240,12 +289,20 @@ const TLogEntry& THistoryLog::Find(std::string_view rev) const {
                             ::strncasecmp(stamp.data(), rev.data(), rev.size()) == 0))
             return FEntries[i];
     }
-    // The newest whose date-time starts with the text, "T" or blank between the two.
-    if (rev.size() >= 4)
-        for (std::size_t i = 1; i < FEntries.size(); ++i)
-            if (IsoText(FEntries[i].Time, 'T').starts_with(rev) ||
-                IsoText(FEntries[i].Time, ' ').starts_with(rev))
-                return FEntries[i];
+    // The newest whose date-time starts with the text, "T" or blank between the two;
+    // or that is written as the text in another form this program or the History View
+    // uses. The working copy last: a revision of its moment holds the same.
+    const auto matches = [rev](const TStampTime& time) {
+        return (rev.size() >= 4 &&
+                (IsoText(time, 'T').starts_with(rev) || IsoText(time, ' ').starts_with(rev))) ||
+               MomentText(time, TMomentForm::Local) == rev ||
+               MomentText(time, TMomentForm::Relative) == rev;
+    };
+    for (std::size_t i = 1; i < FEntries.size(); ++i)
+        if (matches(FEntries[i].Time))
+            return FEntries[i];
+    if (FEntries.front().Exists && matches(FEntries.front().Time))
+        return FEntries.front();
     throw EUserError(
         QCoreApplication::translate("tarnel-history", "no revision \"%1\" of %2")
             .arg(QString::fromLocal8Bit(rev.data(), static_cast<qsizetype>(rev.size())),

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,9 +60,15 @@ private:
     std::vector<TLogEntry> FEntries;
 };
 
-// The time as the user's locale writes a date and a time.
-std::string CaptionText(const TStampTime& time);
 // "2026-12-10T04:14:22"; with a blank instead of "T" when `separator` says so.
 std::string IsoText(const TStampTime& time, char separator = 'T');
+
+// How a moment is written: ISO 8601 with a blank ("2026-12-10 04:14:22"), as the
+// History View writes it (the locale's date and time), or as a span ("2 days ago").
+// Each is read back as a REV.
+enum class TMomentForm { Iso, Local, Relative };
+// The form --date names ("iso", "local", "relative"); EUsage for any other.
+std::optional<TMomentForm> MomentFormNamed(std::string_view name);
+std::string MomentText(const TStampTime& time, TMomentForm form);
 
 } // namespace tarnel::cli

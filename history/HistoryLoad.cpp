@@ -44,13 +44,6 @@ TStampTime RealLocalTime(const std::string& path) {
             local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-TStampTime WorkingCopyTime(const std::string& path) {
-    if (const std::optional<TStamp> stamp = FileStamp(path))
-        if (const std::optional<TStampTime> time = DecodeStamp(StampText(*stamp)))
-            return *time;
-    return RealLocalTime(path);
-}
-
 } // namespace
 
 TDateTimeText::TDateTimeText(const QLocale& locale)
@@ -96,7 +89,9 @@ THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, 
     history.Entries.clear();
     history.Deleted = !exists;
     history.RevisionPaths.assign(1, path);
-    const TStampTime working = exists ? WorkingCopyTime(path) : TStampTime{1980, 1, 1, 0, 0, 0};
+    // Its real second, as the command line and a file manager show it; a stamp would
+    // round it to its step.
+    const TStampTime working = exists ? RealLocalTime(path) : TStampTime{1980, 1, 1, 0, 0, 0};
     history.Entries.push_back(
         {QCoreApplication::translate("THistory", "Working copy (%1)").arg(texts.Text(working)), 0,
          0, working});

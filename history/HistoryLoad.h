@@ -50,8 +50,7 @@ struct THistory {
 enum class THistoryStatus { NoFile, NoHistory, Loaded };
 
 // Reads the working copy and its revisions; of a deleted file, its revisions. A revision whose
-// stamp does not decode is left out; a working copy whose time has no stamp form shows its real
-// local time.
+// stamp does not decode is left out; the working copy shows its real local time.
 THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, THistory& history);
 
 // The order of the lists: the working copy ahead of everything, then the later

@@ -78,8 +78,8 @@ TEST_F(HistoryCommandTest, LogListsNewestFirstAndJsonReadsBack) {
     ThreeVersions("a.txt");
     const TRun log = Run({"log", "a.txt"});
     ASSERT_EQ(log.Status, 0) << log.Err;
-    EXPECT_NE(log.Out.find("1  "), std::string::npos);
-    EXPECT_NE(log.Out.find(" 12   a.txt.5D8B4800\n"), std::string::npos) << log.Out;
+    EXPECT_NE(log.Out.find("1  2026-12-11 09:00:00  12   a.txt.5D8B4800\n"), std::string::npos)
+        << log.Out;
     EXPECT_NE(log.Out.find("  4 = a.txt.5D8A21CB\n"), std::string::npos) << log.Out;
 
     const TRun json = Run({"log", "--json", "a.txt"});
@@ -148,16 +148,49 @@ TEST_F(HistoryCommandTest, RevisionFormsAndShow) {
     }
 }
 
-TEST_F(HistoryCommandTest, DiffDefaultsToNewestAgainstTheWorkingCopy) {
+// Every form log writes a moment in is read back as a REV; a file without revisions
+// is an error, and a deleted one's row has the time it was last seen.
+TEST_F(HistoryCommandTest, EveryMomentLogWritesIsAREV) {
     ThreeVersions("a.txt");
+    for (const char* form : {"iso", "local", "relative"}) {
+        const TRun log = Run({"log", std::string("--date=") + form, "a.txt"});
+        ASSERT_EQ(log.Status, 0) << form << log.Err;
+        // The line of revision 1: position, moment, size, name.
+        const std::size_t start = log.Out.find("\n1  ") + 4;
+        const std::string moment = log.Out.substr(start, log.Out.find("  12 ", start) - start);
+        EXPECT_EQ(Run({"show", "a.txt", moment}).Out, "one\n2\nthree\n") << form << ": " << moment;
+    }
+    EXPECT_EQ(Run({"log", "--date=julian", "a.txt"}).Status, 2);
+
+    FTree.Write("plain.txt", "x");
+    const TRun plain = Run({"log", "plain.txt"});
+    EXPECT_EQ(plain.Status, 1);
+    EXPECT_NE(plain.Err.find("plain.txt has no revisions"), std::string::npos) << plain.Err;
+
+    ::unlink(FTree.Path("a.txt").c_str());
+    const TRun gone = Run({"log", "a.txt"});
+    EXPECT_EQ(gone.Out.substr(0, gone.Out.find('\n')),
+              "0  2026-12-11 09:00:00       a.txt (deleted)");
+}
+
+TEST_F(HistoryCommandTest, DiffDefaultsToNewestDifferingAgainstTheWorkingCopy) {
+    ThreeVersions("a.txt");
+    ASSERT_EQ(Run({"capture", "."}).Status, 0); // the newest is now the working copy's
     const TRun diff = Run({"diff", "a.txt"});
     ASSERT_EQ(diff.Status, 0) << diff.Err;
-    EXPECT_NE(diff.Out.find("--- a.txt.5D8B4800\n+++ a.txt\n@@ -1,3 +1 @@\n one\n-2\n-three\n"),
-              std::string::npos)
+    EXPECT_NE(
+        diff.Out.find("--- __history/a.txt.5D8B4800\n+++ a.txt\n@@ -1,3 +1 @@\n one\n-2\n-three\n"),
+        std::string::npos)
         << diff.Out;
+    FTree.Write("b.txt", "b\n", test::Utc(2026, 12, 10, 4, 14, 22));
+    ASSERT_EQ(Run({"capture", "."}).Status, 0);
+    const TRun none = Run({"diff", "b.txt"});
+    EXPECT_EQ(none.Status, 0);
+    EXPECT_TRUE(none.Out.empty());
+    EXPECT_NE(none.Err.find("every revision holds the working copy's content"), std::string::npos);
     // Two revisions; equal contents give nothing.
-    EXPECT_NE(Run({"diff", "a.txt", "2", "1"}).Out.find("\n+2\n+three\n"), std::string::npos);
-    const TRun same = Run({"diff", "a.txt", "2"});
+    EXPECT_NE(Run({"diff", "a.txt", "3", "2"}).Out.find("\n+2\n+three\n"), std::string::npos);
+    const TRun same = Run({"diff", "a.txt", "3"});
     EXPECT_EQ(same.Status, 0);
     EXPECT_TRUE(same.Out.empty());
     // Colour as git has it; "auto" gives none when the output is no terminal.

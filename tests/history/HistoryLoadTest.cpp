@@ -83,16 +83,21 @@ TEST_F(HistoryLoadTest, StatusForMissingFileAndMissingHistory) {
     EXPECT_EQ(history.Entries.size(), 1u);
 }
 
-TEST_F(HistoryLoadTest, WorkingCopyWithoutAStampShowsItsRealTime) {
+// The working copy shows the second it was written, as the command line does: one
+// too old for a stamp, and one between two stamp steps.
+TEST_F(HistoryLoadTest, WorkingCopyShowsItsRealSecond) {
     TTimeZone utc("UTC");
-    const std::string file = FTree.Write("w/old.txt", "x", Utc(1975, 6, 7, 8, 9, 11));
     FTree.Folder("w/__history");
-    THistory history;
-    ASSERT_EQ(ReadHistory(file, FTexts, history), THistoryStatus::Loaded);
-    EXPECT_EQ(history.Entries[0].Caption, QStringLiteral("Working copy (") +
-                                              FTexts.Text({1975, 6, 7, 8, 9, 11}) +
-                                              QLatin1Char(')'));
-    EXPECT_TRUE(history.Entries[0].Caption.endsWith(QStringLiteral("08:09:11)")));
+    for (const TStampTime& time :
+         {TStampTime{1975, 6, 7, 8, 9, 11}, TStampTime{2026, 12, 16, 13, 9, 47}}) {
+        const std::string file =
+            FTree.Write("w/f.txt", "x",
+                        Utc(time.Year, time.Month, time.Day, time.Hour, time.Minute, time.Second));
+        THistory history;
+        ASSERT_EQ(ReadHistory(file, FTexts, history), THistoryStatus::Loaded);
+        EXPECT_EQ(history.Entries[0].Caption,
+                  QStringLiteral("Working copy (") + FTexts.Text(time) + QLatin1Char(')'));
+    }
 }
 
 TEST_F(HistoryLoadTest, OrderComparesAtTheShownPrecision) {
