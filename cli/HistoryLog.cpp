@@ -169,7 +169,7 @@ std::optional<TMomentForm> MomentFormNamed(std::string_view name) {
 
 namespace {
 
-// How long ago, in the largest unit that still counts two or more, as git says it.
+// How long ago, in a unit that keeps the count small, as git says it.
 QString RelativeText(const TStampTime& time) {
     std::tm local{};
     local.tm_year = time.Year - 1900;
@@ -180,25 +180,41 @@ QString RelativeText(const TStampTime& time) {
     local.tm_sec = time.Second;
     local.tm_isdst = -1;
     const long long ago = static_cast<long long>(std::time(nullptr) - std::mktime(&local));
-    const auto text = [](const char* form, long long n) {
-        return QCoreApplication::translate("tarnel-history", form, nullptr, static_cast<int>(n));
-    };
-    if (ago < 0)
-        return QCoreApplication::translate("tarnel-history", "in the future");
-    if (ago < 90)
-        return text(QT_TRANSLATE_NOOP("tarnel-history", "%n second(s) ago"), ago);
-    if (ago < 90 * 60)
-        return text(QT_TRANSLATE_NOOP("tarnel-history", "%n minute(s) ago"), (ago + 30) / 60);
-    if (ago < 36 * 3600)
-        return text(QT_TRANSLATE_NOOP("tarnel-history", "%n hour(s) ago"), (ago + 1800) / 3600);
     const long long days = (ago + 43200) / 86400;
-    if (days < 14)
-        return text(QT_TRANSLATE_NOOP("tarnel-history", "%n day(s) ago"), days);
-    if (days < 70)
-        return text(QT_TRANSLATE_NOOP("tarnel-history", "%n week(s) ago"), (days + 3) / 7);
-    if (days < 365)
-        return text(QT_TRANSLATE_NOOP("tarnel-history", "%n month(s) ago"), (days + 15) / 30);
-    return text(QT_TRANSLATE_NOOP("tarnel-history", "%n year(s) ago"), (days + 182) / 365);
+    const auto in = [](long long count, long long unit) {
+        return static_cast<int>((count + unit / 2) / unit);
+    };
+    // Each text in full, so that the catalogue knows it has plural forms; the counts
+    // apart, as lupdate does not get through arithmetic among the arguments.
+    if (days >= 365) {
+        const int years = in(days, 365);
+        return QCoreApplication::translate("tarnel-history", "%n year(s) ago", nullptr, years);
+    }
+    if (days >= 70) {
+        const int months = in(days, 30);
+        return QCoreApplication::translate("tarnel-history", "%n month(s) ago", nullptr, months);
+    }
+    if (days >= 14) {
+        const int weeks = in(days, 7);
+        return QCoreApplication::translate("tarnel-history", "%n week(s) ago", nullptr, weeks);
+    }
+    if (ago >= 36 * 3600) {
+        const int count = static_cast<int>(days);
+        return QCoreApplication::translate("tarnel-history", "%n day(s) ago", nullptr, count);
+    }
+    if (ago >= 90 * 60) {
+        const int hours = in(ago, 3600);
+        return QCoreApplication::translate("tarnel-history", "%n hour(s) ago", nullptr, hours);
+    }
+    if (ago >= 90) {
+        const int minutes = in(ago, 60);
+        return QCoreApplication::translate("tarnel-history", "%n minute(s) ago", nullptr, minutes);
+    }
+    if (ago >= 0) {
+        const int seconds = static_cast<int>(ago);
+        return QCoreApplication::translate("tarnel-history", "%n second(s) ago", nullptr, seconds);
+    }
+    return QCoreApplication::translate("tarnel-history", "in the future");
 }
 
 } // namespace

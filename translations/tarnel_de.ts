@@ -202,48 +202,6 @@ Dateien:
 <context>
     <name>tarnel-history</name>
     <message>
-        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
-
-Works on the revisions Tarnel keeps in the __history folders; the Control Center
-need not run.
-
-  log FILE [--json]                  the working copy and its revisions
-  show FILE [REV]                    a revision&apos;s content on standard output
-  diff FILE [REV1 [REV2]]            what changed, as a unified diff
-  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
-  deleted FOLDER                     files gone from FOLDER that have revisions
-  capture [-v] FOLDER...             keep a revision of every changed file now
-  du FOLDER                          how much history FOLDER keeps
-
-REV is 0 (the working copy), a position in the log (1 is the newest revision),
-a revision name, its stamp (34B173CB), or the start of its date and time
-(&quot;2026-12-10 04:14&quot;; the newest that matches).
-
-tarnel-history COMMAND --help tells more of one command.
-Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
-</source>
-        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
-
-Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
-Kontrollzentrum muss nicht laufen.
-
-  log DATEI [--json]                 die Arbeitskopie und ihre Versionen
-  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
-  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
-  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
-  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
-  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
-  du ORDNER                          wie viel Verlauf ORDNER aufbewahrt
-
-REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
-ein Versionsname, sein Stempel (34B173CB) oder der Anfang von Datum und Uhrzeit
-(„2026-12-10 04:14“; die neueste passende).
-
-tarnel-history BEFEHL --help erklärt einen Befehl genauer.
-Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
-</translation>
-    </message>
-    <message>
         <source>%1 has no revisions</source>
         <translation>%1 hat keine Versionen</translation>
     </message>
@@ -284,22 +242,6 @@ Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist fals
 </translation>
     </message>
     <message>
-        <source>Usage: tarnel-history log FILE [--json]
-
-Lists the working copy (0) and the revisions of FILE, newest first:
-position, date and time, size in bytes, &quot;=&quot; where the content is
-the working copy&apos;s, and the revision&apos;s name. --json prints one JSON
-array instead (ISO 8601 local times).
-</source>
-        <translation>Aufruf: tarnel-history log DATEI [--json]
-
-Listet die Arbeitskopie (0) und die Versionen von DATEI auf, die neueste zuerst:
-Position, Datum und Uhrzeit, Größe in Bytes, „=“ wo der Inhalt dem der
-Arbeitskopie gleicht, und den Namen der Version. --json gibt stattdessen ein
-JSON-Array aus (Ortszeit nach ISO 8601).
-</translation>
-    </message>
-    <message>
         <source>Usage: tarnel-history show FILE [REV]
 
 Writes the content of revision REV of FILE (the newest without REV)
@@ -309,20 +251,6 @@ to standard output.
 
 Schreibt den Inhalt der Version REV von DATEI (ohne REV die neueste)
 auf die Standardausgabe.
-</translation>
-    </message>
-    <message>
-        <source>Usage: tarnel-history diff [--color[=WHEN]] FILE [REV1 [REV2]]
-
-Shows what changed from REV1 to REV2 as a unified diff. Without REV2
-the working copy is compared; without REV1 the newest revision.
-WHEN is auto (colour on a terminal), always or never (the default).
-</source>
-        <translation>Aufruf: tarnel-history diff [--color[=WANN]] DATEI [REV1 [REV2]]
-
-Zeigt als Unified Diff, was sich von REV1 zu REV2 geändert hat. Ohne REV2
-wird mit der Arbeitskopie verglichen, ohne REV1 die neueste Version.
-WANN ist auto (Farbe in einem Terminal), always oder never (die Vorgabe).
 </translation>
     </message>
     <message>
@@ -337,18 +265,6 @@ replaces a file there only with --force.
 Setzt Version REV wieder als DATEI ein, nachdem der aktuelle Inhalt von DATEI
 als Version gesichert wurde. Mit --to wird die Version stattdessen nach PFAD
 geschrieben; eine Datei dort wird nur mit --force ersetzt.
-</translation>
-    </message>
-    <message>
-        <source>Usage: tarnel-history deleted FOLDER
-
-Lists the files in and below FOLDER that no longer exist but have
-revisions, with the time of the newest.
-</source>
-        <translation>Aufruf: tarnel-history deleted ORDNER
-
-Listet die Dateien in und unter ORDNER auf, die es nicht mehr gibt, die aber
-Versionen haben, mit der Zeit der neuesten.
 </translation>
     </message>
     <message>
@@ -430,6 +346,163 @@ die zehn größten Verläufe auf.
     <message>
         <source> (deleted)</source>
         <translation> (gelöscht)</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
+
+Works on the revisions Tarnel keeps in the __history folders; the Control Center
+need not run.
+
+  log FILE [--date=FORM] [--json]    the working copy and its revisions
+  show FILE [REV]                    a revision&apos;s content on standard output
+  diff FILE [REV1 [REV2]]            what changed, as a unified diff
+  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
+  deleted FOLDER                     files gone from FOLDER that have revisions
+  capture [-v] FOLDER...             keep a revision of every changed file now
+  du FOLDER                          how much history FOLDER keeps
+
+REV is 0 (the working copy), a position in the log (1 is the newest revision),
+a revision name, its stamp (34B173CB), the start of its date and time
+(&quot;2026-12-10 04:14&quot;; the newest that matches), or its moment as log --date or
+the History View writes it.
+
+tarnel-history COMMAND --help tells more of one command.
+Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
+</source>
+        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
+
+Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
+Kontrollzentrum muss nicht laufen.
+
+  log DATEI [--date=FORM] [--json]   die Arbeitskopie und ihre Versionen
+  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
+  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
+  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
+  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
+  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
+  du ORDNER                          wie viel Verlauf ORDNER aufbewahrt
+
+REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
+ein Versionsname, sein Stempel (34B173CB), der Anfang von Datum und Uhrzeit
+(„2026-12-10 04:14“; die neueste passende) oder ihr Zeitpunkt, wie log --date
+oder die Verlaufsansicht ihn schreibt.
+
+tarnel-history BEFEHL --help erklärt einen Befehl genauer.
+Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
+</translation>
+    </message>
+    <message>
+        <source>--date takes iso, local or relative</source>
+        <translation>--date nimmt iso, local oder relative</translation>
+    </message>
+    <message>
+        <source>%1: every revision holds the working copy&apos;s content
+</source>
+        <translation>%1: jede Version enthält den Inhalt der Arbeitskopie
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history log FILE [--date=FORM] [--json]
+
+Lists the working copy (0) and the revisions of FILE, newest first:
+position, date and time, size in bytes, &quot;=&quot; where the content is
+the working copy&apos;s, and the revision&apos;s name. A deleted file&apos;s row
+has the time it was last seen. FORM is iso (2026-12-10 04:14:22,
+local time; the default), local (as the History View writes it) or
+relative (2 days ago); each is read back as a REV. --json prints
+one JSON array instead (ISO 8601 local times).
+</source>
+        <translation>Aufruf: tarnel-history log DATEI [--date=FORM] [--json]
+
+Listet die Arbeitskopie (0) und die Versionen von DATEI auf, die neueste zuerst:
+Position, Datum und Uhrzeit, Größe in Bytes, „=“ wo der Inhalt dem der
+Arbeitskopie gleicht, und den Namen der Version. Die Zeile einer gelöschten
+Datei trägt die Zeit, zu der sie zuletzt gesehen wurde. FORM ist iso
+(2026-12-10 04:14:22, Ortszeit; die Vorgabe), local (wie die Verlaufsansicht
+schreibt) oder relative (vor 2 Tagen); jede wird als REV wieder gelesen. --json
+gibt stattdessen ein JSON-Array aus (Ortszeit nach ISO 8601).
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history diff [--color[=WHEN]] FILE [REV1 [REV2]]
+
+Shows what changed from REV1 to REV2 as a unified diff. Without REV2
+the working copy is compared; without REV1 the newest revision whose
+content differs from the working copy. WHEN is auto (colour on a
+terminal), always or never (the default).
+</source>
+        <translation>Aufruf: tarnel-history diff [--color[=WANN]] DATEI [REV1 [REV2]]
+
+Zeigt als Unified Diff, was sich von REV1 zu REV2 geändert hat. Ohne REV2
+wird mit der Arbeitskopie verglichen, ohne REV1 die neueste Version, deren
+Inhalt sich von der Arbeitskopie unterscheidet. WANN ist auto (Farbe in einem
+Terminal), always oder never (die Vorgabe).
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history deleted FOLDER [--date=FORM]
+
+Lists the files in and below FOLDER that no longer exist but have
+revisions, with the time of the newest, in the FORM log takes.
+</source>
+        <translation>Aufruf: tarnel-history deleted ORDNER [--date=FORM]
+
+Listet die Dateien in und unter ORDNER auf, die nicht mehr existieren, aber
+Versionen haben, mit der Zeit der neuesten, in der FORM, die log nimmt.
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n year(s) ago</source>
+        <translation>
+            <numerusform>vor %n Jahr</numerusform>
+            <numerusform>vor %n Jahren</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n month(s) ago</source>
+        <translation>
+            <numerusform>vor %n Monat</numerusform>
+            <numerusform>vor %n Monaten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n week(s) ago</source>
+        <translation>
+            <numerusform>vor %n Woche</numerusform>
+            <numerusform>vor %n Wochen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day(s) ago</source>
+        <translation>
+            <numerusform>vor %n Tag</numerusform>
+            <numerusform>vor %n Tagen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hour(s) ago</source>
+        <translation>
+            <numerusform>vor %n Stunde</numerusform>
+            <numerusform>vor %n Stunden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n minute(s) ago</source>
+        <translation>
+            <numerusform>vor %n Minute</numerusform>
+            <numerusform>vor %n Minuten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n second(s) ago</source>
+        <translation>
+            <numerusform>vor %n Sekunde</numerusform>
+            <numerusform>vor %n Sekunden</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>in the future</source>
+        <translation>in der Zukunft</translation>
     </message>
 </context>
 <context>
