@@ -12,11 +12,11 @@
 
 namespace tarnel {
 
-// Date-times as the user's locale writes them: the short date, then the long time
+// Date-times as the default locale writes them: the short date, then the long time
 // unless it is exactly midnight. Formats are read from the locale once.
 class TDateTimeText {
 public:
-    explicit TDateTimeText(const QLocale& locale = QLocale::system());
+    explicit TDateTimeText(const QLocale& locale = QLocale());
 
     QString Text(const TStampTime& time) const;
     // Compares at the precision the text shows: -1, 0 or 1.

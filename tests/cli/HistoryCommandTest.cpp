@@ -32,8 +32,10 @@ struct TRun {
 
 class HistoryCommandTest : public ::testing::Test {
 protected:
-    // Runs the program in the tree's root with its own home and a plain UTF-8 locale.
-    TRun Run(const std::vector<std::string>& args) {
+    // Runs the program in the tree's root with its own home and, unless told, a plain
+    // UTF-8 locale.
+    TRun Run(const std::vector<std::string>& args,
+             const std::vector<std::string>& locale = {"LC_ALL=C.UTF-8"}) {
         const std::string out = FTree.Path(".out"), err = FTree.Path(".err");
         std::vector<std::string> words{TARNEL_HISTORY_PROGRAM};
         words.insert(words.end(), args.begin(), args.end());
@@ -41,8 +43,12 @@ protected:
         for (std::string& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
-        std::string home = "HOME=" + FTree.Path(), lang = "LC_ALL=C.UTF-8", tz = "TZ=UTC";
-        char* envp[] = {home.data(), lang.data(), tz.data(), nullptr};
+        std::vector<std::string> environment{"HOME=" + FTree.Path(), "TZ=UTC"};
+        environment.insert(environment.end(), locale.begin(), locale.end());
+        std::vector<char*> envp;
+        for (std::string& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -50,7 +56,7 @@ protected:
             if (o < 0 || e < 0 || ::chdir(FTree.Path().c_str()) != 0 || ::dup2(o, 1) < 0 ||
                 ::dup2(e, 2) < 0)
                 ::_exit(127);
-            ::execve(argv[0], argv.data(), envp);
+            ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         int status = 0;
@@ -161,6 +167,11 @@ TEST_F(HistoryCommandTest, EveryMomentLogWritesIsAREV) {
         EXPECT_EQ(Run({"show", "a.txt", moment}).Out, "one\n2\nthree\n") << form << ": " << moment;
     }
     EXPECT_EQ(Run({"log", "--date=julian", "a.txt"}).Status, 2);
+    // A language and no locale: the dates follow the texts' language.
+    const TRun german = Run({"log", "--date=local", "a.txt"}, {"LANG=C.UTF-8", "LANGUAGE=de"});
+    EXPECT_NE(german.Out.find("11.12.2026 09:00:00  12   a.txt.5D8B4800"), std::string::npos)
+        << german.Out;
+    EXPECT_NE(german.Out.find("(Arbeitskopie)"), std::string::npos);
 
     FTree.Write("plain.txt", "x");
     const TRun plain = Run({"log", "plain.txt"});

@@ -81,4 +81,8 @@ for package in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 qt6-qpa-plugins 
     qt6-image-formats-plugins xdg-utils; do
     grep -q "$package" <<<"$depends" || fail "package does not depend on $package"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for package in qt6-wayland qt6-translations-l10n; do
+    grep -q "$package" <<<"$recommends" || fail "package does not recommend $package"
+done
 echo "install and package checked"

@@ -59,6 +59,11 @@ TEST_F(TranslationTest, HistoryViewSpeaksGerman) {
     EXPECT_EQ(form.RevertBtn->text(), QStringLiteral("Zurücksetzen"));
 }
 
+// Qt's own texts (standard buttons, the file dialogs) come from Qt's catalogue.
+TEST_F(TranslationTest, QtsOwnTextsSpeakGerman) {
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+}
+
 TEST_F(TranslationTest, LowerLayersSpeakGerman) {
     EXPECT_STREQ(EInOutError(ENOENT).what(), "Datei nicht gefunden");
     const std::string file = FTree.Write("w/a.txt", "x");
