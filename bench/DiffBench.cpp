@@ -217,7 +217,7 @@ void BM_PaintOneScreen(benchmark::State& state) {
     std::optional<TAlignedDiff> diff =
         AlignTexts({QByteArray::fromStdString(left)}, {QByteArray::fromStdString(right)});
     QWidget leftParent, rightParent;
-    TDiffFrame frame(std::move(*diff), &leftParent, &rightParent);
+    TDiffFrame frame(std::move(*diff), 0, &leftParent, &rightParent);
     TDiffPaneFrame* pane = frame.Pane(1);
     pane->resize(900, 700);
     QImage screen(pane->viewport()->size(), QImage::Format_RGB32);

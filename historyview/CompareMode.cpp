@@ -13,6 +13,7 @@
 #include "preview/PreviewKind.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLocale>
 #include <QMetaObject>
 #include <QScrollArea>
@@ -27,14 +28,15 @@ namespace tarnel::view {
 
 namespace {
 
-QString SummaryText(const TDiffSummary& summary, bool cut) {
+// `since` says from which entry the lines count as added or removed.
+QString SummaryText(const TDiffSummary& summary, bool cut, const QString& since) {
     QString text;
     switch (summary.Sameness) {
     case TSameness::Different:
-        text = TCompareMode::tr("%1, %2, %3")
+        text = TCompareMode::tr("%1, %2, %3 %4")
                    .arg(TCompareMode::tr("%n change(s)", "", summary.Changes),
                         TCompareMode::tr("%n line(s) added", "", summary.Added),
-                        TCompareMode::tr("%n removed", "", summary.Removed));
+                        TCompareMode::tr("%n removed", "", summary.Removed), since);
         break;
     case TSameness::Identical:
         text = TCompareMode::tr("Identical");
@@ -160,6 +162,23 @@ void TCompareMode::CatchUp() {
     }
 }
 
+// The side whose entry is older, the base of the comparison: the working copy is the
+// newest; of two revisions, the earlier (the right one when both are of one moment).
+int TCompareMode::OlderSide(const std::array<QTreeWidgetItem*, 2>& items) const {
+    if (THistoryLists::State(*items[0]) == 0)
+        return 1;
+    if (THistoryLists::State(*items[1]) == 0)
+        return 0;
+    const auto timeOf = [this](const QTreeWidgetItem& item) {
+        for (const THistoryEntry& entry : FLists.History().Entries)
+            if (entry.DataNumber == THistoryLists::DataNumber(item))
+                return std::tuple(entry.Time.Year, entry.Time.Month, entry.Time.Day,
+                                  entry.Time.Hour, entry.Time.Minute, entry.Time.Second);
+        return std::tuple(0, 0, 0, 0, 0, 0);
+    };
+    return timeOf(*items[0]) < timeOf(*items[1]) ? 0 : 1;
+}
+
 bool TCompareMode::StartDiffIfTexts() {
     const std::array<QTreeWidgetItem*, 2> items{FLists.Shown(0), FLists.Shown(1)};
     if (!FButtons.Compare->isChecked() || items[0] == nullptr || items[1] == nullptr)
@@ -177,11 +196,12 @@ bool TCompareMode::StartDiffIfTexts() {
         return true;
     }
     FDiffMode = true;
+    const int older = OlderSide(items);
     const quint64 job = ++FDiffJob;
     FLists.ShowCaptions();
     UpdateButtons();
     FComparingTimer->start();
-    FDiffPool.start([this, job, paths] {
+    FDiffPool.start([this, job, paths, older] {
         const auto stale = [this, job] { return FDiffJob.load() != job; };
         if (stale())
             return; // a newer selection came while this one waited
@@ -193,7 +213,10 @@ bool TCompareMode::StartDiffIfTexts() {
                 return;
             auto made = std::make_shared<TAlignedDiff>(std::move(*diff));
             QMetaObject::invokeMethod(
-                this, [this, job, made, cut = left.Cut || right.Cut] { ShowDiff(job, *made, cut); },
+                this,
+                [this, job, made, cut = left.Cut || right.Cut, older] {
+                    ShowDiff(job, *made, cut, older);
+                },
                 Qt::QueuedConnection);
         } catch (const std::exception&) {
             // The previews then say what cannot be read.
@@ -211,17 +234,31 @@ bool TCompareMode::StartDiffIfTexts() {
     return true;
 }
 
-void TCompareMode::ShowDiff(quint64 job, TAlignedDiff& diff, bool cut) {
+// The diff is made from left to right; what it counts as added or removed is turned
+// around when the right side is the older, so that it reads from older to newer.
+void TCompareMode::ShowDiff(quint64 job, TAlignedDiff& diff, bool cut, int olderSide) {
     if (job != FDiffJob.load() || !FDiffMode)
         return;
     FComparingTimer->stop();
+    TDiffSummary summary = diff.Summary;
+    if (olderSide == 1)
+        std::swap(summary.Added, summary.Removed);
+    const std::array<QTreeWidgetItem*, 2> items{FLists.Shown(0), FLists.Shown(1)};
+    QString since;
+    if (items[0] != nullptr && items[1] != nullptr) {
+        const QTreeWidgetItem& older = *items[static_cast<std::size_t>(olderSide)];
+        const QTreeWidgetItem& newer = *items[static_cast<std::size_t>(1 - olderSide)];
+        since = THistoryLists::State(newer) == 0
+                    ? tr("since %1").arg(older.text(0))
+                    : tr("from %1 to %2").arg(older.text(0), newer.text(0));
+    }
     delete FDiff;
-    FDiff =
-        new TDiffFrame(std::move(diff), FPreviews.SidePanel(0), FPreviews.SidePanel(1), FWindow);
+    FDiff = new TDiffFrame(std::move(diff), 1 - olderSide, FPreviews.SidePanel(0),
+                           FPreviews.SidePanel(1), FWindow);
     for (int side = 0; side < 2; ++side)
         FPreviews.Place(FDiff->Pane(side), side);
     connect(FDiff, &TDiffFrame::Moved, this, &TCompareMode::UpdateButtons);
-    FLists.ShowCaptions(SummaryText(FDiff->Diff().Summary, cut));
+    FLists.ShowCaptions(SummaryText(summary, cut, since).trimmed());
     FDiff->ShowChange(0);
     UpdateButtons();
     emit DiffShown();
@@ -240,6 +277,13 @@ void TCompareMode::EndDiff() {
 void TCompareMode::UpdateButtons() {
     FButtons.Previous->setEnabled(FDiff && FDiff->HasPrevious());
     FButtons.Next->setEnabled(FDiff && FDiff->HasNext());
+    QString counter;
+    if (FDiff && FDiff->ChangeCount() > 0)
+        counter =
+            FDiff->ShownChange() >= 0
+                ? tr("change %1 of %2").arg(FDiff->ShownChange() + 1).arg(FDiff->ChangeCount())
+                : tr("%n change(s)", "", FDiff->ChangeCount());
+    FButtons.Counter->setText(counter);
 }
 
 TDiffFrame* TCompareMode::Diff() const {
@@ -272,12 +316,18 @@ void TCompareMode::ComparePictures() {
         FLists.ShowCaptions();
         return;
     }
-    const QImage& left = frames[0]->Picture();
-    const QImage& right = frames[1]->Picture();
-    const TPictureDifference difference = tarnel::ComparePictures(
-        left, right, FWindow->palette().color(QPalette::Base), QColor(255, 0, 255));
-    frames[1]->ShowInstead(difference.Marked);
-    FLists.ShowCaptions(PictureSummaryText(difference, left.size(), right.size()), true);
+    // The newer picture shows what changed since the older one.
+    const std::size_t older =
+        static_cast<std::size_t>(OlderSide({FLists.Shown(0), FLists.Shown(1)}));
+    const std::size_t newer = 1 - older;
+    const TPictureDifference difference =
+        tarnel::ComparePictures(frames[older]->Picture(), frames[newer]->Picture(),
+                                FWindow->palette().color(QPalette::Base), QColor(255, 0, 255));
+    frames[older]->ShowInstead({});
+    frames[newer]->ShowInstead(difference.Marked);
+    FLists.ShowCaptions(
+        PictureSummaryText(difference, frames[0]->Picture().size(), frames[1]->Picture().size()),
+        static_cast<int>(newer));
 }
 
 } // namespace tarnel::view

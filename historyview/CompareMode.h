@@ -4,10 +4,13 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <array>
 #include <atomic>
 
+class QLabel;
 class QTimer;
 class QToolButton;
+class QTreeWidgetItem;
 
 namespace tarnel {
 
@@ -33,6 +36,7 @@ public:
         QToolButton* Next;
         QToolButton* Fit;
         QToolButton* Differences;
+        QLabel* Counter; // which change is shown, of how many
     };
     TCompareMode(THistoryLists& lists, TPreviewArea& previews, TButtons buttons, QWidget* window);
     // Stops the comparison running and waits for it.
@@ -65,7 +69,8 @@ private:
     void ShowSelected(int side);
     void ShowBothSelected();
     bool StartDiffIfTexts();
-    void ShowDiff(quint64 job, TAlignedDiff& diff, bool cut);
+    void ShowDiff(quint64 job, TAlignedDiff& diff, bool cut, int olderSide);
+    int OlderSide(const std::array<QTreeWidgetItem*, 2>& items) const;
     void EndDiff();
     void UpdateButtons();
 

@@ -81,8 +81,9 @@ const std::array<std::vector<TCharRange>, 2>& TDiffData::WordsOf(int row) const 
         .first->second;
 }
 
-TDiffPaneFrame::TDiffPaneFrame(std::shared_ptr<const TDiffData> shared, int side, QWidget* parent)
-    : QAbstractScrollArea(parent), FData(std::move(shared)), FSide(side) {
+TDiffPaneFrame::TDiffPaneFrame(std::shared_ptr<const TDiffData> shared, int side, bool newer,
+                               QWidget* parent)
+    : QAbstractScrollArea(parent), FData(std::move(shared)), FSide(side), FNewer(newer) {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QFontMetricsF metrics(font());
     FRowHeight = static_cast<int>(std::ceil(metrics.lineSpacing()));
@@ -160,7 +161,7 @@ void TDiffPaneFrame::PaintRow(QPainter& painter, int rowIndex, int y) const {
     painter.setPen(colours.color(QPalette::Disabled, QPalette::Text));
     painter.drawText(gutterRect.adjusted(0, 0, -static_cast<int>(FCharWidth), 0),
                      Qt::AlignRight | Qt::AlignVCenter, QString::number(line + 1));
-    const bool added = FSide == 1;
+    const bool added = FNewer;
     if (row.Kind != TRowKind::Same)
         painter.fillRect(band, Tint(colours, added, false));
 
@@ -184,11 +185,11 @@ void TDiffPaneFrame::PaintRow(QPainter& painter, int rowIndex, int y) const {
     painter.restore();
 }
 
-TDiffFrame::TDiffFrame(TAlignedDiff diff, QWidget* leftParent, QWidget* rightParent,
+TDiffFrame::TDiffFrame(TAlignedDiff diff, int newerSide, QWidget* leftParent, QWidget* rightParent,
                        QObject* parent)
     : QObject(parent), FData(std::make_shared<const TDiffData>(std::move(diff))) {
-    FPanes[0] = new TDiffPaneFrame(FData, 0, leftParent);
-    FPanes[1] = new TDiffPaneFrame(FData, 1, rightParent);
+    FPanes[0] = new TDiffPaneFrame(FData, 0, newerSide == 0, leftParent);
+    FPanes[1] = new TDiffPaneFrame(FData, 1, newerSide == 1, rightParent);
     LinkScrolling(FPanes[0], FPanes[1]);
     // Once the panes are laid out, the change asked for before can be moved to.
     connect(FPanes[0]->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {

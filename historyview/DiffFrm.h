@@ -28,15 +28,17 @@ private:
 };
 
 // One side of a comparison: its lines in the rows of the aligned diff, with their
-// numbers in a gutter; removed lines tinted on the left side, added ones on the
-// right, changed ones on both with their changed words marked more strongly, and a
-// filler band where the side has no line. Lines do not wrap. Only the rows in view
+// numbers in a gutter. The older side is the base: lines not on the newer side are
+// tinted red on the older, added ones green on the newer, changed ones on both with
+// their changed words marked more strongly, and a filler band where the side has no
+// line. Lines do not wrap. Only the rows in view
 // are laid out, so the size of the texts does not matter.
 class TDiffPaneFrame : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    TDiffPaneFrame(std::shared_ptr<const TDiffData> shared, int side, QWidget* parent = nullptr);
+    TDiffPaneFrame(std::shared_ptr<const TDiffData> shared, int side, bool newer,
+                   QWidget* parent = nullptr);
 
     int RowHeight() const { return FRowHeight; }
     int VisibleRows() const;
@@ -56,6 +58,7 @@ private:
 
     std::shared_ptr<const TDiffData> FData;
     int FSide;
+    bool FNewer; // tinted as added
     int FRowHeight = 0;
     double FCharWidth = 0;
     double FAscent = 0;
@@ -70,7 +73,8 @@ public:
     // Rows of context above a change that is moved into view.
     static constexpr int KContextRows = 3;
 
-    TDiffFrame(TAlignedDiff diff, QWidget* leftParent, QWidget* rightParent,
+    // newerSide: the side whose lines count as added (0 left, 1 right).
+    TDiffFrame(TAlignedDiff diff, int newerSide, QWidget* leftParent, QWidget* rightParent,
                QObject* parent = nullptr);
 
     TDiffPaneFrame* Pane(int side) const { return FPanes[static_cast<std::size_t>(side)]; }
@@ -79,6 +83,10 @@ public:
     // Shows the run of changes with that index; -1 when none is shown.
     void ShowChange(int index);
     int CurrentChange() const { return FCurrent; }
+    // The run of changes the view stands at, as it was moved there; -1 when scrolled
+    // elsewhere.
+    int ShownChange() const { return Current(); }
+    int ChangeCount() const { return static_cast<int>(FData->Diff.Blocks.size()); }
     bool HasNext() const { return NextChange() >= 0; }
     bool HasPrevious() const { return PreviousChange() >= 0; }
     void Next();

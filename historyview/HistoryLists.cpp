@@ -224,10 +224,10 @@ QString THistoryLists::CaptionOf(int side) const {
     return State(*item) == 0 ? tr("Working copy") : item->text(0);
 }
 
-void THistoryLists::ShowCaptions(const QString& summary, bool rightOnly) {
+void THistoryLists::ShowCaptions(const QString& summary, int onlySide) {
     for (int side = 0; side < 2; ++side) {
         TCaptionPanel* panel = Caption(side);
-        const bool withSummary = !summary.isEmpty() && (side == 1 || !rightOnly);
+        const bool withSummary = !summary.isEmpty() && (onlySide < 0 || side == onlySide);
         const QString text =
             withSummary ? tr("%1 — %2").arg(CaptionOf(side), summary) : CaptionOf(side);
         panel->setText(text);

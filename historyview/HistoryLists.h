@@ -59,8 +59,8 @@ public:
     void Select(const std::array<std::string, 2>& paths);
 
     // Each caption names its side's entry, followed by the summary on both sides or on
-    // the right one only.
-    void ShowCaptions(const QString& summary = {}, bool rightOnly = false);
+    // the one side given.
+    void ShowCaptions(const QString& summary = {}, int onlySide = -1);
 
     // Told of every choice in a list (item none when nothing is chosen), and with none
     // when the lists are emptied.

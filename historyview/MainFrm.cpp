@@ -241,7 +241,8 @@ void TMainForm::CreateParts() {
     LeftCaptionPanel->SetActive(true);
 
     FCompare = new TCompareMode(
-        *FLists, *FPreviews, {CompareBtn, PreviousChangeBtn, NextChangeBtn, FitBtn, DifferencesBtn},
+        *FLists, *FPreviews,
+        {CompareBtn, PreviousChangeBtn, NextChangeBtn, FitBtn, DifferencesBtn, ChangeCounterLbl},
         this);
     connect(FCompare, &TCompareMode::DiffShown, this, &TMainForm::DiffShown);
     connect(PreviousChangeBtn, &QToolButton::clicked, FCompare, &TCompareMode::PreviousChange);
@@ -337,6 +338,12 @@ QToolBar* TMainForm::CreateCompareBar(QWidget* parent) {
     PreviousChangeBtn =
         AddButton(bar, "PreviousChangeBtn", tr("Previous"), QStringLiteral("previous"), {50, 36});
     NextChangeBtn = AddButton(bar, "NextChangeBtn", tr("Next"), QStringLiteral("next"), {50, 36});
+    ChangeCounterLbl = new QLabel(bar);
+    ChangeCounterLbl->setObjectName(QStringLiteral("ChangeCounterLbl"));
+    ChangeCounterLbl->setMinimumWidth(ChangeCounterLbl->fontMetrics().horizontalAdvance(
+        TCompareMode::tr("change %1 of %2").arg(888).arg(888)));
+    ChangeCounterLbl->setAlignment(Qt::AlignCenter);
+    bar->addWidget(ChangeCounterLbl);
     bar->addSeparator();
     FitBtn = AddButton(bar, "FitBtn", tr("Fit"), QStringLiteral("fit"), {50, 36});
     DifferencesBtn = AddButton(bar, "DifferencesBtn", tr("Differences"),
@@ -355,7 +362,7 @@ QToolBar* TMainForm::CreateCompareBar(QWidget* parent) {
         keys(tr("Show the next change"), Qt::ALT | Qt::Key_Down, QKeyCombination(Qt::Key_F7)));
     SetKey(FitBtn, tr("Scale pictures down to fit their side"),
            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    SetKey(DifferencesBtn, tr("Mark the pixels of the right picture that differ"),
+    SetKey(DifferencesBtn, tr("Mark the pixels of the newer picture that differ"),
            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     FitBtn->setCheckable(true);
     DifferencesBtn->setCheckable(true);

@@ -9,6 +9,7 @@
 #include <string>
 
 class QFileSystemWatcher;
+class QLabel;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -91,6 +92,7 @@ public:
     QToolBar* CompareBar = nullptr;
     QToolButton* PreviousChangeBtn = nullptr;
     QToolButton* NextChangeBtn = nullptr;
+    QLabel* ChangeCounterLbl = nullptr;
     QToolButton* FitBtn = nullptr;
     QToolButton* DifferencesBtn = nullptr;
     QWidget* LeftPanel = nullptr;

@@ -1009,10 +1009,6 @@ Hinzufügen?</translation>
 </context>
 <context>
     <name>tarnel::view::TCompareMode</name>
-    <message>
-        <source>%1, %2, %3</source>
-        <translation>%1, %2, %3</translation>
-    </message>
     <message numerus="yes">
         <source>%n change(s)</source>
         <translation>
@@ -1076,6 +1072,22 @@ Hinzufügen?</translation>
             <numerusform>%Ln Pixel weicht ab (%1 %)</numerusform>
             <numerusform>%Ln Pixel weichen ab (%1 %)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>%1, %2, %3 %4</source>
+        <translation>%1, %2, %3 %4</translation>
+    </message>
+    <message>
+        <source>since %1</source>
+        <translation>seit %1</translation>
+    </message>
+    <message>
+        <source>from %1 to %2</source>
+        <translation>von %1 bis %2</translation>
+    </message>
+    <message>
+        <source>change %1 of %2</source>
+        <translation>Änderung %1 von %2</translation>
     </message>
 </context>
 <context>
@@ -1294,10 +1306,6 @@ Soll die Datei ersetzt werden?</translation>
         <translation>Bilder auf ihre Seite verkleinern</translation>
     </message>
     <message>
-        <source>Mark the pixels of the right picture that differ</source>
-        <translation>Die abweichenden Pixel des rechten Bildes markieren</translation>
-    </message>
-    <message>
         <source>The file was saved again while it was being reverted, so nothing was replaced. Its new version is kept.</source>
         <translation>Die Datei wurde während des Zurücksetzens erneut gespeichert, daher wurde nichts ersetzt. Ihre neue Fassung bleibt erhalten.</translation>
     </message>
@@ -1310,6 +1318,10 @@ Soll die Datei ersetzt werden?</translation>
 %2</source>
         <translation>&quot;%1&quot; konnte nicht geöffnet werden:
 %2</translation>
+    </message>
+    <message>
+        <source>Mark the pixels of the newer picture that differ</source>
+        <translation>Die abweichenden Pixel des neueren Bildes markieren</translation>
     </message>
 </context>
 <context>

@@ -260,10 +260,12 @@ TEST_F(CompareTest, TwoTextsShowTheirAlignedDiffAndItsSummary) {
         QString Summary;
         std::string Rows;
     };
-    // Newest first: the same bytes, the changed one, the one with other line ends.
+    // Newest first: the same bytes, the changed one, the one with other line ends. The
+    // older side is the base: the working copy has one line more and one less since.
     const TCase cases[] = {
         {1, QStringLiteral("Identical"), "==="},
-        {2, QStringLiteral("2 changes, 2 lines added, 1 removed"), "=~=+"},
+        {2, QStringLiteral("2 changes, 1 line added, 2 removed since 15 Apr 2025 14:00:32"),
+         "=~=+"},
         {3, QStringLiteral("Only the line ends differ"), "==="},
     };
     for (const TCase& c : cases) {
@@ -281,6 +283,18 @@ TEST_F(CompareTest, TwoTextsShowTheirAlignedDiffAndItsSummary) {
         EXPECT_EQ(Summary(*form, 1), c.Summary);
         EXPECT_TRUE(form->RightCaptionPanel->text().startsWith(
             form->RightList->topLevelItem(c.Row)->text(0)));
+        if (c.Row == 2) {
+            // A changed line is green on the newer side (the working copy), red on the older.
+            QTest::qWait(0);
+            const auto tint = [&](int side) {
+                QWidget* view = diff->Pane(side)->viewport();
+                return view->grab().toImage().pixelColor(view->width() - 3,
+                                                         diff->Pane(side)->RowHeight() * 3 / 2);
+            };
+            EXPECT_GT(tint(0).green(), tint(0).red());
+            EXPECT_GT(tint(1).red(), tint(1).green());
+            EXPECT_EQ(form->ChangeCounterLbl->text(), QStringLiteral("change 1 of 2"));
+        }
     }
     // Compare off: the text preview again, and the captions name only the entry.
     form->CompareBtn->click();
@@ -339,7 +353,8 @@ TEST_F(CompareTest, ANewerSelectionReplacesAnOlderDiff) {
     QTest::qWait(50); // whatever the first diff did, it is not shown
     ASSERT_EQ(form->Diff(), diff);
     EXPECT_EQ(diff->Diff().Sides[1].Count(), 2);
-    EXPECT_EQ(Summary(*form, 0), QStringLiteral("1 change, 2 lines added, 1 removed"));
+    EXPECT_EQ(Summary(*form, 0),
+              QStringLiteral("1 change, 1 line added, 2 removed since 15 Apr 2025 13:25:02"));
 }
 
 TEST_F(CompareTest, PicturesScrollTogetherFitAndShowTheirDifferences) {
@@ -364,13 +379,14 @@ TEST_F(CompareTest, PicturesScrollTogetherFitAndShowTheirDifferences) {
         {2, QStringLiteral("10 pixels differ (0.8 %)")},
         {1, QStringLiteral("Sizes differ: 40x30 and 2000x1500")},
     };
+    // The newer side, the working copy on the left, is marked and summed up.
     for (const TCase& c : cases) {
         Select(form->RightList, c.Row);
-        EXPECT_EQ(Summary(*form, 1), c.Summary);
-        EXPECT_EQ(Summary(*form, 0), QString()); // the left side only names its entry
+        EXPECT_EQ(Summary(*form, 0), c.Summary);
+        EXPECT_EQ(Summary(*form, 1), QString()); // the older side only names its entry
     }
     Select(form->RightList, 2);
-    const QImage marked = FrameOf<TImagePreviewFrame>(*form, 1)->Image1->pixmap().toImage();
+    const QImage marked = FrameOf<TImagePreviewFrame>(*form, 0)->Image1->pixmap().toImage();
     EXPECT_EQ(marked.pixel(3, 5), qRgb(255, 0, 255));
     EXPECT_NE(marked.pixel(3, 6), qRgb(200, 0, 0)); // dimmed
 
