@@ -14,5 +14,9 @@ inline const TSetting KMainFormPlacement{QStringLiteral("Control Center/MainForm
 // The folder list's column widths and sort order (QHeaderView's state, in base 64).
 inline const TSetting KFoldersHeader{QStringLiteral("Control Center/MainForm"),
                                      QStringLiteral("FoldersHeader"), QString()};
+// What closing the window does where there is no notification area, once the user
+// said not to be asked again: "keep" running out of sight, or "quit".
+inline const TSetting KCloseWithoutTray{QStringLiteral("Control Center"),
+                                        QStringLiteral("CloseWithoutTray"), QString()};
 
 } // namespace tarnel::config

@@ -211,6 +211,8 @@ void TMainForm::TntFormCreate() {
     FNotificator = std::make_unique<TNotificator>();
     FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });
     FNotificator->SetOnCaptured([this](const std::string& folder, const THistoryAmount& saved) {
+        if (saved.Revisions > 0)
+            FLastRevision = QDateTime::currentDateTime();
         CaptureEnded();
         const QByteArray path = QByteArray::fromStdString(folder);
         TFolderItem* item = FindItem(path);
@@ -455,6 +457,8 @@ void TMainForm::ApplyFolders() {
     const TControlledFolders controlled(entries);
     for (TFolderItem* item : Items())
         item->ResetWatchState(QFile::decodeName(controlled.Outer(item->Entry().Path)));
+    if (FTrayIcon)
+        FTrayIcon->SetToolTip(IdleToolTip());
     try {
         FNotificator->SetFolders(folders);
     } catch (const std::exception& error) {

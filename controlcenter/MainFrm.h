@@ -2,6 +2,7 @@
 
 #include "capture/FolderStore.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMainWindow>
 
@@ -114,6 +115,8 @@ private:
     void ReportLater(const std::string& text);
     void TrayIconStartup(bool& ShowMainForm);
     void WMSysCommandClose();
+    void CloseWithoutTray();
+    QString IdleToolTip() const;
     void FoldersListSelectItem();
     void FoldersListKeyDown(int key);
     bool FoldersListKeyPress(int key);
@@ -136,6 +139,7 @@ private:
     TSettingsStore& FSettings;
     std::unique_ptr<TNotificator> FNotificator;
     bool FStillRunningTold = false;
+    QDateTime FLastRevision; // when a capture last saved a revision
     std::unique_ptr<TFolderDialog> BrowseForFolderDialog;
     std::unique_ptr<TFormStorage> FFormStorage;
     std::unique_ptr<TAutostart> FAutostart;

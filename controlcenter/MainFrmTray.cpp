@@ -1,15 +1,22 @@
 // The window's part in the notification area: the tray icon and its menu, the busy
-// picture while captures run, and where a long capture is in the tooltip.
+// picture while captures run, what the tooltip tells, and closing the window with no
+// notification area.
 #include "controlcenter/MainFrm.h"
 
 #include "capture/Notificator.h"
+#include "controlcenter/Config.h"
+#include "controlcenter/FolderItem.h"
 #include "controlcenter/InstallPath.h"
+#include "platform/Settings.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/TrayIcon.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QLocale>
 #include <QMenu>
 #include <QTimer>
 
@@ -65,16 +72,45 @@ void TMainForm::TrayIconStartup(bool& ShowMainForm) {
 
 void TMainForm::WMSysCommandClose() {
     if (!TTrayIcon::Available()) {
-        showMinimized();
+        CloseWithoutTray();
         return;
     }
     // Said once a session: by the second time the user knows.
     if (!std::exchange(FStillRunningTold, true))
         FTrayIcon->ShowBalloon(QStringLiteral("Tarnel"),
-                               tr("Tarnel is still running. Right-click this icon and choose "
-                                  "\"Exit\" to stop controlling files and quit."),
+                               tr("Tarnel is still running. Click this icon to show the window "
+                                  "again; right-click it and choose \"Exit\" to stop "
+                                  "controlling files and quit."),
                                QSystemTrayIcon::Information, 10000);
     HideToTray();
+}
+
+// With no notification area a hidden window leaves no trace of the program, so the
+// user chooses: keep saving revisions out of sight, or quit.
+void TMainForm::CloseWithoutTray() {
+    QString choice = FSettings.ReadOr(TSettingsRoot::User, config::KCloseWithoutTray);
+    if (choice.isEmpty()) {
+        const TMessageBox::TQuestion question{
+            QStringLiteral("Tarnel"),
+            tr("This desktop has no notification area for Tarnel's icon.\n\nKeep saving "
+               "revisions in the background? Starting Tarnel again shows this window."),
+            {{QMessageBox::Yes, tr("&Keep Running")}, {QMessageBox::No, tr("&Quit")}},
+            tr("&Do not ask again")};
+        bool remember = false;
+        const QMessageBox::StandardButton answer = TMessageBox::Ask(
+            this, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+            QMessageBox::Yes, remember);
+        if (answer == QMessageBox::Cancel)
+            return;
+        choice = answer == QMessageBox::Yes ? QStringLiteral("keep") : QStringLiteral("quit");
+        if (remember)
+            TApplication::Guarded(
+                [&] { FSettings.Write(TSettingsRoot::User, config::KCloseWithoutTray, choice); });
+    }
+    if (choice == QLatin1String("quit"))
+        QTimer::singleShot(0, this, &TMainForm::ExitMnuClick); // once this close has ended
+    else
+        hide();
 }
 
 void TMainForm::changeEvent(QEvent* event) {
@@ -132,7 +168,19 @@ void TMainForm::ProgressTimerTimer() {
     FTrayIcon->SetToolTip(
         telling ? tr("Tarnel - saving revisions in %1 (%n file(s) checked)", nullptr, checked)
                       .arg(QFile::decodeName(running->Folder.c_str()))
-                : QStringLiteral("Tarnel"));
+                : IdleToolTip());
+}
+
+// What is watched, and when the last revision was saved.
+QString TMainForm::IdleToolTip() const {
+    int watched = 0;
+    for (const TFolderItem* item : Items())
+        watched += item->Entry().Controlled() ? 1 : 0;
+    const QString folders = tr("Tarnel: %n folder(s) watched", nullptr, watched);
+    if (!FLastRevision.isValid())
+        return folders;
+    return tr("%1, last revision %2")
+        .arg(folders, QLocale().toString(FLastRevision.time(), QLocale::ShortFormat));
 }
 
 } // namespace tarnel

@@ -858,10 +858,6 @@ und aus der Liste entfernt werden?</translation>
         <translation>Ordner</translation>
     </message>
     <message>
-        <source>Tarnel is still running. Right-click this icon and choose &quot;Exit&quot; to stop controlling files and quit.</source>
-        <translation>Tarnel läuft weiter. Um die Überwachung zu beenden und das Programm zu schließen, klicken Sie mit der rechten Maustaste auf dieses Symbol und wählen „Beenden“.</translation>
-    </message>
-    <message>
         <source>%1 history folder(s) could not be moved to the trash, the first being:
 %2</source>
         <translation>%1 Verlaufsordner konnten nicht in den Papierkorb verschoben werden, als erster:
@@ -986,6 +982,41 @@ Hinzufügen?</translation>
     <message>
         <source>&amp;Show Tarnel Control Center</source>
         <translation>&amp;Tarnel-Kontrollzentrum anzeigen</translation>
+    </message>
+    <message>
+        <source>Tarnel is still running. Click this icon to show the window again; right-click it and choose &quot;Exit&quot; to stop controlling files and quit.</source>
+        <translation>Tarnel läuft weiter. Klicken Sie auf dieses Symbol, um das Fenster wieder anzuzeigen; klicken Sie mit der rechten Maustaste darauf und wählen Sie „Beenden“, um die Überwachung zu beenden.</translation>
+    </message>
+    <message>
+        <source>This desktop has no notification area for Tarnel&apos;s icon.
+
+Keep saving revisions in the background? Starting Tarnel again shows this window.</source>
+        <translation>Diese Arbeitsfläche hat keinen Benachrichtigungsbereich für das Symbol von Tarnel.
+
+Versionen im Hintergrund weiter sichern? Ein erneuter Start von Tarnel zeigt dieses Fenster wieder an.</translation>
+    </message>
+    <message>
+        <source>&amp;Keep Running</source>
+        <translation>&amp;Weiter ausführen</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Do not ask again</source>
+        <translation>&amp;Nicht mehr fragen</translation>
+    </message>
+    <message numerus="yes">
+        <source>Tarnel: %n folder(s) watched</source>
+        <translation>
+            <numerusform>Tarnel: %n Ordner überwacht</numerusform>
+            <numerusform>Tarnel: %n Ordner überwacht</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, last revision %2</source>
+        <translation>%1, letzte Version %2</translation>
     </message>
 </context>
 <context>

@@ -119,6 +119,13 @@
             <numerusform>Tarnel - saving revisions in %1 (%n files checked)</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Tarnel: %n folder(s) watched</source>
+        <translation>
+            <numerusform>Tarnel: %n folder watched</numerusform>
+            <numerusform>Tarnel: %n folders watched</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::view::TCompareMode</name>

@@ -2,6 +2,11 @@
 
 #include "platform/gui/AnswerSeam.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
+
+#include <utility>
+
 namespace tarnel {
 
 namespace {
@@ -9,6 +14,7 @@ namespace {
 struct TSeam {
     TAnswerSeam<QMessageBox::StandardButton> Answers;
     std::deque<TMessageBox::TShown> Shown;
+    bool NextChecked = false;
 };
 
 TSeam& Seam() {
@@ -32,6 +38,32 @@ QMessageBox::StandardButton TMessageBox::Show(QWidget* parent, QMessageBox::Icon
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QMessageBox::StandardButton TMessageBox::Ask(QWidget* parent, const TQuestion& question,
+                                             QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton,
+                                             bool& checked) {
+    TSeam& seam = Seam();
+    if (seam.Answers.Intercepting()) {
+        seam.Shown.push_back({QMessageBox::Question, question.Title, question.Text});
+        checked = std::exchange(seam.NextChecked, false);
+        return seam.Answers.Take().value_or(defaultButton);
+    }
+    QMessageBox box(QMessageBox::Question, question.Title, question.Text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    for (const auto& [button, caption] : question.Captions)
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(caption);
+    auto* check = new QCheckBox(question.CheckText, &box); // the box owns it
+    box.setCheckBox(check);
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    checked = check->isChecked();
+    return answer;
+}
+
+void TMessageBox::SetNextChecked(bool checked) {
+    Seam().NextChecked = checked;
 }
 
 void TMessageBox::SetNextAnswer(QMessageBox::StandardButton answer) {

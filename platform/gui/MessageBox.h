@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 
 namespace tarnel {
 
@@ -23,9 +24,24 @@ public:
          QMessageBox::StandardButtons buttons,
          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+    // A question whose buttons say what they do, with a check box ("Do not ask
+    // again") whose state comes back in `checked`.
+    struct TQuestion {
+        QString Title;
+        QString Text;
+        std::map<QMessageBox::StandardButton, QString> Captions;
+        QString CheckText;
+    };
+    static QMessageBox::StandardButton Ask(QWidget* parent, const TQuestion& question,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton defaultButton,
+                                           bool& checked);
+
     // Test seam: while answers are queued no box is shown; each box takes the next
     // answer (or the default button when the queue runs dry) and is recorded.
     static void SetNextAnswer(QMessageBox::StandardButton answer);
+    // How the next question's check box is left (unchecked unless told).
+    static void SetNextChecked(bool checked);
     static void Intercept(bool on);
     static const std::deque<TShown>& Shown();
     static void ClearShown();

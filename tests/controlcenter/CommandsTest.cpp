@@ -1,6 +1,7 @@
 // The window's commands, keys, tray and placement, driven through the seams.
 #include "capture/Notificator.h"
 #include "capture/Processor.h"
+#include "controlcenter/Config.h"
 #include "controlcenter/DeleteConfirmDlg.h"
 #include "controlcenter/MainFrm.h"
 #include "platform/Autostart.h"
@@ -412,8 +413,10 @@ TEST_F(CommandsTest, CloseBoxHidesToTheTrayWithABalloon) {
     const auto& balloon = form->TrayIcon().LastBalloon();
     ASSERT_TRUE(balloon.has_value());
     EXPECT_EQ(balloon->Title, QStringLiteral("Tarnel"));
-    EXPECT_EQ(balloon->Text, QStringLiteral("Tarnel is still running. Right-click this icon and "
-                                            "choose \"Exit\" to stop controlling files and quit."));
+    EXPECT_EQ(balloon->Text,
+              QStringLiteral("Tarnel is still running. Click this icon to show the window again; "
+                             "right-click it and choose \"Exit\" to stop controlling files and "
+                             "quit."));
     EXPECT_EQ(balloon->TimeoutMs, 10000);
     EXPECT_EQ(balloon->Icon, QSystemTrayIcon::Information);
     // Told once a session.
@@ -436,15 +439,64 @@ TEST_F(CommandsTest, CloseBoxHidesToTheTrayWithABalloon) {
     EXPECT_FALSE(form->isMinimized());
 }
 
-TEST_F(CommandsTest, WithoutATrayTheWindowStaysReachable) {
+// Without a notification area the window shows at the start, and closing it asks
+// whether to keep running out of sight or to quit; the answer may be kept.
+TEST_F(CommandsTest, WithoutATrayClosingAsksAndMayRemember) {
     TTrayIcon::SetAvailableForTests(false);
+    const struct {
+        QMessageBox::StandardButton Answer;
+        bool Remember;
+        bool Visible;
+        QString Kept;
+    } cases[] = {
+        {QMessageBox::Cancel, false, true, QString()},
+        {QMessageBox::Yes, false, false, QString()},
+        {QMessageBox::Yes, true, false, QStringLiteral("keep")},
+        {QMessageBox::No, true, false, QStringLiteral("quit")},
+    };
+    const auto kept = [this] {
+        return FSettings.ReadOr(TSettingsRoot::User, config::KCloseWithoutTray);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        FSettings.Write(TSettingsRoot::User, config::KCloseWithoutTray, QString());
+        auto form = Open();
+        EXPECT_TRUE(form->ShowAtStartup());
+        form->show();
+        TMessageBox::ClearShown();
+        TMessageBox::SetNextAnswer(c.Answer);
+        TMessageBox::SetNextChecked(c.Remember);
+        form->close();
+        ASSERT_EQ(TMessageBox::Shown().size(), 1U);
+        EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(QStringLiteral("background")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->isVisible() == c.Visible; }, 2000));
+        EXPECT_EQ(kept(), c.Kept);
+        EXPECT_FALSE(form->TrayIcon().LastBalloon().has_value());
+    }
+    // Kept: the next close hides without a question.
+    FSettings.Write(TSettingsRoot::User, config::KCloseWithoutTray, QStringLiteral("keep"));
     auto form = Open();
-    EXPECT_TRUE(form->ShowAtStartup());
     form->show();
-    EXPECT_FALSE(form->close());
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->isMinimized());
-    EXPECT_FALSE(form->TrayIcon().LastBalloon().has_value());
+    TMessageBox::ClearShown();
+    form->close();
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+    EXPECT_FALSE(form->isVisible());
+}
+
+// The idle tooltip says how many folders are watched and when the last revision came
+// (tests read the texts without a catalogue, "(s)" and all).
+TEST_F(CommandsTest, IdleTooltipTellsWhatIsWatched) {
+    const std::string a = FTree.Folder("a");
+    auto form = Open(a + "=1\r\n" + FTree.Folder("b") + "=0\r\n");
+    EXPECT_EQ(form->TrayIcon().ToolTip(), QStringLiteral("Tarnel: 1 folder(s) watched"));
+    FTree.Write("a/x.txt", "x");
+    form->Notificator().CaptureFolder(a);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator().Busy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->TrayIcon().ToolTip().contains(QStringLiteral("last revision")); },
+        5000));
+    EXPECT_TRUE(form->TrayIcon().ToolTip().startsWith(
+        QStringLiteral("Tarnel: 1 folder(s) watched, last revision ")));
 }
 
 TEST_F(CommandsTest, ExitStoresThePlacementAndItComesBack) {

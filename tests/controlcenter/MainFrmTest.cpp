@@ -203,7 +203,11 @@ TEST_F(MainFrmTest, WindowAnswersDuringASlowCapture) {
         5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Notificator().Busy(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return form.TrayIcon().ToolTip() == QStringLiteral("Tarnel"); }, 3000));
+        [&] {
+            return form.TrayIcon().ToolTip().startsWith(
+                QStringLiteral("Tarnel: 1 folder(s) watched, last revision "));
+        },
+        3000));
 }
 
 TEST_F(MainFrmTest, FirstStartHasAnEmptyListAndWritesNoFile) {
