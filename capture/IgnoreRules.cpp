@@ -2,7 +2,10 @@
 
 #include "platform/FileHandle.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,8 +13,24 @@ namespace tarnel {
 
 namespace {
 
+// Whether c is of the POSIX class named (as in "[:digit:]"); nothing for a name that
+// is none, which makes the pattern match nothing.
+std::optional<bool> InNamedClass(std::string_view name, char c) {
+    const auto u = static_cast<unsigned char>(c);
+    static const std::pair<std::string_view, int (*)(int)> classes[] = {
+        {"alnum", std::isalnum}, {"alpha", std::isalpha}, {"blank", std::isblank},
+        {"cntrl", std::iscntrl}, {"digit", std::isdigit}, {"graph", std::isgraph},
+        {"lower", std::islower}, {"print", std::isprint}, {"punct", std::ispunct},
+        {"space", std::isspace}, {"upper", std::isupper}, {"xdigit", std::isxdigit}};
+    for (const auto& [known, test] : classes)
+        if (name == known)
+            return test(u) != 0;
+    return std::nullopt;
+}
+
 // A bracket expression at pattern[at] ("[" already seen at at - 1) against c; moves
-// at past it. False for an unterminated one, which then matches "[" itself.
+// at past it. `terminated` is false for an unclosed one, or one naming no class:
+// then the whole pattern matches nothing, as with git.
 bool MatchClass(std::string_view pattern, std::size_t& at, char c, bool& terminated) {
     std::size_t i = at;
     const bool negated = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
@@ -21,6 +40,19 @@ bool MatchClass(std::string_view pattern, std::size_t& at, char c, bool& termina
     bool first = true;
     while (i < pattern.size() && (first || pattern[i] != ']')) {
         first = false;
+        if (pattern.substr(i).starts_with("[:")) {
+            const std::size_t end = pattern.find(":]", i + 2);
+            const std::optional<bool> in =
+                end == std::string_view::npos ? std::nullopt
+                                              : InNamedClass(pattern.substr(i + 2, end - i - 2), c);
+            if (!in) {
+                terminated = false;
+                return false;
+            }
+            matched |= *in;
+            i = end + 2;
+            continue;
+        }
         char low = pattern[i];
         if (low == '\\' && i + 1 < pattern.size())
             low = pattern[++i];
@@ -83,16 +115,16 @@ bool Match(std::string_view p, std::string_view t) {
             std::size_t at = pi + 1;
             bool terminated = false;
             const bool matched = MatchClass(p, at, t[ti], terminated);
-            if (terminated) {
-                if (!matched || t[ti] == '/')
-                    return false;
-                pi = at;
-                ++ti;
-                continue;
-            }
+            if (!terminated || !matched || t[ti] == '/')
+                return false; // an unclosed bracket matches nothing at all
+            pi = at;
+            ++ti;
+            continue;
         }
+        if (c == '\\' && pi + 1 == p.size())
+            return false; // a lone backslash at the end: nothing either
         char literal = c;
-        if (c == '\\' && pi + 1 < p.size())
+        if (c == '\\')
             literal = p[++pi];
         if (literal != t[ti])
             return false;
@@ -102,14 +134,23 @@ bool Match(std::string_view p, std::string_view t) {
     return ti == t.size();
 }
 
-// Trailing blanks go unless escaped with a backslash.
+// Trailing blanks go unless escaped with a backslash, as git has it: a tab stays, a
+// backslash escapes the character after it (another backslash too), and a line ending
+// in a lone backslash keeps what it has. The CR of a line end written elsewhere goes.
 std::string_view TrimEnd(std::string_view line) {
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) {
-        if (line.size() >= 2 && line[line.size() - 2] == '\\')
-            break;
+    if (line.ends_with('\r'))
         line.remove_suffix(1);
+    std::size_t blanks = std::string_view::npos;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == ' ') {
+            blanks = std::min(blanks, i);
+            continue;
+        }
+        if (line[i] == '\\' && ++i == line.size())
+            return line;
+        blanks = std::string_view::npos;
     }
-    return line;
+    return line.substr(0, blanks);
 }
 
 bool HasSpecials(std::string_view text) {

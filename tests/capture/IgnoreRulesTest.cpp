@@ -22,13 +22,31 @@ TEST(IgnoreRulesTest, WildMatchAsGitHasIt) {
         const char* Text;
         bool Match;
     } cases[] = {
-        {"*.o", "a.o", true},    {"*.o", "dir/a.o", false},      {"a?c", "abc", true},
-        {"a?c", "a/c", false},   {"[a-c]x", "bx", true},         {"[!a-c]x", "bx", false},
-        {"[]]", "]", true},      {"**/foo", "foo", true},        {"**/foo", "a/b/foo", true},
-        {"a/**/b", "a/b", true}, {"a/**/b", "a/x/y/b", true},    {"a/**", "a/x/y", true},
-        {"a/**", "a", false},    {"a**b", "axb", true},          {"a**b", "a/b", false},
-        {"\\*x", "*x", true},    {"\\*x", "ax", false},          {"[a", "[a", true},
-        {"*", "", true},         {"foo*bar", "foobazbar", true},
+        {"*.o", "a.o", true},
+        {"*.o", "dir/a.o", false},
+        {"a?c", "abc", true},
+        {"a?c", "a/c", false},
+        {"[a-c]x", "bx", true},
+        {"[!a-c]x", "bx", false},
+        {"[]]", "]", true},
+        {"**/foo", "foo", true},
+        {"**/foo", "a/b/foo", true},
+        {"a/**/b", "a/b", true},
+        {"a/**/b", "a/x/y/b", true},
+        {"a/**", "a/x/y", true},
+        {"a/**", "a", false},
+        {"a**b", "axb", true},
+        {"a**b", "a/b", false},
+        {"\\*x", "*x", true},
+        {"\\*x", "ax", false},
+        {"[a", "[a", false},
+        {"*", "", true},
+        {"foo*bar", "foobazbar", true},
+        {"[[:digit:]]x", "1x", true},
+        {"[[:digit:]]x", "ax", false},
+        {"[![:space:]]", "a", true},
+        {"[[:nope:]]", "a", false},
+        {"a\\", "a\\", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WildMatch(c.Pattern, c.Text), c.Match) << c.Pattern << " " << c.Text;
@@ -74,7 +92,12 @@ TEST(IgnoreRulesTest, SameAnswersAsGitCheckIgnore) {
              "logs/*\n"
              "!logs/important.log\n"
              "a?c.txt\n"
-             "[0-9]*.dat\n"},
+             "[0-9]*.dat\n"
+             "report[[:digit:]].csv\n"
+             "tab.txt\t\n"
+             "bs\\\\ \n"
+             "lone\\\n"
+             "open[ab\n"},
         {"src", "*.gen\n"
                 "!main.o\n"
                 "/local/\n"
@@ -105,6 +128,15 @@ TEST(IgnoreRulesTest, SameAnswersAsGitCheckIgnore) {
                                          "a/c.txt",
                                          "7up.dat",
                                          "up7.dat",
+                                         "report1.csv",
+                                         "reportx.csv",
+                                         "tab.txt",
+                                         "tab.txt\t",
+                                         "bs\\",
+                                         "lone",
+                                         "lone\\",
+                                         "open[ab",
+                                         "opena",
                                          "src/a.gen",
                                          "src/main.o",
                                          "src/other.o",
@@ -133,14 +165,16 @@ TEST(IgnoreRulesTest, SameAnswersAsGitCheckIgnore) {
     git.setWorkingDirectory(QString::fromStdString(tree.Path()));
     git.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
     ASSERT_TRUE(git.waitForFinished());
-    QStringList arguments{QStringLiteral("check-ignore"), QStringLiteral("--no-index"),
-                          QStringLiteral("--")};
+    // NUL-separated both ways: names with a tab or a backslash go and come unquoted.
+    git.start(QStringLiteral("git"), {QStringLiteral("check-ignore"), QStringLiteral("--no-index"),
+                                      QStringLiteral("-z"), QStringLiteral("--stdin")});
+    ASSERT_TRUE(git.waitForStarted());
     for (const std::string& path : paths)
-        arguments << QString::fromStdString(path);
-    git.start(QStringLiteral("git"), arguments);
+        git.write(path.c_str(), static_cast<qint64>(path.size() + 1));
+    git.closeWriteChannel();
     ASSERT_TRUE(git.waitForFinished());
     std::set<std::string> byGit;
-    for (const QByteArray& line : git.readAllStandardOutput().split('\n'))
+    for (const QByteArray& line : git.readAllStandardOutput().split('\0'))
         if (!line.isEmpty())
             byGit.insert(line.toStdString());
     ASSERT_FALSE(byGit.empty());
