@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace tarnel {
 
@@ -23,6 +24,18 @@ void TCaptionPanel::SetActive(bool active) {
         QPalette::WindowText,
         system.color(QPalette::Active, active ? QPalette::HighlightedText : QPalette::Text));
     setPalette(colours);
+}
+
+QSize TCaptionPanel::minimumSizeHint() const {
+    return {fontMetrics().averageCharWidth() * 4, QLabel::minimumSizeHint().height()};
+}
+
+void TCaptionPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect room = contentsRect().adjusted(margin() + 2, 0, -margin() - 2, 0);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, room.width());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(room, static_cast<int>(alignment()), shown);
 }
 
 void TCaptionPanel::mousePressEvent(QMouseEvent* event) {

@@ -231,7 +231,7 @@ void THistoryLists::ShowCaptions(const QString& summary, int onlySide) {
         const QString text =
             withSummary ? tr("%1 — %2").arg(CaptionOf(side), summary) : CaptionOf(side);
         panel->setText(text);
-        panel->setToolTip(withSummary ? text : QString());
+        panel->setToolTip(text); // the whole of it, when the bar cuts it
     }
 }
 

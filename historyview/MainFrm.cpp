@@ -21,7 +21,9 @@
 #include "platform/gui/Shell.h"
 #include "revstore/History.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -30,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -77,6 +80,12 @@ QString Unquoted(QString argument) {
 
 void ShowError(QWidget* parent, const QString& text) {
     TMessageBox::Show(parent, QMessageBox::Critical, TApplication::Title(), text, QMessageBox::Ok);
+}
+
+// A state, not an error: told with the information icon.
+void ShowInformation(QWidget* parent, const QString& text) {
+    TMessageBox::Show(parent, QMessageBox::Information, TApplication::Title(), text,
+                      QMessageBox::Ok);
 }
 
 QString NoHistoryText(const QString& path) {
@@ -144,7 +153,7 @@ bool CheckCommandLine(const QString& argument) {
         return false;
     }
     if (!DirectoryExists(HistoryFolderOf(Encoded(path)))) {
-        ShowError(nullptr, NoHistoryText(path));
+        ShowInformation(nullptr, NoHistoryText(path));
         return false;
     }
     return true;
@@ -270,6 +279,39 @@ void TMainForm::CreateShortcuts() {
                 &TCompareMode::PreviousChange);
     setTabOrder(LeftList, RightList);
     setTabOrder(RightList, FilenameEdit);
+    CreateCopyActions();
+}
+
+// Ctrl+C in a list copies the entry's moment, Ctrl+Shift+C its path; both are in the
+// lists' context menu too. The path field keeps its own Ctrl+C.
+void TMainForm::CreateCopyActions() {
+    CopyTimeAct = new QAction(tr("Copy &Time"), this);
+    CopyTimeAct->setShortcut(QKeySequence::Copy);
+    CopyPathAct = new QAction(tr("Copy &Path"), this);
+    CopyPathAct->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    for (QAction* action : {CopyTimeAct, CopyPathAct}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        for (QTreeWidget* list : {LeftList, RightList})
+            list->addAction(action);
+    }
+    for (QTreeWidget* list : {LeftList, RightList})
+        list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(CopyTimeAct, &QAction::triggered, this, [this] { CopyEntry(false); });
+    connect(CopyPathAct, &QAction::triggered, this, [this] { CopyEntry(true); });
+}
+
+void TMainForm::CopyEntry(bool path) {
+    const QTreeWidgetItem* item = SelectedItem();
+    if (item == nullptr)
+        return;
+    QString text;
+    if (path)
+        text = Decoded(EntryPath(*item));
+    else
+        for (const THistoryEntry& entry : FLists->History().Entries)
+            if (entry.DataNumber == THistoryLists::DataNumber(*item))
+                text = FTexts.Text(entry.Time);
+    QGuiApplication::clipboard()->setText(text);
 }
 
 void TMainForm::CreateTopPanel(QWidget* parent) {
@@ -381,7 +423,7 @@ void TMainForm::LoadHistory(const QString& path) {
     case THistoryStatus::NoFile:
         return;
     case THistoryStatus::NoHistory:
-        ShowError(this, NoHistoryText(path));
+        ShowInformation(this, NoHistoryText(path));
         FLists->Clear();
         FilenameEdit->SetFileName(QString());
         setWindowTitle(tr("Tarnel History View"));
@@ -406,7 +448,7 @@ void TMainForm::ShowDeletedFiles(const QString& folder) {
     const std::string dir = Encoded(folder);
     const std::vector<TDeletedFile> deleted = FindDeletedFilesBelow(dir);
     if (deleted.empty() && !DirectoryExists(HistoryFolder(dir))) {
-        ShowError(this, NoHistoryText(folder));
+        ShowInformation(this, NoHistoryText(folder));
         return;
     }
     if (deleted.empty()) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class QAction;
 class QFileSystemWatcher;
 class QLabel;
 class QSplitter;
@@ -53,6 +54,10 @@ public:
     void LoadHistory(const QString& path);
     // The entry the actions work on: LeftList's while it has the focus, else RightList's.
     QTreeWidgetItem* SelectedItem() const;
+    // Put the selected entry's moment (as the command line reads it back) or its path
+    // on the clipboard.
+    QAction* CopyTimeAct = nullptr;
+    QAction* CopyPathAct = nullptr;
     QStringList TempFiles() const;
 
     // The previews of the two sides (0 under LeftList, 1 under RightList): a text
@@ -123,6 +128,8 @@ private:
     QWidget* CreateToolbars(QWidget* parent);
     QToolBar* CreateCompareBar(QWidget* parent);
     void CreateShortcuts();
+    void CreateCopyActions();
+    void CopyEntry(bool path);
     void ListChoose(int side, QTreeWidgetItem* item, bool active);
     void FilenameEditChange();
     void FormResize();

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QTreeWidgetItem>
 
+#include <array>
+
 namespace tarnel::view {
 
 void TMainForm::RevertBtnClick() {
@@ -58,7 +60,10 @@ void TMainForm::RevertTo(const std::string& revision, const std::string& working
                              "Try closing it before reverting."),
                           QMessageBox::Ok);
     }
+    // The lists keep the entries the user had chosen.
+    const std::array<std::string, 2> selected = FLists->SelectedPaths();
     LoadHistory(FilenameEdit->FileName());
+    FLists->Select(selected);
 }
 
 void TMainForm::SaveAsBtnClick() {
@@ -66,9 +71,11 @@ void TMainForm::SaveAsBtnClick() {
     if (item == nullptr)
         return;
     const std::string path = EntryPath(*item);
+    // In the working copy's folder, whichever program started this one.
     const QString suggestion = THistoryLists::State(*item) == 0
                                    ? Decoded(path)
-                                   : Decoded(SplitRevisionName(FileNameOf(path)).first);
+                                   : Decoded(JoinPath(FolderOf(Encoded(FilenameEdit->FileName())),
+                                                      SplitRevisionName(FileNameOf(path)).first));
     const std::optional<QString> chosen = TFileDialog::SaveFile(this, tr("Save As"), suggestion);
     if (!chosen)
         return;

@@ -14,9 +14,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSplitter>
@@ -117,6 +119,7 @@ TEST_F(HistoryViewTest, CommandLineIsChecked) {
         QString Argument;
         bool Opens;
         QString Message;
+        QMessageBox::Icon Icon = QMessageBox::Critical; // no history is a state, not an error
     };
     const TCase cases[] = {
         {Q(file), true, {}},
@@ -126,7 +129,8 @@ TEST_F(HistoryViewTest, CommandLineIsChecked) {
         {Q(FTree.Path("w")), true, {}}, // a folder: its deleted files are offered
         {QLatin1Char('"') + Q(lonely) + QLatin1Char('"'), false,
          QStringLiteral("\"lonely file.txt\" has no saved revisions yet. Add its folder in "
-                        "Tarnel Control Center to keep a revision each time it is saved.")},
+                        "Tarnel Control Center to keep a revision each time it is saved."),
+         QMessageBox::Information},
     };
     for (const TCase& c : cases) {
         TMessageBox::ClearShown();
@@ -137,7 +141,7 @@ TEST_F(HistoryViewTest, CommandLineIsChecked) {
         }
         ASSERT_EQ(TMessageBox::Shown().size(), 1u);
         EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Tarnel History View"));
-        EXPECT_EQ(TMessageBox::Shown()[0].Icon, QMessageBox::Critical);
+        EXPECT_EQ(TMessageBox::Shown()[0].Icon, c.Icon);
         EXPECT_EQ(TMessageBox::Shown()[0].Text, c.Message);
     }
     // A file that cannot be shown ends the program with 1, after its box.
@@ -267,9 +271,12 @@ TEST_F(HistoryViewTest, RevertAsksCopiesAndStampsNow) {
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime % 2, 0);
     EXPECT_GE(st.st_mtime, before - 2);
-    // Reloaded: the replaced content is a revision now, the others keep their own.
+    // Reloaded: the replaced content is a revision now, the others keep their own, and
+    // the list keeps the entry that was chosen.
     EXPECT_EQ(form->LeftList->topLevelItemCount(), 4);
     EXPECT_EQ(TMessageBox::Shown().size(), 2u);
+    ASSERT_EQ(form->LeftList->selectedItems().size(), 1);
+    EXPECT_EQ(form->LeftList->selectedItems().front()->text(0), caption);
 }
 
 TEST_F(HistoryViewTest, RevertFailsOnReadOnlyOrOntoItself) {
@@ -309,7 +316,7 @@ TEST_F(HistoryViewTest, SaveAsSuggestsAndReplaces) {
     TFileDialog::SetNextAnswer(Q(target));
     TMessageBox::SetNextAnswer(QMessageBox::No);
     form->SaveAsBtnClick();
-    EXPECT_EQ(TFileDialog::LastSuggestion(), QStringLiteral("report.txt"));
+    EXPECT_EQ(TFileDialog::LastSuggestion(), Q(file)); // in the working copy's folder
     EXPECT_EQ(TTempTree::Read(target), "old");
     ASSERT_EQ(TMessageBox::Shown().size(), 1u);
     EXPECT_EQ(TMessageBox::Shown()[0].Text,
@@ -573,7 +580,7 @@ TEST_F(HistoryViewTest, KeysReachEveryAction) {
     form->RightList->setFocus();
     TFileDialog::SetNextAnswer(std::nullopt);
     Press(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(TFileDialog::LastSuggestion(), QStringLiteral("report.txt"));
+    EXPECT_EQ(TFileDialog::LastSuggestion(), Q(file));
     Press(Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(TShell::Requests().size(), 1);
     TMessageBox::SetNextAnswer(QMessageBox::No);
@@ -620,6 +627,34 @@ TEST_F(HistoryViewTest, TabAndScreenReaderReachEveryControl) {
     EXPECT_TRUE(form->RightList->isVisible());
     toggle(form->PreviewBtn);
     EXPECT_FALSE(form->PreviewPanel->isVisible());
+}
+
+// A long caption is cut in its bar and leaves the window's width alone: the window
+// can be as narrow as its toolbars.
+TEST_F(HistoryViewTest, LongCaptionsDoNotWidenTheWindow) {
+    auto form = Open(MakeFile(2));
+    Activate(*form);
+    form->CompareBtn->click();
+    const int narrowest = form->minimumSizeHint().width();
+    form->LeftCaptionPanel->setText(QString(300, QLatin1Char('x')));
+    form->RightCaptionPanel->setText(QString(300, QLatin1Char('y')));
+    EXPECT_EQ(form->minimumSizeHint().width(), narrowest);
+    EXPECT_LE(narrowest, 671);
+}
+
+// Ctrl+C in a list copies the entry's moment as shown (which the command line reads
+// back), Ctrl+Shift+C its path.
+TEST_F(HistoryViewTest, EntryMomentAndPathAreCopied) {
+    const std::string file = MakeFile(2);
+    auto form = Open(file);
+    Activate(*form);
+    Choose(*form, 1);
+    form->LeftList->setFocus();
+    Press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), form->LeftList->topLevelItem(1)->text(0));
+    Press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(Q(FTree.Path("w/__history/"))));
+    EXPECT_EQ(form->LeftList->contextMenuPolicy(), Qt::ActionsContextMenu);
 }
 
 // Started without a file, the window asks for one: the path field has the focus.

@@ -281,6 +281,8 @@ TEST_F(CompareTest, TwoTextsShowTheirAlignedDiffAndItsSummary) {
         EXPECT_EQ(form->LeftCaptionPanel->text(),
                   QStringLiteral("Working copy \u2014 ") + c.Summary);
         EXPECT_EQ(Summary(*form, 1), c.Summary);
+        // However the bar cuts it, the whole caption is in its tooltip.
+        EXPECT_EQ(form->LeftCaptionPanel->toolTip(), form->LeftCaptionPanel->text());
         EXPECT_TRUE(form->RightCaptionPanel->text().startsWith(
             form->RightList->topLevelItem(c.Row)->text(0)));
         if (c.Row == 2) {
