@@ -436,7 +436,8 @@ const std::vector<TCommand>& Commands() {
          QT_TRANSLATE_NOOP("tarnel-history",
                            "Usage: tarnel-history du FOLDER\n\n"
                            "Counts the revisions and bytes of history in and below FOLDER and\n"
-                           "lists the ten largest histories.\n"),
+                           "lists the ten largest histories. Hidden folders, which Tarnel does\n"
+                           "not watch, are left out.\n"),
          1,
          1,
          {},

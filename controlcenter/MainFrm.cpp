@@ -28,6 +28,8 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
@@ -36,6 +38,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -51,7 +54,7 @@ QString ProgramPath() {
 
 TMainForm::TMainForm(TSettingsStore& settings, QWidget* parent)
     : QMainWindow(parent), FSettings(settings),
-      BrowseForFolderDialog(std::make_unique<TFolderDialog>(tr("Select folder to control."))),
+      BrowseForFolderDialog(std::make_unique<TFolderDialog>(tr("Select folder to control"))),
       FFormStorage(std::make_unique<TFormStorage>(*this, settings, config::KMainFormPlacement.Key)),
       FAutostart(std::make_unique<TAutostart>(QStringLiteral("tarnel.desktop"))) {
     setWindowTitle(tr("Tarnel Control Center"));
@@ -102,7 +105,7 @@ void TMainForm::CreateToolBar() {
     button(EditBtn, "EditBtn", tr("Edit"), QStringLiteral("edit"),
            tr("Change the selected folder (Enter)"));
     button(DeleteBtn, "DeleteBtn", tr("Delete"), QStringLiteral("delete"),
-           tr("Remove the selected folder from the list"));
+           tr("Remove the selected folder from the list (Delete)"));
     toolBar->addSeparator();
     button(ControlBtn, "ControlBtn", tr("Control"), QStringLiteral("control"),
            tr("Keep revisions of the selected folder (Space)"));
@@ -115,7 +118,8 @@ void TMainForm::CreateToolBar() {
     connect(AddBtn, &QToolButton::clicked, this, &TMainForm::AddBtnClick);
     connect(EditBtn, &QToolButton::clicked, this, &TMainForm::EditBtnClick);
     connect(DeleteBtn, &QToolButton::clicked, this, &TMainForm::DeleteBtnClick);
-    connect(ControlBtn, &QToolButton::clicked, this, &TMainForm::ControlBtnClick);
+    // On its toggle, which a screen reader gives without a click.
+    connect(ControlBtn, &QToolButton::toggled, this, &TMainForm::ControlBtnClick);
     connect(ShowBtn, &QToolButton::clicked, this, &TMainForm::ShowBtnClick);
 }
 
@@ -153,9 +157,28 @@ void TMainForm::CreateMenus() {
         action->setEnabled(false);
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
+    HelpMnu = help->addAction(tr("Tarnel &Help"));
+    HelpMnu->setObjectName(QStringLiteral("HelpMnu"));
+    HelpMnu->setShortcut(QKeySequence::HelpContents);
+    connect(HelpMnu, &QAction::triggered, this, &TMainForm::HelpMnuClick);
     AboutMnu = help->addAction(tr("&About Tarnel"));
     AboutMnu->setObjectName(QStringLiteral("AboutMnu"));
     connect(AboutMnu, &QAction::triggered, this, &TMainForm::AboutMnuClick);
+}
+
+// An empty list says how to start.
+void TMainForm::CreateEmptyListHint() {
+    EmptyListLbl = new QLabel(tr("Add a folder to keep its revisions"), FoldersList->viewport());
+    EmptyListLbl->setObjectName(QStringLiteral("EmptyListLbl"));
+    EmptyListLbl->setAlignment(Qt::AlignCenter);
+    EmptyListLbl->setWordWrap(true);
+    EmptyListLbl->setEnabled(false); // in the muted colour of a hint
+    (new QVBoxLayout(FoldersList->viewport()))->addWidget(EmptyListLbl);
+    const auto follow = [this] { EmptyListLbl->setVisible(FoldersList->topLevelItemCount() == 0); };
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(FoldersList->model(), signal, this, follow);
+    connect(FoldersList->model(), &QAbstractItemModel::modelReset, this, follow);
+    follow();
 }
 
 void TMainForm::CreateFoldersList() {
@@ -185,6 +208,7 @@ void TMainForm::CreateFoldersList() {
     connect(FoldersList->model(), &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { FItemIndex.clear(); });
     FoldersList->header()->setSortIndicatorShown(true);
+    CreateEmptyListHint();
     FoldersList->installEventFilter(this);
     connect(FoldersList, &QTreeWidget::itemSelectionChanged, this,
             &TMainForm::FoldersListSelectItem);
@@ -396,7 +420,10 @@ void TMainForm::FoldersListSelectItem() {
         action->setEnabled(selected);
     if (!selected)
         return;
-    ControlBtn->setChecked(item->Entry().Controlled());
+    {
+        const QSignalBlocker quiet(ControlBtn); // shown, not switched
+        ControlBtn->setChecked(item->Entry().Controlled());
+    }
     ControlMnu->setChecked(item->Entry().Controlled());
     ShowBtn->setEnabled(QFileInfo(QFile::decodeName(item->Entry().Path)).isDir());
 }

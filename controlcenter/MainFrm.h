@@ -14,6 +14,7 @@ class QAction;
 class QMenu;
 class QTimer;
 class QToolButton;
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -56,6 +57,7 @@ public:
     void WMRestore();
 
     QTreeWidget* FoldersList = nullptr;
+    QLabel* EmptyListLbl = nullptr;
     QToolButton* AddBtn = nullptr;
     QToolButton* EditBtn = nullptr;
     QToolButton* DeleteBtn = nullptr;
@@ -72,6 +74,7 @@ public:
     QAction* LoadAtStartupMnu = nullptr;
     QAction* MinimizeMnu = nullptr;
     QAction* ExitMnu = nullptr;
+    QAction* HelpMnu = nullptr;
     QAction* AboutMnu = nullptr;
     QMenu* TrayPopup = nullptr;
     QTimer* TrayTimer = nullptr;
@@ -91,6 +94,7 @@ public:
     void LoadAtStartupMnuClick();
     void MinimizeMnuClick();
     void ExitMnuClick();
+    void HelpMnuClick();
     void AboutMnuClick();
     void TrayIconClick();
     void ShowActivity();
@@ -108,6 +112,7 @@ private:
     void CreateToolBar();
     void CreateMenus();
     void CreateFoldersList();
+    void CreateEmptyListHint();
     void CreateTray();
     void TntFormCreate();
     void TntFormDestroy();

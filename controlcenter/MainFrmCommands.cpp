@@ -41,7 +41,10 @@ void TMainForm::AddBtnClick() {
     }
     if (!ConfirmAddInside(path))
         return;
-    AddFolderItem({path, 0})->SetUsage(std::nullopt, {});
+    TFolderItem* added = AddFolderItem({path, 0});
+    added->SetUsage(std::nullopt, {});
+    // Selected, so that Edit and Delete apply to the folder just added.
+    FoldersList->setCurrentItem(added);
     SaveAndApply();
     // Its figures are counted once its first capture has added what it will.
     FMeasureAfterCapture.push_back(path);
@@ -130,8 +133,7 @@ void TMainForm::ControlBtnClick() {
 }
 
 void TMainForm::ControlMnuClick() {
-    ControlBtn->setChecked(!ControlBtn->isChecked());
-    ControlBtnClick();
+    ControlBtn->toggle(); // which switches the folder
 }
 
 void TMainForm::ShowBtnClick() {
@@ -199,6 +201,22 @@ void TMainForm::ExitMnuClick() {
     if (close())
         QCoreApplication::quit();
     FExiting = false;
+}
+
+// How Tarnel works, in a few lines; the manual pages tell the rest.
+void TMainForm::HelpMnuClick() {
+    TMessageBox::Show(
+        this, QMessageBox::Information, tr("Tarnel Help"),
+        tr("Tarnel keeps a revision of every file in the folders you add, each time the file "
+           "is saved, in a hidden __history folder beside it.\n\n"
+           "- Add (Insert) adds a folder; Control (Space) pauses or resumes it.\n"
+           "- Show history of a file... opens the History View on a file: preview, compare "
+           "and revert its revisions, or save a copy of one.\n"
+           "- Deleted files... lists the files gone from a folder that have revisions.\n"
+           "- Folder settings... choose how long revisions are kept and how large a file "
+           "may be; a .tarnelignore file leaves files out, as .gitignore does.\n\n"
+           "From a terminal: tarnel-history --help, and man tarnel."),
+        QMessageBox::Ok);
 }
 
 void TMainForm::AboutMnuClick() {

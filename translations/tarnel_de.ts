@@ -282,18 +282,6 @@ Desktop. -v sagt, wie viele gesichert wurden.
 </translation>
     </message>
     <message>
-        <source>Usage: tarnel-history du FOLDER
-
-Counts the revisions and bytes of history in and below FOLDER and
-lists the ten largest histories.
-</source>
-        <translation>Aufruf: tarnel-history du ORDNER
-
-Zählt die Versionen und Bytes des Verlaufs in und unter ORDNER und listet
-die zehn größten Verläufe auf.
-</translation>
-    </message>
-    <message>
         <source>unknown option %1</source>
         <translation>unbekannte Option %1</translation>
     </message>
@@ -503,6 +491,20 @@ Versionen haben, mit der Zeit der neuesten, in der FORM, die log nimmt.
     <message>
         <source>in the future</source>
         <translation>in der Zukunft</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history du FOLDER
+
+Counts the revisions and bytes of history in and below FOLDER and
+lists the ten largest histories. Hidden folders, which Tarnel does
+not watch, are left out.
+</source>
+        <translation>Aufruf: tarnel-history du ORDNER
+
+Zählt die Versionen und Bytes des Verlaufs in und unter ORDNER und listet
+die zehn größten Verläufe auf. Verborgene Ordner, die Tarnel nicht
+überwacht, bleiben außen vor.
+</translation>
     </message>
 </context>
 <context>
@@ -786,10 +788,6 @@ und aus der Liste entfernt werden?</translation>
 <context>
     <name>tarnel::TMainForm</name>
     <message>
-        <source>Select folder to control.</source>
-        <translation>Zu überwachenden Ordner wählen.</translation>
-    </message>
-    <message>
         <source>Tarnel Control Center</source>
         <translation>Tarnel-Kontrollzentrum</translation>
     </message>
@@ -816,10 +814,6 @@ und aus der Liste entfernt werden?</translation>
     <message>
         <source>Delete</source>
         <translation>Entfernen</translation>
-    </message>
-    <message>
-        <source>Remove the selected folder from the list</source>
-        <translation>Den gewählten Ordner aus der Liste entfernen</translation>
     </message>
     <message>
         <source>Control</source>
@@ -1017,6 +1011,44 @@ Versionen im Hintergrund weiter sichern? Ein erneuter Start von Tarnel zeigt die
     <message>
         <source>%1, last revision %2</source>
         <translation>%1, letzte Version %2</translation>
+    </message>
+    <message>
+        <source>Select folder to control</source>
+        <translation>Zu überwachenden Ordner wählen</translation>
+    </message>
+    <message>
+        <source>Remove the selected folder from the list (Delete)</source>
+        <translation>Den gewählten Ordner aus der Liste entfernen (Entf)</translation>
+    </message>
+    <message>
+        <source>Tarnel &amp;Help</source>
+        <translation>Tarnel-&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Add a folder to keep its revisions</source>
+        <translation>Fügen Sie einen Ordner hinzu, um seine Versionen aufzubewahren</translation>
+    </message>
+    <message>
+        <source>Tarnel Help</source>
+        <translation>Tarnel-Hilfe</translation>
+    </message>
+    <message>
+        <source>Tarnel keeps a revision of every file in the folders you add, each time the file is saved, in a hidden __history folder beside it.
+
+- Add (Insert) adds a folder; Control (Space) pauses or resumes it.
+- Show history of a file... opens the History View on a file: preview, compare and revert its revisions, or save a copy of one.
+- Deleted files... lists the files gone from a folder that have revisions.
+- Folder settings... choose how long revisions are kept and how large a file may be; a .tarnelignore file leaves files out, as .gitignore does.
+
+From a terminal: tarnel-history --help, and man tarnel.</source>
+        <translation>Tarnel bewahrt bei jedem Speichern eine Version jeder Datei in den hinzugefügten Ordnern auf, in einem verborgenen __history-Ordner daneben.
+
+- Hinzufügen (Einfg) fügt einen Ordner hinzu; Überwachen (Leertaste) hält ihn an oder setzt ihn fort.
+- Verlauf einer Datei anzeigen... öffnet die Verlaufsansicht einer Datei: Versionen ansehen, vergleichen, zurücksetzen oder eine Kopie speichern.
+- Gelöschte Dateien... listet die aus einem Ordner verschwundenen Dateien auf, die Versionen haben.
+- Ordnereinstellungen...: wie lange Versionen bleiben und wie groß eine Datei sein darf; eine .tarnelignore-Datei lässt Dateien aus, wie .gitignore.
+
+Im Terminal: tarnel-history --help und man tarnel.</translation>
     </message>
 </context>
 <context>
@@ -1353,6 +1385,14 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>Mark the pixels of the newer picture that differ</source>
         <translation>Die abweichenden Pixel des neueren Bildes markieren</translation>
+    </message>
+    <message>
+        <source>Copy &amp;Time</source>
+        <translation>&amp;Zeit kopieren</translation>
+    </message>
+    <message>
+        <source>Copy &amp;Path</source>
+        <translation>&amp;Pfad kopieren</translation>
     </message>
 </context>
 <context>

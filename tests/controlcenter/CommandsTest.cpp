@@ -19,9 +19,11 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -124,13 +126,18 @@ TEST_F(CommandsTest, AddCapturesTheNewFolderAtOnce) {
     form->AddBtnClick();
     EXPECT_EQ(form->FoldersList->topLevelItemCount(), 0);
 
+    EXPECT_TRUE(form->EmptyListLbl->isVisibleTo(form.get()));
+    EXPECT_EQ(form->EmptyListLbl->text(), QStringLiteral("Add a folder to keep its revisions"));
     TFolderDialog::SetNextAnswer(Q(FTree.Path("new")));
     form->AddBtnClick();
     EXPECT_EQ(FoldersDat(), FTree.Path("new") + "=0\r\n");
     // The capture runs beside the window, which shows it busy.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return TTempTree::Names(FTree.Path("new/__history")).size() == 1; }, 5000));
-    EXPECT_TRUE(SelectedText(*form).isEmpty());
+    // Selected, so Edit and Delete apply to it; the hint of an empty list is gone.
+    EXPECT_EQ(SelectedText(*form), Q(FTree.Path("new")));
+    EXPECT_TRUE(form->EditBtn->isEnabled());
+    EXPECT_FALSE(form->EmptyListLbl->isVisibleTo(form.get()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->TrayIcon().PictureIndex() == 1; }, 5000));
     // The same folder again is refused with a word; the dialog starts where it was left.
     Key(*form, Qt::Key_Insert);
@@ -269,6 +276,19 @@ TEST_F(CommandsTest, ColumnsSortAndAreStored) {
     EXPECT_EQ(form->FoldersList->topLevelItem(0)->text(0), Q(b));
 }
 
+// F1 shows how Tarnel works.
+TEST_F(CommandsTest, HelpTellsHowTarnelWorks) {
+    auto form = Open();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TMessageBox::ClearShown();
+    QTest::keyClick(form->FoldersList, Qt::Key_F1);
+    ASSERT_EQ(TMessageBox::Shown().size(), 1U);
+    EXPECT_EQ(TMessageBox::Shown()[0].Title, QStringLiteral("Tarnel Help"));
+    EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(QStringLiteral("__history")));
+}
+
 // Every command of the menus can be chosen from the keyboard by its access key.
 TEST_F(CommandsTest, EveryMenuCommandHasItsOwnAccessKey) {
     auto form = Open("");
@@ -285,6 +305,12 @@ TEST_F(CommandsTest, ControlFromButtonMenuAndSpaceAgree) {
         [](TMainForm& f) { QTest::mouseClick(f.ControlBtn, Qt::LeftButton); },
         [](TMainForm& f) { f.ControlMnu->trigger(); },
         [](TMainForm& f) { QTest::keyClick(f.FoldersList, Qt::Key_Space); },
+        // A screen reader toggles the button through the accessibility bus.
+        [](TMainForm& f) {
+            QAccessible::queryAccessibleInterface(f.ControlBtn)
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::toggleAction());
+        },
     };
     for (const auto& way : ways) {
         auto form = Open(a + "=0\r\n");
