@@ -1,6 +1,7 @@
 #include "historyview/DiffFrm.h"
 
 #include <QFontDatabase>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -130,6 +131,67 @@ void TDiffPaneFrame::UpdateScrollBars() {
 void TDiffPaneFrame::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
+    if (FOverview) {
+        const QRect view = viewport()->geometry();
+        FOverview->setGeometry(view.right() + 1, view.top(), TDiffOverview::KWidth, view.height());
+    }
+}
+
+void TDiffPaneFrame::AddOverview(bool newerRight) {
+    FOverview = new TDiffOverview(FData, newerRight, this);
+    setViewportMargins(0, 0, TDiffOverview::KWidth, 0);
+    connect(FOverview, &TDiffOverview::RowClicked, this, [this](int row) {
+        verticalScrollBar()->setValue(std::max(0, row - VisibleRows() / 2));
+    });
+    FOverview->show();
+}
+
+TDiffOverview::TDiffOverview(std::shared_ptr<const TDiffData> shared, bool newerRight,
+                             QWidget* parent)
+    : QWidget(parent), FData(std::move(shared)), FNewerRight(newerRight) {
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(tr("Where the changes are; click to go there"));
+}
+
+int TDiffOverview::RowAt(int y) const {
+    const auto rows = static_cast<qint64>(FData->Diff.Rows.size());
+    if (rows == 0 || height() <= 0)
+        return 0;
+    return static_cast<int>(std::clamp<qint64>(y * rows / height(), 0, rows - 1));
+}
+
+// Each run of changed rows is a band at its place in the whole, two pixels high at
+// least: green where the newer side has lines the older has not, red for the reverse.
+void TDiffOverview::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    painter.fillRect(rect(), colours.color(QPalette::Window));
+    const auto& rows = FData->Diff.Rows;
+    const auto count = static_cast<qint64>(rows.size());
+    if (count == 0)
+        return;
+    const auto yOf = [&](qint64 row) { return static_cast<int>(row * height() / count); };
+    for (qint64 i = 0; i < count;) {
+        const TRowKind kind = rows[static_cast<std::size_t>(i)].Kind;
+        qint64 end = i + 1;
+        while (end < count && rows[static_cast<std::size_t>(end)].Kind == kind)
+            ++end;
+        if (kind != TRowKind::Same) {
+            // Lines only on the right are added when the right side is the newer;
+            // changed ones, both at once, take the highlight colour.
+            const bool added = (kind == TRowKind::Added) == FNewerRight;
+            const int top = yOf(i);
+            painter.fillRect(QRect(1, top, width() - 2, std::max(2, yOf(end) - top)),
+                             kind == TRowKind::Changed ? colours.color(QPalette::Highlight)
+                                                       : Tint(colours, added, true));
+        }
+        i = end;
+    }
+}
+
+void TDiffOverview::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        emit RowClicked(RowAt(static_cast<int>(event->position().y())));
 }
 
 void TDiffPaneFrame::paintEvent(QPaintEvent*) {
@@ -190,6 +252,7 @@ TDiffFrame::TDiffFrame(TAlignedDiff diff, int newerSide, QWidget* leftParent, QW
     : QObject(parent), FData(std::make_shared<const TDiffData>(std::move(diff))) {
     FPanes[0] = new TDiffPaneFrame(FData, 0, newerSide == 0, leftParent);
     FPanes[1] = new TDiffPaneFrame(FData, 1, newerSide == 1, rightParent);
+    FPanes[1]->AddOverview(newerSide == 1);
     LinkScrolling(FPanes[0], FPanes[1]);
     // Once the panes are laid out, the change asked for before can be moved to.
     connect(FPanes[0]->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {

@@ -27,6 +27,29 @@ private:
     mutable std::unordered_map<int, std::array<std::vector<TCharRange>, 2>> FWords;
 };
 
+// A narrow strip beside a pane's scroll bar that marks where the changes are, the
+// whole comparison at once; a click moves both sides there.
+class TDiffOverview : public QWidget {
+    Q_OBJECT
+
+public:
+    TDiffOverview(std::shared_ptr<const TDiffData> shared, bool newerRight, QWidget* parent);
+    static constexpr int KWidth = 10;
+    // The row a point of the strip stands for.
+    int RowAt(int y) const;
+
+signals:
+    void RowClicked(int row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    std::shared_ptr<const TDiffData> FData;
+    bool FNewerRight;
+};
+
 // One side of a comparison: its lines in the rows of the aligned diff, with their
 // numbers in a gutter. The older side is the base: lines not on the newer side are
 // tinted red on the older, added ones green on the newer, changed ones on both with
@@ -46,6 +69,9 @@ public:
     int TopRow() const;
     // The width of the widest line of either side, so that both sides scroll alike.
     int ContentWidth() const;
+    // Gives the pane the strip of where the changes are, beside its scroll bar.
+    void AddOverview(bool newerRight);
+    TDiffOverview* Overview() const { return FOverview; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +85,7 @@ private:
     std::shared_ptr<const TDiffData> FData;
     int FSide;
     bool FNewer; // tinted as added
+    TDiffOverview* FOverview = nullptr;
     int FRowHeight = 0;
     double FCharWidth = 0;
     double FAscent = 0;

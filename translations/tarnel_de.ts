@@ -575,6 +575,13 @@ und aus der Liste entfernt werden?</translation>
     </message>
 </context>
 <context>
+    <name>tarnel::TDiffOverview</name>
+    <message>
+        <source>Where the changes are; click to go there</source>
+        <translation>Wo die Änderungen sind; zum Hingehen klicken</translation>
+    </message>
+</context>
+<context>
     <name>tarnel::TDiffPaneFrame</name>
     <message>
         <source>Differences, left side</source>

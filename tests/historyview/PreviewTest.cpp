@@ -331,6 +331,16 @@ TEST_F(CompareTest, NextAndPreviousChangeMoveBothSidesTogether) {
     QTest::keyClick(form.get(), Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(top(), 19 - TDiffFrame::KContextRows);
 
+    // The strip beside the right scroll bar marks the changes and moves both sides to
+    // the row clicked.
+    TDiffOverview* overview = right->Overview();
+    ASSERT_NE(overview, nullptr);
+    EXPECT_TRUE(overview->isVisibleTo(form.get()));
+    const int clicked = overview->RowAt(overview->height() * 3 / 4);
+    QTest::mouseClick(overview, Qt::LeftButton, {}, QPoint(5, overview->height() * 3 / 4));
+    EXPECT_LE(top(), clicked);
+    EXPECT_LT(clicked, top() + right->VisibleRows());
+
     // Scrolled by hand, the next change is the first one below the view.
     right->verticalScrollBar()->setValue(60);
     EXPECT_EQ(top(), 60);
