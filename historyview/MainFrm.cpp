@@ -382,9 +382,8 @@ QToolBar* TMainForm::CreateCompareBar(QWidget* parent) {
     NextChangeBtn = AddButton(bar, "NextChangeBtn", tr("Next"), QStringLiteral("next"), {50, 36});
     ChangeCounterLbl = new QLabel(bar);
     ChangeCounterLbl->setObjectName(QStringLiteral("ChangeCounterLbl"));
-    ChangeCounterLbl->setMinimumWidth(ChangeCounterLbl->fontMetrics().horizontalAdvance(
-        TCompareMode::tr("change %1 of %2").arg(888).arg(888)));
     ChangeCounterLbl->setAlignment(Qt::AlignCenter);
+    ChangeCounterLbl->setContentsMargins(4, 0, 4, 0);
     bar->addWidget(ChangeCounterLbl);
     bar->addSeparator();
     FitBtn = AddButton(bar, "FitBtn", tr("Fit"), QStringLiteral("fit"), {50, 36});
