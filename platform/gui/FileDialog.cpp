@@ -2,8 +2,16 @@
 
 #include "platform/gui/AnswerSeam.h"
 
+#include "platform/FileHandle.h"
+#include "platform/HiddenFile.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHash>
+#include <QSet>
+#include <QSortFilterProxyModel>
 
 namespace tarnel {
 
@@ -24,7 +32,41 @@ std::optional<QString> Answer(const QString& start) {
     return Seam().Answers.Take().value_or(std::nullopt);
 }
 
+// The names each folder's ".hidden" file lists, read once a folder.
+class THiddenEntriesFilter : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files == nullptr)
+            return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        return !Listed(files->filePath(parent)).contains(files->fileName(index));
+    }
+
+private:
+    const QSet<QString>& Listed(const QString& folder) const {
+        auto found = FListed.find(folder);
+        if (found == FListed.end()) {
+            QSet<QString> names;
+            if (const TFileHandle dir = OpenFolder(QFile::encodeName(folder).toStdString())) {
+                const std::string text = ReadHiddenFile(dir.Get()); // the lines point into it
+                for (std::string_view line : HiddenLines(text))
+                    names.insert(QFile::decodeName(
+                        QByteArray(line.data(), static_cast<qsizetype>(line.size()))));
+            }
+            found = FListed.insert(folder, names);
+        }
+        return *found;
+    }
+
+    mutable QHash<QString, QSet<QString>> FListed;
+};
+
 std::optional<QString> Run(QFileDialog& dialog) {
+    TFileDialog::HideListedEntries(dialog);
     dialog.setNameFilter(QCoreApplication::translate("TFileDialog", "All files (*)"));
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -53,6 +95,10 @@ std::optional<QString> TFileDialog::SaveFile(QWidget* parent, const QString& tit
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     return Run(dialog);
+}
+
+void TFileDialog::HideListedEntries(QFileDialog& dialog) {
+    dialog.setProxyModel(new THiddenEntriesFilter(&dialog)); // the dialog owns it
 }
 
 void TFileDialog::SetNextAnswer(std::optional<QString> path) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace tarnel {
@@ -22,6 +23,9 @@ public:
     // Test seam: while intercepting each dialog takes the next answer (nullopt is a
     // cancel; none left is a cancel too) and records what it suggested.
     static void SetNextAnswer(std::optional<QString> path);
+    // Leaves out of the dialog's lists what the ".hidden" file of a folder names, as
+    // the file managers do (a native dialog does so itself). Called for every dialog.
+    static void HideListedEntries(QFileDialog& dialog);
     static void Intercept(bool on);
     static QString LastSuggestion();
 };
