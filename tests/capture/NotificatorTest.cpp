@@ -253,19 +253,38 @@ TEST_F(NotificatorTest, ChangeListsOnlyItsOwnDirectory) {
 TEST_F(NotificatorTest, OneSaveGivesOneCapture) {
     FTree.Write("w/a.txt", "old", KMay2006);
     Watch({FTree.Path("w")});
+    // Writes farther apart than KWriteQuietMs end the hold, which is right: a busy
+    // machine that stalls this thread that long sees more than one revision.
+    bool held = true;
     {
         std::ofstream out(FTree.Path("w/a.txt"), std::ios::binary | std::ios::trunc);
+        auto last = std::chrono::steady_clock::now();
         for (int i = 0; i < 4; ++i) {
             out << "part " << i << '\n' << std::flush;
+            const auto now = std::chrono::steady_clock::now();
+            held = held && now - last < std::chrono::milliseconds(TChangeNotifier::KWriteQuietMs);
+            last = now;
             QTest::qWait(150); // longer than the quiet period: the open file holds it
         }
+        held = held && std::chrono::steady_clock::now() - last <
+                           std::chrono::milliseconds(TChangeNotifier::KWriteQuietMs);
     }
-    WaitUntil([this] { return Saved("w").size() == 1; });
-    EXPECT_EQ(CapturesAfter(1), 1);
+    const std::string whole = "part 0\npart 1\npart 2\npart 3\n";
+    WaitUntil([&] {
+        const std::vector<std::string> saved = Saved("w");
+        return std::any_of(saved.begin(), saved.end(), [&](const std::string& name) {
+            return TTempTree::Read(FTree.Path("w/__history/" + name)) == whole;
+        });
+    });
+    if (held) {
+        EXPECT_EQ(Saved("w").size(), 2U); // "old", from the first walk, and the whole save
+        EXPECT_EQ(CapturesAfter(1), 1);
+    }
+    const int before = FCaptures;
     FTree.Write("w/.a.txt.new", "renamed over", KMay2006 + 60);
     fs::rename(FTree.Path("w/.a.txt.new"), FTree.Path("w/a.txt"));
     WaitUntil([this] { return Holds("w/__history/a.txt.34B173EB", "renamed over"); });
-    EXPECT_EQ(CapturesAfter(2), 2);
+    EXPECT_EQ(CapturesAfter(before + 1), before + 1);
 }
 
 // Exit during a capture stops it after the file it is on, at once, and leaves whole
