@@ -353,7 +353,7 @@ void TNotificator::Post(std::function<void()> call) {
 bool TNotificator::JoinRunning(TJob& job) {
     if (job.Changes.Whole || job.Direct)
         return false;
-    const std::string& root = job.Root.empty() ? job.Folder : job.Root;
+    const std::string& root = job.RootPath();
     for (const auto& worker : FWorkers)
         if (worker->Running && worker->Running->Folder == job.Folder && worker->Root == root &&
             !worker->Cancel) {
@@ -430,7 +430,7 @@ bool TNotificator::TakeJob(const std::stop_token& stop, TWorker& worker, TJob& j
     }
     worker.Running = TProgress{job.Folder, 0, std::chrono::steady_clock::now()};
     worker.Rewalk = Rewalk(job);
-    worker.Root = job.Root.empty() ? job.Folder : job.Root;
+    worker.Root = job.RootPath();
     worker.Cancel = false;
     return true;
 }
@@ -500,7 +500,7 @@ void TNotificator::Run(TWorker& worker, TJob& job) {
         first = FCleaned.insert(job.Folder).second;
     }
     std::string error;
-    const std::string& root = job.Root.empty() ? job.Folder : job.Root;
+    const std::string& root = job.RootPath();
     try {
         worker.Processor.ProcessChanges(root, job.Changes, first, options.Capture);
     } catch (const std::exception& e) {

@@ -131,6 +131,7 @@ private:
         TChangeSet Changes;
         bool Direct = false;
         bool HandedOver = false; // gathered for a folder no longer watched
+        const std::string& RootPath() const { return Root.empty() ? Folder : Root; }
     };
     // What a failed capture left to do, and when it is tried again at the latest.
     struct TRetry {

@@ -169,14 +169,9 @@ int TCompareMode::OlderSide(const std::array<QTreeWidgetItem*, 2>& items) const 
         return 1;
     if (THistoryLists::State(*items[1]) == 0)
         return 0;
-    const auto timeOf = [this](const QTreeWidgetItem& item) {
-        for (const THistoryEntry& entry : FLists.History().Entries)
-            if (entry.DataNumber == THistoryLists::DataNumber(item))
-                return std::tuple(entry.Time.Year, entry.Time.Month, entry.Time.Day,
-                                  entry.Time.Hour, entry.Time.Minute, entry.Time.Second);
-        return std::tuple(0, 0, 0, 0, 0, 0);
-    };
-    return timeOf(*items[0]) < timeOf(*items[1]) ? 0 : 1;
+    const THistoryEntry* left = FLists.EntryOf(*items[0]);
+    const THistoryEntry* right = FLists.EntryOf(*items[1]);
+    return left != nullptr && right != nullptr && left->Time < right->Time ? 0 : 1;
 }
 
 bool TCompareMode::StartDiffIfTexts() {

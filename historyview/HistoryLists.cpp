@@ -88,6 +88,13 @@ std::string THistoryLists::EntryPath(const QTreeWidgetItem& item) const {
     return FHistory.RevisionPaths.at(static_cast<std::size_t>(DataNumber(item)));
 }
 
+const THistoryEntry* THistoryLists::EntryOf(const QTreeWidgetItem& item) const {
+    for (const THistoryEntry& entry : FHistory.Entries)
+        if (entry.DataNumber == DataNumber(item))
+            return &entry;
+    return nullptr;
+}
+
 void THistoryLists::Fill(QTreeWidget* list) {
     static const QIcon working = Picture(QStringLiteral("working"));
     static const QIcon revision = Picture(QStringLiteral("revision"));

@@ -44,6 +44,8 @@ public:
     static int DataNumber(const QTreeWidgetItem& item);
     static int State(const QTreeWidgetItem& item);
     std::string EntryPath(const QTreeWidgetItem& item) const;
+    // The history entry a row stands for; none for a row of another load.
+    const THistoryEntry* EntryOf(const QTreeWidgetItem& item) const;
     QTreeWidgetItem* Selected(int side) const;
     // A side's selected entry that has content to show, or none.
     QTreeWidgetItem* Shown(int side) const;

@@ -307,10 +307,8 @@ void TMainForm::CopyEntry(bool path) {
     QString text;
     if (path)
         text = Decoded(EntryPath(*item));
-    else
-        for (const THistoryEntry& entry : FLists->History().Entries)
-            if (entry.DataNumber == THistoryLists::DataNumber(*item))
-                text = FTexts.Text(entry.Time);
+    else if (const THistoryEntry* entry = FLists->EntryOf(*item))
+        text = FTexts.Text(entry->Time);
     QGuiApplication::clipboard()->setText(text);
 }
 

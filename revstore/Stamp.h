@@ -20,6 +20,15 @@ struct TStampTime {
     int Minute; // 0..59
     int Second; // 0..59 (a stamp holds even seconds only)
     friend bool operator==(const TStampTime&, const TStampTime&) = default;
+    // Earlier first.
+    friend bool operator<(const TStampTime& a, const TStampTime& b) {
+        const int left[] = {a.Year, a.Month, a.Day, a.Hour, a.Minute, a.Second};
+        const int right[] = {b.Year, b.Month, b.Day, b.Hour, b.Minute, b.Second};
+        for (int i = 0; i < 6; ++i)
+            if (left[i] != right[i])
+                return left[i] < right[i];
+        return false;
+    }
 };
 
 // Packs a local time as a stamp; none outside the years 1980 to 2107.
