@@ -240,14 +240,25 @@ void TNotificator::SetOptions(const std::string& folder, const TFolderOptions& o
 }
 
 std::optional<TNotificator::TProgress> TNotificator::Running() const {
-    const std::lock_guard lock(FLock);
-    std::optional<TProgress> running;
-    for (const auto& worker : FWorkers)
-        if (worker->Running && (!running || worker->Running->Since < running->Since)) {
-            running = worker->Running;
-            running->Checked = worker->Processor.Checked();
-        }
-    return running;
+    std::vector<TProgress> captures = Captures();
+    if (captures.empty())
+        return std::nullopt;
+    return std::move(captures.front());
+}
+
+std::vector<TNotificator::TProgress> TNotificator::Captures() const {
+    std::vector<TProgress> captures;
+    {
+        const std::lock_guard lock(FLock);
+        for (const auto& worker : FWorkers)
+            if (worker->Running) {
+                captures.push_back(*worker->Running);
+                captures.back().Checked = worker->Processor.Checked();
+                captures.back().Copied = worker->Processor.Copied();
+            }
+    }
+    std::ranges::sort(captures, {}, &TProgress::Since);
+    return captures;
 }
 
 bool TNotificator::Busy() const {
@@ -428,7 +439,12 @@ bool TNotificator::TakeJob(const std::stop_token& stop, TWorker& worker, TJob& j
             FQueued.wait_until(lock, stop, deadline, ready);
         }
     }
-    worker.Running = TProgress{job.Folder, 0, std::chrono::steady_clock::now()};
+    worker.Running = TProgress{};
+    worker.Running->Folder = job.Folder;
+    worker.Running->Since = std::chrono::steady_clock::now();
+    if (const auto walked = FWalkFiles.find(job.Folder);
+        job.Changes.Whole && walked != FWalkFiles.end())
+        worker.Running->Total = walked->second;
     worker.Rewalk = Rewalk(job);
     worker.Root = job.RootPath();
     worker.Cancel = false;
@@ -459,8 +475,10 @@ void TNotificator::Work(const std::stop_token& stop, TWorker& worker) {
         const std::lock_guard lock(FLock);
         if (FStopping)
             FInterrupted.insert(job.Folder); // stopped by the exit, maybe midway
-        else if (job.Changes.Whole && !worker.Cancel)
+        else if (job.Changes.Whole && !worker.Cancel) {
             FUnwalked.erase(job.Folder);
+            FWalkFiles[job.Folder] = worker.Processor.Checked();
+        }
         RequeueArrived(worker, job);
         worker.Running.reset();
         FRunEnded.notify_all();

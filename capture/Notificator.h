@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -39,6 +40,10 @@ public:
     struct TProgress {
         std::string Folder;
         std::size_t Checked = 0; // files looked at so far
+        // The files the folder's last whole walk looked at, for a walk whole again;
+        // 0 when not known (a first walk, or a capture of a few folders).
+        std::size_t Total = 0;
+        std::uint64_t Copied = 0; // bytes copied so far
         std::chrono::steady_clock::time_point Since;
     };
 
@@ -113,6 +118,8 @@ public:
 
     // The capture running now (the one running longest, when two run), if any.
     std::optional<TProgress> Running() const;
+    // Every capture running now, the longest running first.
+    std::vector<TProgress> Captures() const;
     // Whether a capture runs or waits.
     bool Busy() const;
     // The processor of the first worker, for its seams (set them before the first
@@ -196,10 +203,11 @@ private:
     mutable std::mutex FLock;
     std::condition_variable_any FQueued;
     std::deque<TJob> FJobs;
-    std::map<std::string, TRetry> FRetries; // by folder
-    std::set<std::string> FFolders;         // the folders the watch was last given
-    std::set<std::string> FStopped;         // and those stopped since
-    std::set<std::string> FUnwalked;        // listed and not yet walked whole since
+    std::map<std::string, TRetry> FRetries;        // by folder
+    std::set<std::string> FFolders;                // the folders the watch was last given
+    std::set<std::string> FStopped;                // and those stopped since
+    std::set<std::string> FUnwalked;               // listed and not yet walked whole since
+    std::map<std::string, std::size_t> FWalkFiles; // files in its last whole walk
     std::condition_variable_any FRunEnded;
     std::set<std::string> FInterrupted; // captures the exit stopped (guarded by FLock)
     std::atomic<bool> FStopping = false;

@@ -29,6 +29,10 @@ public:
             FRoot.pop_back();
         FWriter.SetCleanLeftovers(cleanLeftovers);
         FOwner.FChecked.store(0, std::memory_order_relaxed);
+        FOwner.FCopied.store(0, std::memory_order_relaxed);
+        FWriter.Copier().OnCopied = [&owner](std::uint64_t bytes) {
+            owner.FCopied.fetch_add(bytes, std::memory_order_relaxed);
+        };
     }
     void Walk(int dirFd, std::string path, const TIgnoreRules& above);
     // The files of each changed folder and the trees that came in whole.
@@ -120,7 +124,8 @@ void TProcessor::TRun::SaveFiles(int dirFd, const TDirListing& listing, const st
         if (entry.Kind == TEntryKind::Folder ||
             (!rules.Empty() && rules.Ignored(entry.Name, false)))
             continue;
-        FOwner.FChecked.fetch_add(1, std::memory_order_relaxed);
+        if (!FCatchingUp)
+            FOwner.FChecked.fetch_add(1, std::memory_order_relaxed);
         const char* name = entry.Name.data();
         struct stat st {};
         if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&

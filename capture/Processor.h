@@ -46,8 +46,11 @@ public:
     // The folders where the last run could not save every revision (no history
     // folder, a full disk, a folder it could not list), to be tried again.
     const std::set<std::string>& LastFailed() const { return FLastFailed; }
-    // The files the running (or last) run has looked at.
+    // The files the running (or last) run has looked at in what it was given, not in
+    // the changes it took in meanwhile: a walk counts its tree's files.
     std::size_t Checked() const { return FChecked.load(std::memory_order_relaxed); }
+    // The bytes it has copied so far, growing while a large file is copied.
+    std::uint64_t Copied() const { return FCopied.load(std::memory_order_relaxed); }
 
     // Asked before each file: once it says true, the run ends after the file it is on
     // (a revision is whole or not there) and places what it copied.
@@ -67,6 +70,7 @@ private:
     TCount FLastCount;
     std::set<std::string> FLastFailed;
     std::atomic<std::size_t> FChecked = 0;
+    std::atomic<std::uint64_t> FCopied = 0;
 };
 
 } // namespace tarnel

@@ -86,11 +86,18 @@ void TFolderItem::SetError(const QString& error) {
     UpdateDescription();
 }
 
+void TFolderItem::SetProgress(const QString& progress) {
+    if (std::exchange(FProgress, progress) != progress)
+        UpdateDescription();
+}
+
 QString TFolderItem::StateText() const {
     if (!FEntry.Controlled())
         return QCoreApplication::translate("TFolderItem", "Paused");
     if (FMissing)
         return QCoreApplication::translate("TFolderItem", "Missing");
+    if (!FProgress.isEmpty())
+        return FProgress;
     if (!FError.isEmpty())
         return FError;
     if (!FOuter.isEmpty())

@@ -35,8 +35,12 @@ public:
     void SetError(const QString& error);
     // The real path the folder is watched at, when it is a link (empty otherwise).
     void SetRealPath(const QString& real);
+    // How far a capture of the folder got ("Saving... 1,204 of 4,003 files"); empty
+    // when none runs.
+    void SetProgress(const QString& progress);
+    const QString& Progress() const { return FProgress; }
     // "Watching", "Watching <real path>", "Paused", "Missing", "Inside <outer
-    // folder>", or the error.
+    // folder>", the error, or the progress of a capture.
     QString StateText() const;
 
     // The history the folder keeps, as a walk measured it; none while it is measured.
@@ -57,6 +61,7 @@ private:
     QString FOuter;
     QString FError;
     QString FRealPath;
+    QString FProgress;
     std::optional<THistoryAmount> FUsage;
     QDateTime FLastCapture;
 };

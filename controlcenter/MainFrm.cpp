@@ -242,6 +242,7 @@ void TMainForm::TntFormCreate() {
         TFolderItem* item = FindItem(path);
         if (item == nullptr)
             return;
+        item->SetProgress({});
         if (std::erase(FMeasureAfterCapture, path) > 0)
             MeasureUsage({item});
         else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/FolderStore.h"
+#include "capture/Notificator.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -24,7 +25,6 @@ class TAutostart;
 class TFolderDialog;
 class TFolderItem;
 class TFormStorage;
-class TNotificator;
 class TSettingsStore;
 class TTrayIcon;
 class TUsageScanner;
@@ -122,6 +122,7 @@ private:
     void WMSysCommandClose();
     void CloseWithoutTray();
     QString IdleToolTip() const;
+    void ShowProgress(const std::vector<TNotificator::TProgress>& captures);
     void FoldersListSelectItem();
     void FoldersListKeyDown(int key);
     bool FoldersListKeyPress(int key);
@@ -144,7 +145,8 @@ private:
     TSettingsStore& FSettings;
     std::unique_ptr<TNotificator> FNotificator;
     bool FStillRunningTold = false;
-    QDateTime FLastRevision; // when a capture last saved a revision
+    QDateTime FLastRevision;                // when a capture last saved a revision
+    std::vector<QByteArray> FShownProgress; // the folders whose State tells a capture
     std::unique_ptr<TFolderDialog> BrowseForFolderDialog;
     std::unique_ptr<TFormStorage> FFormStorage;
     std::unique_ptr<TAutostart> FAutostart;

@@ -8,6 +8,7 @@
 #include "controlcenter/FolderItem.h"
 #include "controlcenter/InstallPath.h"
 #include "platform/Settings.h"
+#include "platform/SizeText.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Pictures.h"
@@ -157,18 +158,56 @@ void TMainForm::CaptureEnded() {
         TrayTimer->start();
 }
 
-// A capture that takes a while says where it is in the tooltip.
+namespace {
+
+// "1,204 of 4,003 files, 820 MB copied": how far a capture got. The bytes are told
+// once they are many, so a few large files show their progress too.
+QString CountText(const TNotificator::TProgress& running) {
+    constexpr std::uint64_t KTellBytes = 10'000'000;
+    const QString files =
+        running.Total >= running.Checked && running.Total > 0
+            ? TMainForm::tr("%1 of %Ln file(s)", nullptr, static_cast<int>(running.Total))
+                  .arg(QLocale().toString(static_cast<qulonglong>(running.Checked)))
+            : TMainForm::tr("%Ln file(s)", nullptr, static_cast<int>(running.Checked));
+    if (running.Copied < KTellBytes)
+        return files;
+    return TMainForm::tr("%1, %2 copied").arg(files, SizeText(running.Copied));
+}
+
+} // namespace
+
+// A capture that takes a while says how far it got in its folder's State at once, and
+// in the tooltip after three seconds.
 void TMainForm::ProgressTimerTimer() {
-    const std::optional<TNotificator::TProgress> running = FNotificator->Running();
-    if (!running)
+    const std::vector<TNotificator::TProgress> captures = FNotificator->Captures();
+    if (captures.empty())
         ProgressTimer->stop();
+    ShowProgress(captures);
+    const auto now = std::chrono::steady_clock::now();
     const bool telling =
-        running && std::chrono::steady_clock::now() - running->Since > std::chrono::seconds(3);
-    const int checked = telling ? static_cast<int>(running->Checked) : 0;
-    FTrayIcon->SetToolTip(
-        telling ? tr("Tarnel - saving revisions in %1 (%n file(s) checked)", nullptr, checked)
-                      .arg(QFile::decodeName(running->Folder.c_str()))
-                : IdleToolTip());
+        !captures.empty() && now - captures.front().Since > std::chrono::seconds(3);
+    FTrayIcon->SetToolTip(telling ? tr("Tarnel - saving revisions in %1 (%2)")
+                                        .arg(QFile::decodeName(captures.front().Folder.c_str()),
+                                             CountText(captures.front()))
+                                  : IdleToolTip());
+}
+
+// Each folder being captured says so in its State; the others say how they are watched.
+void TMainForm::ShowProgress(const std::vector<TNotificator::TProgress>& captures) {
+    QHash<QByteArray, QString> progress;
+    for (const TNotificator::TProgress& running : captures)
+        progress.insert(QByteArray::fromStdString(running.Folder),
+                        tr("Saving... %1").arg(CountText(running)));
+    UpdateItemsQuietly([&] {
+        for (const QByteArray& path : std::exchange(FShownProgress, {}))
+            if (TFolderItem* item = FindItem(path); item != nullptr && !progress.contains(path))
+                item->SetProgress({});
+        for (auto it = progress.cbegin(); it != progress.cend(); ++it)
+            if (TFolderItem* item = FindItem(it.key())) {
+                item->SetProgress(it.value());
+                FShownProgress.push_back(it.key());
+            }
+    });
 }
 
 // What is watched, and when the last revision was saved.

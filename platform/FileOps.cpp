@@ -216,12 +216,13 @@ bool TFileCopier::CopyRange(int in, int out, off_t length) {
     while (FTryRange && length > 0) {
         const ssize_t got =
             ::copy_file_range(in, nullptr, out, nullptr,
-                              static_cast<std::size_t>(std::min<off_t>(length, 1 << 30)), 0);
+                              static_cast<std::size_t>(std::min<off_t>(length, KCopyChunk)), 0);
         if (got == 0)
             return true;
         if (got > 0) {
             started = true;
             length -= got;
+            Copied(got);
             continue;
         }
         if (errno == EINTR)
@@ -244,6 +245,7 @@ bool TFileCopier::CopyRange(int in, int out, off_t length) {
         if (!WriteAll(out, buffer, static_cast<std::size_t>(got)))
             return false;
         length -= got;
+        Copied(got);
     }
     return true;
 }
@@ -264,8 +266,10 @@ bool TFileCopier::CopySparse(int in, int out, const struct stat& st) {
 
 bool TFileCopier::CopyData(int in, int out, const struct stat& st) {
     if (FTryClone) {
-        if (::ioctl(out, FICLONE, in) == 0)
+        if (::ioctl(out, FICLONE, in) == 0) {
+            Copied(st.st_size);
             return true;
+        }
         FTryClone = !IsUnsupported(errno);
     }
     // Fewer blocks than the size needs: the file has holes.

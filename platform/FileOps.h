@@ -4,6 +4,7 @@
 #include "platform/IOError.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include <ctime>
 #include <functional>
@@ -91,11 +92,21 @@ public:
     // again; and the file systems without a no-replace rename, which take a hard link.
     std::function<void()> AfterData;
     void UseLinkForNoReplace() { FTryNoReplaceRename = false; }
+    // Told of the bytes of every chunk as it is copied, so a long copy can show how far
+    // it got; a clone counts the whole file at once.
+    std::function<void(std::uint64_t bytes)> OnCopied;
+    // How much one kernel copy call moves at most, so OnCopied hears from a large file
+    // several times a second.
+    static constexpr off_t KCopyChunk = 16 << 20;
 
 private:
     struct TTemporary;
     bool CopyData(int in, int out, const struct stat& st);
     bool CopyRange(int in, int out, off_t length);
+    void Copied(off_t bytes) const {
+        if (OnCopied)
+            OnCopied(static_cast<std::uint64_t>(bytes));
+    }
     bool CopySparse(int in, int out, const struct stat& st);
     void Replace(const std::string& source, const std::string& target,
                  const std::optional<std::optional<struct stat>>& expected);

@@ -911,13 +911,6 @@ Von den Tarnel-Entwicklern.</translation>
         <source>Last capture</source>
         <translation>Zuletzt gesichert</translation>
     </message>
-    <message numerus="yes">
-        <source>Tarnel - saving revisions in %1 (%n file(s) checked)</source>
-        <translation>
-            <numerusform>Tarnel - sichert Versionen in %1 (%n Datei geprüft)</numerusform>
-            <numerusform>Tarnel - sichert Versionen in %1 (%n Dateien geprüft)</numerusform>
-        </translation>
-    </message>
     <message>
         <source>&quot;%1&quot; could not be shown:
 %2</source>
@@ -1056,6 +1049,32 @@ From a terminal: tarnel-history --help, and man tarnel.</source>
 - Ordnereinstellungen...: wie lange Versionen bleiben und wie groß eine Datei sein darf; eine .tarnelignore-Datei lässt Dateien aus, wie .gitignore.
 
 Im Terminal: tarnel-history --help und man tarnel.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %Ln file(s)</source>
+        <translation>
+            <numerusform>%1 von %Ln Datei</numerusform>
+            <numerusform>%1 von %Ln Dateien</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s)</source>
+        <translation>
+            <numerusform>%Ln Datei</numerusform>
+            <numerusform>%Ln Dateien</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1, %2 copied</source>
+        <translation>%1, %2 kopiert</translation>
+    </message>
+    <message>
+        <source>Tarnel - saving revisions in %1 (%2)</source>
+        <translation>Tarnel - sichert Versionen in %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Saving... %1</source>
+        <translation>Sichert... %1</translation>
     </message>
 </context>
 <context>

@@ -113,17 +113,24 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Tarnel - saving revisions in %1 (%n file(s) checked)</source>
-        <translation>
-            <numerusform>Tarnel - saving revisions in %1 (%n file checked)</numerusform>
-            <numerusform>Tarnel - saving revisions in %1 (%n files checked)</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>Tarnel: %n folder(s) watched</source>
         <translation>
             <numerusform>Tarnel: %n folder watched</numerusform>
             <numerusform>Tarnel: %n folders watched</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %Ln file(s)</source>
+        <translation>
+            <numerusform>%1 of %Ln file</numerusform>
+            <numerusform>%1 of %Ln files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s)</source>
+        <translation>
+            <numerusform>%Ln file</numerusform>
+            <numerusform>%Ln files</numerusform>
         </translation>
     </message>
 </context>

@@ -1,6 +1,7 @@
 #include "controlcenter/MainFrm.h"
 #include "capture/ChangeNotifier.h"
 #include "capture/Notificator.h"
+#include "controlcenter/FolderItem.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
@@ -8,10 +9,12 @@
 #include "platform/gui/TrayIcon.h"
 #include "tests/TempTree.h"
 
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -177,17 +180,27 @@ TEST_F(MainFrmTest, UsageColumnsCountAtStartAndFollowCaptures) {
     EXPECT_EQ(form.FoldersList->topLevelItem(0), pausedItem);
 }
 
-// A slow capture runs beside the window: its timers fire, the tray shows it busy and,
-// after three seconds, which folder it is saving and how far it got.
+// A slow capture runs beside the window: its timers fire, the tray shows it busy, the
+// folder's State how far it got and, after three seconds, the tooltip too; a walk again
+// counts against the files of the last one, and many bytes are told as well.
 TEST_F(MainFrmTest, WindowAnswersDuringASlowCapture) {
     const std::string folder = FTree.Folder("w");
     for (int i = 0; i < 45; ++i)
         FTree.Write("w/f" + std::to_string(i) + ".txt", "x");
     WriteFoldersDat(folder + "=0\r\n");
     TMainForm form(FSettings);
-    form.Notificator().Processor().AfterFile = [] { QThread::msleep(100); };
+    // Once the large file is copied, the capture waits until its bytes were seen.
+    std::atomic<bool> bytesSeen = false;
+    form.Notificator().Processor().AfterFile = [&form, &bytesSeen] {
+        QThread::msleep(100);
+        const auto captures = form.Notificator().Captures();
+        for (int i = 0;
+             i < 100 && !bytesSeen && !captures.empty() && captures.front().Copied >= 12'000'000;
+             ++i)
+            QThread::msleep(50);
+    };
     Settle(form);
-    FTree.Write("w/trigger.txt", "x"); // the first change walks the whole tree
+    FTree.Write("w/large.bin", std::string(12'000'000, 'l'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.TrayIcon().PictureIndex() == 1; }, 5000));
     int ticks = 0;
     QTimer tick;
@@ -195,6 +208,20 @@ TEST_F(MainFrmTest, WindowAnswersDuringASlowCapture) {
     tick.start(50);
     QTest::qWait(1000);
     EXPECT_GE(ticks, 15);
+    const auto state = [&form] { return form.FoldersList->topLevelItem(0)->text(KStateColumn); };
+    const QRegularExpression saving(QStringLiteral("Saving\\.\\.\\. (\\d+) file\\(s\\)"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saving.match(state()).hasMatch(); }, 5000));
+    const QString first = state();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return state() != first && saving.match(state()).hasMatch(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return saving.match(state()).hasMatch() &&
+                   state().endsWith(QLatin1String(" MB copied"));
+        },
+        10000))
+        << state().toStdString();
+    bytesSeen = true;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return form.TrayIcon().ToolTip().startsWith(
@@ -208,6 +235,19 @@ TEST_F(MainFrmTest, WindowAnswersDuringASlowCapture) {
                 QStringLiteral("Tarnel: 1 folder(s) watched, last revision "));
         },
         3000));
+    EXPECT_EQ(state(), QStringLiteral("Watching"));
+
+    // The large file came while the first walk ran, which may have counted it or not.
+    form.Notificator().CaptureFolder(folder);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QRegularExpression(QStringLiteral("^Saving\\.\\.\\. \\d+ of 4[56] file\\(s\\)"))
+                .match(state())
+                .hasMatch();
+        },
+        5000))
+        << state().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state() == QStringLiteral("Watching"); }, 10000));
 }
 
 TEST_F(MainFrmTest, FirstStartHasAnEmptyListAndWritesNoFile) {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -26,16 +27,22 @@ std::string Bytes(std::size_t size) {
     return data;
 }
 
+// A copy of more than one chunk is told chunk by chunk, so a large file shows progress
+// (a clone, where the file system has one, at once).
 TEST(FileOpsTest, CopyNoReplaceCarriesContentModeAndTime) {
     TTempTree tree;
-    const std::string data = Bytes(3 * 1024 * 1024 + 17);
+    const std::string data = Bytes(2 * TFileCopier::KCopyChunk + 17);
     const std::string source = tree.Write("src/big.bin", data, 1'000'000'000);
     ASSERT_EQ(::chmod(source.c_str(), 0444), 0);
     const std::string target = tree.Folder("dst") + "/big.bin.X";
 
     TFileCopier copier;
+    std::vector<std::uint64_t> told;
+    copier.OnCopied = [&told](std::uint64_t bytes) { told.push_back(bytes); };
     EXPECT_EQ(copier.CopyNoReplace(source, target), TCopyResult::Copied);
     EXPECT_EQ(TTempTree::Read(target), data);
+    EXPECT_EQ(std::accumulate(told.begin(), told.end(), std::uint64_t{0}), data.size());
+    EXPECT_TRUE(told.size() == 1 || told.size() >= 3) << told.size();
     EXPECT_EQ(StatOf(target).st_mode & 07777, 0444u);
     EXPECT_EQ(StatOf(target).st_mtim.tv_sec, 1'000'000'000);
     EXPECT_EQ(TTempTree::Names(tree.Path("dst")), std::vector<std::string>{"big.bin.X"});
