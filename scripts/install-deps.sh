@@ -7,7 +7,7 @@ packages=(
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-wayland
     libgit2-dev libdtl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    tzdata xdg-utils git shared-mime-info
+    tzdata xdg-utils git shared-mime-info weston
     desktop-file-utils appstream man-db dpkg-dev file python3
 )
 missing=()
