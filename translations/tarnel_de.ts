@@ -381,7 +381,7 @@ Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist fals
     </message>
     <message>
         <source>--date takes iso, local or relative</source>
-        <translation>--date nimmt iso, local oder relative</translation>
+        <translation>--date erwartet iso, local oder relative</translation>
     </message>
     <message>
         <source>%1: every revision holds the working copy&apos;s content
@@ -548,7 +548,7 @@ und aus der Liste entfernt werden?</translation>
     </message>
     <message>
         <source>Its history stays where it is: &quot;%1&quot; still controls this folder.</source>
-        <translation>Sein Verlauf bleibt, wo er ist: &quot;%1&quot; überwacht diesen Ordner weiterhin.</translation>
+        <translation>Sein Verlauf bleibt, wo er ist: „%1“ überwacht diesen Ordner weiterhin.</translation>
     </message>
 </context>
 <context>
@@ -578,7 +578,7 @@ und aus der Liste entfernt werden?</translation>
     <name>tarnel::TDiffOverview</name>
     <message>
         <source>Where the changes are; click to go there</source>
-        <translation>Wo die Änderungen sind; zum Hingehen klicken</translation>
+        <translation>Wo die Änderungen liegen; ein Klick springt dorthin</translation>
     </message>
 </context>
 <context>
@@ -861,7 +861,7 @@ und aus der Liste entfernt werden?</translation>
     <message>
         <source>%1 history folder(s) could not be moved to the trash, the first being:
 %2</source>
-        <translation>%1 Verlaufsordner konnten nicht in den Papierkorb verschoben werden, als erster:
+        <translation>%1 Verlaufsordner konnten nicht in den Papierkorb verschoben werden; der erste:
 %2</translation>
     </message>
     <message>
@@ -914,15 +914,15 @@ Von den Tarnel-Entwicklern.</translation>
     <message>
         <source>&quot;%1&quot; could not be shown:
 %2</source>
-        <translation>&quot;%1&quot; konnte nicht angezeigt werden:
+        <translation>„%1“ konnte nicht angezeigt werden:
 %2</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is already controlled as part of &quot;%2&quot;.
 Added on its own, it can have settings of its own and stays controlled while &quot;%2&quot; is paused. Its history stays where it is.
 Add it?</source>
-        <translation>&quot;%1&quot; wird bereits als Teil von &quot;%2&quot; überwacht.
-Einzeln hinzugefügt, kann er eigene Einstellungen haben und bleibt überwacht, während &quot;%2&quot; pausiert ist. Sein Verlauf bleibt, wo er ist.
+        <translation>„%1“ wird bereits als Teil von „%2“ überwacht.
+Einzeln hinzugefügt, kann er eigene Einstellungen haben und bleibt überwacht, während „%2“ angehalten ist. Sein Verlauf bleibt, wo er ist.
 Hinzufügen?</translation>
     </message>
     <message>
@@ -1203,11 +1203,11 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
     </message>
     <message>
         <source>Same as the working copy</source>
-        <translation>Gleich der Arbeitskopie</translation>
+        <translation>Wie die Arbeitskopie</translation>
     </message>
     <message>
         <source>%1, same as the working copy</source>
-        <translation>%1, gleich der Arbeitskopie</translation>
+        <translation>%1, wie die Arbeitskopie</translation>
     </message>
     <message>
         <source>Working copy</source>
@@ -1392,7 +1392,7 @@ Soll die Datei ersetzt werden?</translation>
     </message>
     <message>
         <source>Scale pictures down to fit their side</source>
-        <translation>Bilder auf ihre Seite verkleinern</translation>
+        <translation>Bilder verkleinern, bis sie in ihre Seite passen</translation>
     </message>
     <message>
         <source>The file was saved again while it was being reverted, so nothing was replaced. Its new version is kept.</source>
@@ -1400,12 +1400,12 @@ Soll die Datei ersetzt werden?</translation>
     </message>
     <message>
         <source>&quot;%1&quot; could not be opened.</source>
-        <translation>&quot;%1&quot; konnte nicht geöffnet werden.</translation>
+        <translation>„%1“ konnte nicht geöffnet werden.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; could not be opened:
 %2</source>
-        <translation>&quot;%1&quot; konnte nicht geöffnet werden:
+        <translation>„%1“ konnte nicht geöffnet werden:
 %2</translation>
     </message>
     <message>
