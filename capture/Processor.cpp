@@ -1,5 +1,6 @@
 #include "capture/Processor.h"
 
+#include "capture/GoneFinder.h"
 #include "capture/RulesWalk.h"
 #include "platform/DirListing.h"
 #include "platform/FileOps.h"
@@ -23,8 +24,9 @@ namespace tarnel {
 // whose names are too long for a revision.
 class TProcessor::TRun {
 public:
-    TRun(TProcessor& owner, std::string root, bool cleanLeftovers, const TOptions& options)
-        : FOwner(owner), FRoot(std::move(root)), FOptions(options) {
+    TRun(TProcessor& owner, std::string root, bool cleanLeftovers, const TOptions& options,
+         bool whole)
+        : FOwner(owner), FRoot(std::move(root)), FOptions(options), FWhole(whole), FGone(!whole) {
         while (FRoot.size() > 1 && FRoot.back() == '/')
             FRoot.pop_back();
         FWriter.SetCleanLeftovers(cleanLeftovers);
@@ -45,12 +47,13 @@ public:
 private:
     void List(const std::string& folder, const TIgnoreRules& rules);
     void SaveFiles(int dirFd, const TDirListing& listing, const std::string& path,
-                   const TIgnoreRules& rules);
+                   const TIgnoreRules& rules, bool exact = false);
     void NoteError(int error, const std::string& path);
 
     TProcessor& FOwner;
     std::string FRoot; // without a trailing "/"
     TOptions FOptions;
+    bool FWhole; // a walk of the whole tree, not of what the watch saw change
     TRevisionWriter FWriter;
     int FWalkError = 0;
     std::string FWalkErrorPath;
@@ -59,6 +62,7 @@ private:
     TProcessor::TCount FCount;
     bool FStopped = false;
     bool FCatchingUp = false;
+    TGoneFinder FGone;
 };
 
 void TProcessor::TRun::NoteError(int error, const std::string& path) {
@@ -107,12 +111,13 @@ void TProcessor::TRun::List(const std::string& folder, const TIgnoreRules& rules
     }
     if (FOwner.OnList)
         FOwner.OnList(folder);
+    // A folder listed for a change of its own: what went from it went just now.
     SaveFiles(dir.Get(), listing, folder,
-              rules.With(listing.HasNoted() ? ReadIgnoreFile(dir.Get()) : nullptr));
+              rules.With(listing.HasNoted() ? ReadIgnoreFile(dir.Get()) : nullptr), !FWhole);
 }
 
 void TProcessor::TRun::SaveFiles(int dirFd, const TDirListing& listing, const std::string& path,
-                                 const TIgnoreRules& rules) {
+                                 const TIgnoreRules& rules, bool exact) {
     TRevisionWriter::THistorySlot history;
     history.Where = path;
     const auto tooLarge = [this](const struct stat& st) {
@@ -134,6 +139,7 @@ void TProcessor::TRun::SaveFiles(int dirFd, const TDirListing& listing, const st
             case TRevisionWriter::TSaveResult::Saved:
                 FCount.Revisions += 1;
                 FCount.Bytes += static_cast<std::uint64_t>(st.st_size);
+                FGone.Saved(path, entry.Name, st);
                 break;
             case TRevisionWriter::TSaveResult::NameTooLong:
                 FLongNames.push_back(path + '/' + std::string(entry.Name));
@@ -146,16 +152,20 @@ void TProcessor::TRun::SaveFiles(int dirFd, const TDirListing& listing, const st
             FOwner.AfterFile();
         FStopped = FOwner.Stop && FOwner.Stop();
     }
+    if (!FStopped)
+        FGone.Listed(dirFd, listing, path, exact);
 }
 
 void TProcessor::TRun::Finish(std::set<std::string>& reportedNames, TProcessor::TCount& saved,
                               std::set<std::string>& failed) {
     // Copies that could not be named are no revisions.
     const std::size_t unplaced = FWriter.Wait();
+    const std::set<std::string> unjournaled = FGone.Record();
     FCount.Revisions -= std::min<std::uint64_t>(FCount.Revisions, unplaced);
     saved = FCount;
     failed = FWriter.FailedFolders();
     failed.insert(FWalkFailed.begin(), FWalkFailed.end());
+    failed.insert(unjournaled.begin(), unjournaled.end());
     FWriter.Finish();
     if (FWalkError != 0)
         throw EInOutError(FWalkError, EInOutError::TextFor(FWalkError) + ":\n" + FWalkErrorPath);
@@ -186,7 +196,7 @@ void TProcessor::ProcessFolder(const std::string& folder, bool cleanLeftovers,
     const TFileHandle root = OpenFolder(folder);
     if (!root)
         return;
-    TRun run(*this, folder, cleanLeftovers, options);
+    TRun run(*this, folder, cleanLeftovers, options, true);
     run.Walk(root.Get(), folder, {});
     run.CatchUp();
     Finish(run);
@@ -238,7 +248,7 @@ void TProcessor::ProcessChanges(const std::string& folder, const TChangeSet& cha
     }
     FLastCount = {};
     FLastFailed.clear();
-    TRun run(*this, folder, cleanLeftovers, options);
+    TRun run(*this, folder, cleanLeftovers, options, false);
     run.Changes(changes);
     run.CatchUp();
     Finish(run);

@@ -2,6 +2,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
+#include "revstore/Journal.h"
 #include "revstore/RevisionWriter.h"
 #include "revstore/Stamp.h"
 #include "tests/TempTree.h"
@@ -13,6 +14,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -409,6 +411,83 @@ TEST_F(ProcessorTest, NameTooLongForARevisionIsReportedOnce) {
     }
     EXPECT_EQ(Saved(), std::vector<std::string>{"short.txt.34B173CB"});
     EXPECT_NO_THROW(FProcessor.ProcessFolder(FTree.Path()));
+}
+
+} // namespace
+} // namespace tarnel
+
+namespace tarnel {
+namespace {
+
+class GoneTest : public ProcessorTest {
+protected:
+    std::vector<TJournalRecord> Journal(const std::string& folder = {}) const {
+        const TFileHandle history =
+            OpenFolder(FTree.Path(folder.empty() ? "__history" : folder + "/__history"));
+        return ReadJournal(history.Get());
+    }
+    void Changed(const std::set<std::string>& folders) {
+        TChangeSet changes;
+        for (const std::string& folder : folders)
+            changes.Folders.insert(FTree.Path(folder));
+        FProcessor.ProcessChanges(FTree.Root(), changes);
+    }
+};
+
+// What a change took away is journaled once, as it went: deleted, renamed (its new
+// name), moved to another folder of the run (its path from the folder), and back.
+TEST_F(GoneTest, ChangesJournalWhatWentAndWhatCameBack) {
+    for (const char* file : {"deleted.txt", "renamed.txt", "moved.txt", "back.txt", "stays.txt"})
+        FTree.Write(file, std::string("content of ") + file, KMay2006);
+    FTree.Folder("sub");
+    FProcessor.ProcessFolder(FTree.Root());
+    EXPECT_TRUE(Journal().empty());
+
+    const std::time_t before = std::time(nullptr);
+    fs::remove(FTree.Path("deleted.txt"));
+    fs::rename(FTree.Path("renamed.txt"), FTree.Path("new name.txt"));
+    fs::rename(FTree.Path("moved.txt"), FTree.Path("sub/moved.txt"));
+    fs::rename(FTree.Path("back.txt"), FTree.Path("../back.txt"));
+    Changed({"", "sub"});
+    std::map<std::string, TJournalRecord> went;
+    for (const TJournalRecord& record : Journal()) {
+        EXPECT_TRUE(record.Exact);
+        EXPECT_GE(record.Moment, before);
+        went[record.Name] = record;
+    }
+    ASSERT_EQ(went.size(), 4U);
+    EXPECT_EQ(went["deleted.txt"].Kind, TJournalRecord::TKind::Gone);
+    EXPECT_EQ(went["back.txt"].Kind, TJournalRecord::TKind::Gone);
+    EXPECT_EQ(went["renamed.txt"].Kind, TJournalRecord::TKind::Moved);
+    EXPECT_EQ(went["renamed.txt"].NewName, "new name.txt");
+    EXPECT_EQ(went["moved.txt"].Kind, TJournalRecord::TKind::Moved);
+    EXPECT_EQ(went["moved.txt"].NewName, "sub/moved.txt");
+
+    // Listed again: nothing new. Moved back in with its old time: back.
+    Changed({""});
+    EXPECT_EQ(Journal().size(), 4U);
+    fs::rename(FTree.Path("../back.txt"), FTree.Path("back.txt"));
+    Changed({""});
+    const std::vector<TJournalRecord> journal = Journal();
+    ASSERT_EQ(journal.size(), 5U);
+    EXPECT_EQ(journal.back().Kind, TJournalRecord::TKind::Back);
+    EXPECT_EQ(journal.back().Name, "back.txt");
+    Changed({""});
+    EXPECT_EQ(Journal().size(), 5U);
+}
+
+// A walk of the whole tree finds what went while nobody watched: it went at some
+// moment before, which the record says it cannot tell.
+TEST_F(GoneTest, AWalkJournalsWhatWentUnseen) {
+    FTree.Write("sub/old.txt", "old", KMay2006);
+    FProcessor.ProcessFolder(FTree.Root());
+    fs::remove(FTree.Path("sub/old.txt"));
+    FProcessor.ProcessFolder(FTree.Root());
+    const std::vector<TJournalRecord> journal = Journal("sub");
+    ASSERT_EQ(journal.size(), 1U);
+    EXPECT_EQ(journal[0].Name, "old.txt");
+    EXPECT_EQ(journal[0].Kind, TJournalRecord::TKind::Gone);
+    EXPECT_FALSE(journal[0].Exact);
 }
 
 } // namespace
