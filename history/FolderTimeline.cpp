@@ -1,0 +1,305 @@
+#include "history/FolderTimeline.h"
+
+#include "platform/DirListing.h"
+#include "platform/FileHandle.h"
+#include "platform/FileOps.h"
+#include "platform/IOError.h"
+#include "platform/Path.h"
+#include "revstore/History.h"
+#include "revstore/Journal.h"
+#include "revstore/StampClock.h"
+#include "revstore/TreeWalk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace tarnel {
+
+namespace {
+
+constexpr std::int64_t KDay = 86400;
+
+// Days since 1970-01-01 of a civil date, and back (H. Hinnant's public-domain
+// algorithms).
+std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Revisions belong to their file's name, letter case aside.
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+// "a/b/../c" as "a/c"; none when it leaves the folder.
+std::optional<std::string> Normalized(std::string_view path) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, slash - start);
+        if (part == "..") {
+            if (parts.empty())
+                return std::nullopt;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string joined;
+    for (const std::string_view part : parts)
+        joined.append(joined.empty() ? "" : "/").append(part);
+    return joined;
+}
+
+TMoment MomentAt(TStampClock& clock, std::int64_t utc) {
+    return MomentOf(clock.ToLocal(static_cast<std::time_t>(utc)));
+}
+
+} // namespace
+
+TMoment MomentOf(const TStampTime& time) {
+    return DaysFromCivil(time.Year, time.Month, time.Day) * KDay + time.Hour * 3600 +
+           time.Minute * 60 + time.Second;
+}
+
+TStampTime TimeOf(TMoment moment) {
+    std::int64_t days = moment / KDay;
+    std::int64_t seconds = moment % KDay;
+    if (seconds < 0) {
+        seconds += KDay;
+        --days;
+    }
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {static_cast<int>(yoe + era * 400 + (month <= 2)),
+            month,
+            day,
+            static_cast<int>(seconds / 3600),
+            static_cast<int>(seconds / 60 % 60),
+            static_cast<int>(seconds % 60)};
+}
+
+TMoment LocalMoment(std::int64_t utcSeconds) {
+    TStampClock clock;
+    return MomentAt(clock, utcSeconds);
+}
+
+TFolderTimeline::TFolderTimeline(std::string folder) : FFolder(std::move(folder)) {
+    while (FFolder.size() > 1 && FFolder.back() == '/')
+        FFolder.pop_back();
+    const TFileHandle root = OpenFolder(FFolder);
+    if (!root)
+        ThrowLastError();
+    std::string path = FFolder;
+    TTreeWalk walk([this](int fd, const TDirListing& listing, const std::string& at) {
+        ReadFolder(fd, listing, at);
+    });
+    walk.Walk(root.Get(), path);
+    AddMoves();
+    for (TFile& file : FFiles) {
+        // The working copy after a revision of the same second: the same bytes, most likely.
+        std::stable_sort(file.Versions.begin(), file.Versions.end(),
+                         [](const TVersion& a, const TVersion& b) {
+                             return a.Time != b.Time ? a.Time < b.Time
+                                                     : !a.Revision.empty() && b.Revision.empty();
+                         });
+        std::stable_sort(file.Events.begin(), file.Events.end(),
+                         [](const TEvent& a, const TEvent& b) { return a.Time < b.Time; });
+    }
+    std::sort(FFiles.begin(), FFiles.end(),
+              [](const TFile& a, const TFile& b) { return a.Path < b.Path; });
+}
+
+void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const std::string& path) {
+    const std::string prefix =
+        path.size() > FFolder.size() ? path.substr(FFolder.size() + 1) + '/' : std::string();
+    TStampClock clock;
+    std::unordered_map<std::string, std::size_t> here; // by folded name
+    const auto fileNamed = [&](std::string_view name) -> TFile& {
+        const auto [it, added] = here.try_emplace(Folded(name), FFiles.size());
+        if (added)
+            FFiles.push_back({prefix + std::string(name), {}, {}, false, 0, 0});
+        return FFiles[it->second];
+    };
+    for (std::size_t i = 0; i < listing.Count(); ++i) {
+        const TDirEntry entry = listing[i];
+        struct stat st {};
+        if (entry.Kind != TEntryKind::File ||
+            ::fstatat(dirFd, std::string(entry.Name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        TFile& file = fileNamed(entry.Name);
+        file.Path = prefix + std::string(entry.Name); // the working copy's letter case
+        file.Exists = true;
+        file.Size = static_cast<std::uint64_t>(st.st_size);
+        file.MTimeNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
+        file.Versions.push_back({MomentAt(clock, st.st_mtim.tv_sec), {}});
+    }
+    const TFileHandle history = OpenFolderAt(dirFd, std::string(KHistoryFolderName).c_str());
+    TDirListing revisions;
+    if (!history || !revisions.Read(history.Get()))
+        return;
+    for (std::size_t i = 0; i < revisions.Count(); ++i)
+        if (const auto revision = RevisionOf(revisions[i]))
+            fileNamed(revision->Plain)
+                .Versions.push_back({MomentOf(revision->Time), std::string(revisions[i].Name)});
+    for (const TJournalRecord& record : ReadJournal(history.Get())) {
+        const TMoment time = MomentAt(clock, record.Moment);
+        const bool went = record.Kind != TJournalRecord::TKind::Back;
+        fileNamed(record.Name).Events.push_back({time, went, record.Exact});
+        if (record.Kind == TJournalRecord::TKind::Moved)
+            if (const auto to = Normalized(prefix + record.NewName))
+                FMoves.push_back({*to, time});
+    }
+}
+
+// A file moved here came at the moment of the move, though its versions are older.
+void TFolderTimeline::AddMoves() {
+    std::unordered_map<std::string, std::size_t> byPath;
+    for (std::size_t i = 0; i < FFiles.size(); ++i)
+        byPath.emplace(FFiles[i].Path, i);
+    for (const TMove& move : FMoves)
+        if (const auto it = byPath.find(move.To); it != byPath.end())
+            FFiles[it->second].Events.push_back({move.Time, false, true});
+    FMoves.clear();
+}
+
+const TFolderTimeline::TVersion* TFolderTimeline::VersionAt(const TFile& file, TMoment moment,
+                                                            bool* uncertain) const {
+    if (uncertain != nullptr)
+        *uncertain = false;
+    const auto after =
+        std::upper_bound(file.Versions.begin(), file.Versions.end(), moment,
+                         [](TMoment time, const TVersion& version) { return time < version.Time; });
+    if (after == file.Versions.begin())
+        return nullptr;
+    const TVersion& version = *std::prev(after);
+    // Moved in or back with nothing of it here before: not here until it came.
+    if (!file.Events.empty() && !file.Events.front().Went && moment < file.Events.front().Time)
+        return nullptr;
+    const TEvent* last = nullptr;
+    const TEvent* next = nullptr;
+    for (const TEvent& event : file.Events) {
+        if (event.Time > moment) {
+            next = &event;
+            break;
+        }
+        if (event.Time >= version.Time)
+            last = &event;
+    }
+    if (last != nullptr && last->Went)
+        return nullptr;
+    if (uncertain != nullptr) {
+        const bool laterVersion = after != file.Versions.end();
+        // It went unseen, maybe before this moment; or it is gone and nothing says when.
+        *uncertain = (next != nullptr && next->Went && !next->Exact &&
+                      (!laterVersion || after->Time > next->Time)) ||
+                     (next == nullptr && !file.Exists && !laterVersion);
+    }
+    return &version;
+}
+
+std::vector<TFolderTimeline::TAt> TFolderTimeline::At(TMoment moment) const {
+    std::vector<TAt> tree;
+    for (const TFile& file : FFiles) {
+        TAt at;
+        at.File = &file;
+        at.Version = VersionAt(file, moment, &at.Uncertain);
+        if (at.Version == nullptr && !file.Exists)
+            continue;
+        if (at.Version == nullptr)
+            at.State = TState::Added;
+        else if (!file.Exists)
+            at.State = TState::Deleted;
+        else {
+            const auto working = std::find_if(file.Versions.rbegin(), file.Versions.rend(),
+                                              [](const TVersion& v) { return v.Revision.empty(); });
+            at.State =
+                SameVersion(file, *at.Version, *working) ? TState::Unchanged : TState::Changed;
+        }
+        tree.push_back(at);
+    }
+    return tree;
+}
+
+std::vector<TFolderTimeline::TChange> TFolderTimeline::Changes(TMoment since, TMoment until) const {
+    std::vector<TChange> changes;
+    for (const TFile& file : FFiles) {
+        const TVersion* before = VersionAt(file, since);
+        const TVersion* after = VersionAt(file, until);
+        if (before == nullptr && after == nullptr)
+            continue;
+        if (before != nullptr && after != nullptr && SameVersion(file, *before, *after))
+            continue;
+        const TState state = before == nullptr  ? TState::Added
+                             : after == nullptr ? TState::Deleted
+                                                : TState::Changed;
+        changes.push_back({&file, state, before, after});
+    }
+    return changes;
+}
+
+std::string TFolderTimeline::PathOf(const TFile& file, const TVersion& version) const {
+    const std::string path = JoinPath(FFolder, file.Path);
+    if (version.Revision.empty())
+        return path;
+    return JoinPath(HistoryFolderOf(path), version.Revision);
+}
+
+TFolderTimeline::TFileStatus TFolderTimeline::StatusOf(const TFile& file,
+                                                       const TVersion& version) const {
+    if (version.Revision.empty())
+        return {file.Size, file.MTimeNs, file.Exists};
+    struct stat st {};
+    if (::lstat(PathOf(file, version).c_str(), &st) != 0)
+        return {};
+    return {static_cast<std::uint64_t>(st.st_size),
+            st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec, true};
+}
+
+std::uint64_t TFolderTimeline::SizeOf(const TFile& file, const TVersion& version) const {
+    return StatusOf(file, version).Size;
+}
+
+bool TFolderTimeline::SameVersion(const TFile& file, const TVersion& a, const TVersion& b) const {
+    if (&a == &b)
+        return true;
+    const TFileStatus first = StatusOf(file, a), second = StatusOf(file, b);
+    if (!first.Known || !second.Known || first.Size != second.Size)
+        return false;
+    // A copy of the version keeps its time; one put back by a restore does not.
+    return first.MTimeNs == second.MTimeNs || SameContent(PathOf(file, a), PathOf(file, b));
+}
+
+std::vector<TMoment> TFolderTimeline::Moments() const {
+    std::vector<TMoment> moments;
+    for (const TFile& file : FFiles) {
+        for (const TVersion& version : file.Versions)
+            moments.push_back(version.Time);
+        for (const TEvent& event : file.Events)
+            moments.push_back(event.Time);
+    }
+    std::sort(moments.begin(), moments.end());
+    moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
+    return moments;
+}
+
+} // namespace tarnel
