@@ -2,6 +2,7 @@
 
 #include "capture/FolderOptions.h"
 #include "capture/Processor.h"
+#include "cli/FolderCommands.h"
 #include "cli/HistoryLog.h"
 #include "history/DeletedFiles.h"
 #include "history/HistoryActions.h"
@@ -44,18 +45,6 @@ public:
     std::string Command;
 };
 
-QString Decoded(const std::string& path) {
-    return QFile::decodeName(path.c_str());
-}
-
-void Write(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-}
-
-void WriteText(const QString& text) {
-    Write(text.toLocal8Bit().toStdString());
-}
-
 const char* const KUsage = QT_TRANSLATE_NOOP(
     "tarnel-history",
     "Usage: tarnel-history COMMAND [ARGUMENTS]\n\n"
@@ -65,6 +54,9 @@ const char* const KUsage = QT_TRANSLATE_NOOP(
     "  show FILE [REV]                    a revision's content on standard output\n"
     "  diff FILE [REV1 [REV2]]            what changed, as a unified diff\n"
     "  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)\n"
+    "  restore FOLDER TIME                put a whole folder back as it was\n"
+    "  at FOLDER TIME [--json]            the files of FOLDER as they were at TIME\n"
+    "  changes FOLDER SINCE [UNTIL]       what was added, changed and deleted\n"
     "  deleted FOLDER                     files gone from FOLDER that have revisions\n"
     "  capture [-v] FOLDER...             keep a revision of every changed file now\n"
     "  du FOLDER                          how much history FOLDER keeps\n\n"
@@ -271,6 +263,8 @@ int Diff(const std::vector<std::string>& operands,
 
 int Restore(const std::vector<std::string>& operands,
             const std::map<std::string, std::string>& options) {
+    if (DirectoryExists(operands[0]))
+        return RestoreFolder(operands, options);
     const THistoryLog log(operands[0]);
     const TLogEntry& entry = log.Find(operands[1]);
     const auto to = options.find("--to");
@@ -404,15 +398,52 @@ const std::vector<TCommand>& Commands() {
          {{"--color", true}},
          Diff},
         {"restore",
-         QT_TRANSLATE_NOOP("tarnel-history",
-                           "Usage: tarnel-history restore FILE REV [--to PATH [--force]]\n\n"
-                           "Puts revision REV back as FILE, after keeping FILE's current content\n"
-                           "as a revision. With --to, writes the revision to PATH instead, and\n"
-                           "replaces a file there only with --force.\n"),
+         QT_TRANSLATE_NOOP(
+             "tarnel-history",
+             "Usage: tarnel-history restore FILE REV [--to PATH [--force]]\n"
+             "       tarnel-history restore FOLDER TIME [--yes | --dry-run [--json]]\n"
+             "                              [--remove-added] [--to DIR]\n\n"
+             "Puts revision REV back as FILE, after keeping FILE's current content\n"
+             "as a revision. With --to, writes the revision to PATH instead, and\n"
+             "replaces a file there only with --force.\n\n"
+             "Of a FOLDER, puts back every file as it was at TIME and brings back\n"
+             "the files deleted since, after keeping every content it replaces as a\n"
+             "revision; files added since stay, unless --remove-added. It tells the\n"
+             "plan and asks first; --yes does not ask, --dry-run only tells. It\n"
+             "prints the moment to restore to for undoing it. With --to, writes the\n"
+             "tree as it was into DIR, a new or empty folder, instead.\n"),
          2,
          2,
-         {{"--to", true}, {"--force", false}},
+         {{"--to", true},
+          {"--force", false},
+          {"--yes", false},
+          {"--dry-run", false},
+          {"--json", false},
+          {"--remove-added", false}},
          Restore},
+        {"at",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history at FOLDER TIME [--json]\n\n"
+                           "Lists the files of FOLDER and below as they were at TIME: each\n"
+                           "file's state since (unchanged, changed, deleted, or added after\n"
+                           "TIME), the size and time of its version then, and its path.\n"
+                           "TIME is a date and time (2026-12-16 11:40, standing for its last\n"
+                           "second), as log or the History View writes it, or as date -d reads\n"
+                           "it (\"2 hours ago\", \"yesterday 17:00\").\n"),
+         2,
+         2,
+         {{"--json", false}},
+         At},
+        {"changes",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history changes FOLDER SINCE [UNTIL] [--json]\n\n"
+                           "Lists the files of FOLDER and below that were added, changed or\n"
+                           "deleted between SINCE and UNTIL (now without it), with the counts.\n"
+                           "The moments in the forms at takes.\n"),
+         2,
+         3,
+         {{"--json", false}},
+         Changes},
         {"deleted",
          QT_TRANSLATE_NOOP("tarnel-history",
                            "Usage: tarnel-history deleted FOLDER [--date=FORM]\n\n"

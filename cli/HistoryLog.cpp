@@ -150,6 +150,18 @@ TStampTime LocalTime(std::time_t seconds) {
 
 } // namespace
 
+QString Decoded(const std::string& path) {
+    return QFile::decodeName(path.c_str());
+}
+
+void Write(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+void WriteText(const QString& text) {
+    Write(text.toLocal8Bit().toStdString());
+}
+
 std::string IsoText(const TStampTime& time, char separator) {
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", time.Year, time.Month,

@@ -254,20 +254,6 @@ auf die Standardausgabe.
 </translation>
     </message>
     <message>
-        <source>Usage: tarnel-history restore FILE REV [--to PATH [--force]]
-
-Puts revision REV back as FILE, after keeping FILE&apos;s current content
-as a revision. With --to, writes the revision to PATH instead, and
-replaces a file there only with --force.
-</source>
-        <translation>Aufruf: tarnel-history restore DATEI REV [--to PFAD [--force]]
-
-Setzt Version REV wieder als DATEI ein, nachdem der aktuelle Inhalt von DATEI
-als Version gesichert wurde. Mit --to wird die Version stattdessen nach PFAD
-geschrieben; eine Datei dort wird nur mit --force ersetzt.
-</translation>
-    </message>
-    <message>
         <source>Usage: tarnel-history capture [-v] FOLDER...
 
 Keeps a revision of every file in each FOLDER whose current version
@@ -334,50 +320,6 @@ Desktop. -v sagt, wie viele gesichert wurden.
     <message>
         <source> (deleted)</source>
         <translation> (gelöscht)</translation>
-    </message>
-    <message>
-        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
-
-Works on the revisions Tarnel keeps in the __history folders; the Control Center
-need not run.
-
-  log FILE [--date=FORM] [--json]    the working copy and its revisions
-  show FILE [REV]                    a revision&apos;s content on standard output
-  diff FILE [REV1 [REV2]]            what changed, as a unified diff
-  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
-  deleted FOLDER                     files gone from FOLDER that have revisions
-  capture [-v] FOLDER...             keep a revision of every changed file now
-  du FOLDER                          how much history FOLDER keeps
-
-REV is 0 (the working copy), a position in the log (1 is the newest revision),
-a revision name, its stamp (34B173CB), the start of its date and time
-(&quot;2026-12-10 04:14&quot;; the newest that matches), or its moment as log --date or
-the History View writes it.
-
-tarnel-history COMMAND --help tells more of one command.
-Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
-</source>
-        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
-
-Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
-Kontrollzentrum muss nicht laufen.
-
-  log DATEI [--date=FORM] [--json]   die Arbeitskopie und ihre Versionen
-  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
-  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
-  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
-  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
-  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
-  du ORDNER                          wie viel Verlauf ORDNER aufbewahrt
-
-REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
-ein Versionsname, sein Stempel (34B173CB), der Anfang von Datum und Uhrzeit
-(„2026-12-10 04:14“; die neueste passende) oder ihr Zeitpunkt, wie log --date
-oder die Verlaufsansicht ihn schreibt.
-
-tarnel-history BEFEHL --help erklärt einen Befehl genauer.
-Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
-</translation>
     </message>
     <message>
         <source>--date takes iso, local or relative</source>
@@ -505,6 +447,215 @@ Zählt die Versionen und Bytes des Verlaufs in und unter ORDNER und listet
 die zehn größten Verläufe auf. Verborgene Ordner, die Tarnel nicht
 überwacht, bleiben außen vor.
 </translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
+
+Works on the revisions Tarnel keeps in the __history folders; the Control Center
+need not run.
+
+  log FILE [--date=FORM] [--json]    the working copy and its revisions
+  show FILE [REV]                    a revision&apos;s content on standard output
+  diff FILE [REV1 [REV2]]            what changed, as a unified diff
+  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
+  restore FOLDER TIME                put a whole folder back as it was
+  at FOLDER TIME [--json]            the files of FOLDER as they were at TIME
+  changes FOLDER SINCE [UNTIL]       what was added, changed and deleted
+  deleted FOLDER                     files gone from FOLDER that have revisions
+  capture [-v] FOLDER...             keep a revision of every changed file now
+  du FOLDER                          how much history FOLDER keeps
+
+REV is 0 (the working copy), a position in the log (1 is the newest revision),
+a revision name, its stamp (34B173CB), the start of its date and time
+(&quot;2026-12-10 04:14&quot;; the newest that matches), or its moment as log --date or
+the History View writes it.
+
+tarnel-history COMMAND --help tells more of one command.
+Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
+</source>
+        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
+
+Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
+Kontrollzentrum muss nicht laufen.
+
+  log DATEI [--date=FORM] [--json]   die Arbeitskopie und ihre Versionen
+  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
+  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
+  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
+  restore ORDNER ZEIT                einen ganzen Ordner zurücksetzen, wie er war
+  at ORDNER ZEIT [--json]            die Dateien von ORDNER, wie sie zur ZEIT waren
+  changes ORDNER SEIT [BIS]          was hinzugefügt, geändert und gelöscht wurde
+  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
+  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
+  du ORDNER                          wie viel Verlauf ORDNER aufbewahrt
+
+REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
+ein Versionsname, sein Stempel (34B173CB), der Anfang von Datum und Uhrzeit
+(„2026-12-10 04:14“; die neueste passende) oder ihr Zeitpunkt, wie log --date
+oder die Verlaufsansicht ihn schreibt.
+
+tarnel-history BEFEHL --help erklärt einen Befehl genauer.
+Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history restore FILE REV [--to PATH [--force]]
+       tarnel-history restore FOLDER TIME [--yes | --dry-run [--json]]
+                              [--remove-added] [--to DIR]
+
+Puts revision REV back as FILE, after keeping FILE&apos;s current content
+as a revision. With --to, writes the revision to PATH instead, and
+replaces a file there only with --force.
+
+Of a FOLDER, puts back every file as it was at TIME and brings back
+the files deleted since, after keeping every content it replaces as a
+revision; files added since stay, unless --remove-added. It tells the
+plan and asks first; --yes does not ask, --dry-run only tells. It
+prints the moment to restore to for undoing it. With --to, writes the
+tree as it was into DIR, a new or empty folder, instead.
+</source>
+        <translation>Aufruf: tarnel-history restore DATEI REV [--to PFAD [--force]]
+        tarnel-history restore ORDNER ZEIT [--yes | --dry-run [--json]]
+                               [--remove-added] [--to VERZ]
+
+Setzt Version REV wieder als DATEI ein, nachdem der aktuelle Inhalt von DATEI
+als Version gesichert wurde. Mit --to wird die Version stattdessen nach PFAD
+geschrieben; eine Datei dort wird nur mit --force ersetzt.
+
+Bei einem ORDNER wird jede Datei auf ihren Stand zur ZEIT zurückgesetzt, und
+seitdem gelöschte Dateien kommen zurück; jeder ersetzte Inhalt wird vorher als
+Version gesichert. Seitdem hinzugekommene Dateien bleiben, außer mit
+--remove-added. Der Plan wird gezeigt und vorher gefragt; --yes fragt nicht,
+--dry-run zeigt nur. Ausgegeben wird der Zeitpunkt, mit dem sich das
+Zurücksetzen rückgängig machen lässt. Mit --to wird der Baum, wie er war,
+stattdessen in VERZ geschrieben, einen neuen oder leeren Ordner.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history at FOLDER TIME [--json]
+
+Lists the files of FOLDER and below as they were at TIME: each
+file&apos;s state since (unchanged, changed, deleted, or added after
+TIME), the size and time of its version then, and its path.
+TIME is a date and time (2026-12-16 11:40, standing for its last
+second), as log or the History View writes it, or as date -d reads
+it (&quot;2 hours ago&quot;, &quot;yesterday 17:00&quot;).
+</source>
+        <translation>Aufruf: tarnel-history at ORDNER ZEIT [--json]
+
+Listet die Dateien in und unter ORDNER auf, wie sie zur ZEIT waren: den
+Zustand jeder Datei seitdem (unchanged, changed, deleted oder added nach
+ZEIT), Größe und Zeit ihrer damaligen Fassung und ihren Pfad.
+ZEIT ist ein Datum mit Uhrzeit (2026-12-16 11:40, steht für seine letzte
+Sekunde), wie log oder die Verlaufsansicht es schreibt, oder wie date -d es
+liest („2 hours ago“, „yesterday 17:00“).
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history changes FOLDER SINCE [UNTIL] [--json]
+
+Lists the files of FOLDER and below that were added, changed or
+deleted between SINCE and UNTIL (now without it), with the counts.
+The moments in the forms at takes.
+</source>
+        <translation>Aufruf: tarnel-history changes ORDNER SEIT [BIS] [--json]
+
+Listet die Dateien in und unter ORDNER auf, die zwischen SEIT und BIS (ohne
+BIS: jetzt) hinzugefügt, geändert oder gelöscht wurden, mit ihrer Anzahl.
+Die Zeitpunkte in den Formen, die at versteht.
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n added, </source>
+        <translation>
+            <numerusform>%n hinzugefügt, </numerusform>
+            <numerusform>%n hinzugefügt, </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n changed, </source>
+        <translation>
+            <numerusform>%n geändert, </numerusform>
+            <numerusform>%n geändert, </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n deleted
+</source>
+        <translation>
+            <numerusform>%n gelöscht
+</numerusform>
+            <numerusform>%n gelöscht
+</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) added since removed
+</source>
+        <translation>
+            <numerusform>%n seitdem hinzugekommene Datei entfernt
+</numerusform>
+            <numerusform>%n seitdem hinzugekommene Dateien entfernt
+</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) added since kept
+</source>
+        <translation>
+            <numerusform>%n seitdem hinzugekommene Datei behalten
+</numerusform>
+            <numerusform>%n seitdem hinzugekommene Dateien behalten
+</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>  (gone at an unknown time after %1)</source>
+        <translation>  (zu unbekannter Zeit nach %1 verschwunden)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no moment</source>
+        <translation>„%1“ ist kein Zeitpunkt</translation>
+    </message>
+    <message>
+        <source>y</source>
+        <translation>j</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message>
+        <source>%1 is not empty</source>
+        <translation>%1 ist nicht leer</translation>
+    </message>
+    <message>
+        <source>Restore %1 as it was at %2? [y/N] </source>
+        <translation>%1 auf den Stand vom %2 zurücksetzen? [j/N] </translation>
+    </message>
+    <message>
+        <source>Nothing was restored.</source>
+        <translation>Nichts wurde zurückgesetzt.</translation>
+    </message>
+    <message>
+        <source>To undo: tarnel-history restore %1 &quot;%2&quot; --remove-added
+</source>
+        <translation>Rückgängig machen: tarnel-history restore %1 &quot;%2&quot; --remove-added
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) put back as they were, </source>
+        <translation>
+            <numerusform>%n Datei auf ihren Stand zurückgesetzt, </numerusform>
+            <numerusform>%n Dateien auf ihren Stand zurückgesetzt, </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n deleted file(s) brought back, </source>
+        <translation>
+            <numerusform>%n gelöschte Datei zurückgeholt, </numerusform>
+            <numerusform>%n gelöschte Dateien zurückgeholt, </numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -82,6 +82,64 @@
             <numerusform>%n seconds ago</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n added, </source>
+        <translation>
+            <numerusform>%n added, </numerusform>
+            <numerusform>%n added, </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n changed, </source>
+        <translation>
+            <numerusform>%n changed, </numerusform>
+            <numerusform>%n changed, </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n deleted
+</source>
+        <translation>
+            <numerusform>%n deleted
+</numerusform>
+            <numerusform>%n deleted
+</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) added since removed
+</source>
+        <translation>
+            <numerusform>%n file added since removed
+</numerusform>
+            <numerusform>%n files added since removed
+</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) added since kept
+</source>
+        <translation>
+            <numerusform>%n file added since kept
+</numerusform>
+            <numerusform>%n files added since kept
+</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) put back as they were, </source>
+        <translation>
+            <numerusform>%n file put back as it was, </numerusform>
+            <numerusform>%n files put back as they were, </numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n deleted file(s) brought back, </source>
+        <translation>
+            <numerusform>%n deleted file brought back, </numerusform>
+            <numerusform>%n deleted files brought back, </numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TDeleteConfirmDlg</name>

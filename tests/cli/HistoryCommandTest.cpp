@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,8 +54,10 @@ protected:
         if (child == 0) {
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (o < 0 || e < 0 || ::chdir(FTree.Path().c_str()) != 0 || ::dup2(o, 1) < 0 ||
-                ::dup2(e, 2) < 0)
+            // Nothing answers a question but what the test writes to `input`.
+            const int i = ::open(FInput.empty() ? "/dev/null" : FInput.c_str(), O_RDONLY);
+            if (o < 0 || e < 0 || i < 0 || ::chdir(FTree.Path().c_str()) != 0 || ::dup2(o, 1) < 0 ||
+                ::dup2(e, 2) < 0 || ::dup2(i, 0) < 0)
                 ::_exit(127);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
@@ -78,6 +81,7 @@ protected:
     }
 
     TTempTree FTree;
+    std::string FInput; // a file standard input reads, if any
 };
 
 TEST_F(HistoryCommandTest, LogListsNewestFirstAndJsonReadsBack) {
@@ -319,6 +323,70 @@ TEST_F(HistoryCommandTest, UsageErrorsAndHelp) {
     const TRun none = Run({"log", "nothing.txt"});
     EXPECT_EQ(none.Status, 1);
     EXPECT_EQ(none.Err, "tarnel-history: nothing.txt: no such file, and no revisions of it\n");
+}
+
+} // namespace
+} // namespace tarnel
+
+namespace tarnel {
+namespace {
+
+// A folder at a moment, what changed since, and its restore: the plan first, a
+// question nobody answers restores nothing, --yes restores and names the moment
+// that undoes it, --to writes the tree elsewhere.
+TEST_F(HistoryCommandTest, FolderAtAMomentChangesAndRestore) {
+    FTree.Write("w/a.txt", "one\n", test::Utc(2026, 12, 16, 10, 0, 0));
+    FTree.Write("w/c.txt", "gone\n", test::Utc(2026, 12, 16, 10, 0, 0));
+    ASSERT_EQ(Run({"capture", "w"}).Status, 0);
+    FTree.Write("w/a.txt", "two\n", test::Utc(2026, 12, 16, 11, 0, 0));
+    FTree.Write("w/b.txt", "new\n", test::Utc(2026, 12, 16, 11, 0, 0));
+    std::filesystem::remove(FTree.Path("w/c.txt"));
+    ASSERT_EQ(Run({"capture", "w"}).Status, 0);
+
+    const TRun at = Run({"at", "w", "2026-12-16T10:30"});
+    EXPECT_EQ(at.Status, 0) << at.Err;
+    EXPECT_EQ(at.Out, "changed            4  2026-12-16 10:00:00  a.txt\n"
+                      "added              -                    -  b.txt\n"
+                      "deleted            5  2026-12-16 10:00:00  c.txt  (gone at an unknown "
+                      "time after 2026-12-16 10:00:00)\n");
+    const QJsonArray json =
+        QJsonDocument::fromJson(
+            QByteArray::fromStdString(Run({"at", "w", "2026-12-16 10:30", "--json"}).Out))
+            .array();
+    ASSERT_EQ(json.size(), 3);
+    EXPECT_EQ(json[0].toObject()[QStringLiteral("version")].toString(),
+              QStringLiteral("a.txt.5D905000"));
+    const TRun changes = Run({"changes", "w", "2026-12-16 10:30", "2026-12-16 11:00"});
+    EXPECT_EQ(changes.Out, "changed   a.txt\nadded     b.txt\n1 added, 1 changed, 0 deleted\n");
+
+    const TRun dry = Run({"restore", "w", "2026-12-16 10:30", "--dry-run"});
+    EXPECT_EQ(dry.Status, 0);
+    EXPECT_NE(dry.Out.find("put back    a.txt\nbring back  c.txt\nkeep        b.txt\n"),
+              std::string::npos)
+        << dry.Out;
+    const TRun unanswered = Run({"restore", "w", "2026-12-16 10:30"});
+    EXPECT_EQ(unanswered.Status, 1);
+    EXPECT_EQ(TTempTree::Read(FTree.Path("w/a.txt")), "two\n");
+
+    FInput = FTree.Write(".answer", "y\n");
+    const TRun restored = Run({"restore", "w", "2026-12-16 10:30"});
+    EXPECT_EQ(restored.Status, 0) << restored.Err;
+    EXPECT_EQ(TTempTree::Read(FTree.Path("w/a.txt")), "one\n");
+    EXPECT_EQ(TTempTree::Read(FTree.Path("w/c.txt")), "gone\n");
+    EXPECT_EQ(TTempTree::Read(FTree.Path("w/b.txt")), "new\n");
+    const std::size_t undo = restored.Out.find("restore w \"");
+    ASSERT_NE(undo, std::string::npos) << restored.Out;
+    const std::string moment = restored.Out.substr(undo + 11, 19);
+    FInput.clear();
+    EXPECT_EQ(Run({"restore", "w", moment, "--yes", "--remove-added"}).Status, 0);
+    EXPECT_EQ(TTempTree::Read(FTree.Path("w/a.txt")), "two\n");
+    EXPECT_FALSE(std::filesystem::exists(FTree.Path("w/c.txt")));
+
+    EXPECT_EQ(Run({"restore", "w", "2026-12-16 10:30", "--to", "copy"}).Status, 0);
+    EXPECT_EQ(TTempTree::Names(FTree.Path("copy")), (std::vector<std::string>{"a.txt", "c.txt"}));
+    EXPECT_EQ(Run({"restore", "w", "2026-12-16 10:30", "--to", "copy"}).Status, 1);
+    EXPECT_EQ(Run({"at", "w", "no moment at all"}).Status, 1);
+    EXPECT_EQ(Run({"at", "w"}).Status, 2);
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "history/FolderTimeline.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnel::cli {
+
+// A moment as the user writes it: the forms REV takes (a date and time in ISO form or
+// its start, "2026-12-16 11:40", standing for the end of what it names; the History
+// View's form), or anything `date -d` reads ("2 hours ago", "yesterday 17:00").
+// EUserError when it is none of them.
+TMoment ReadMoment(std::string_view text);
+
+// tarnel-history at, changes, and restore of a folder.
+int At(const std::vector<std::string>& operands, const std::map<std::string, std::string>& options);
+int Changes(const std::vector<std::string>& operands,
+            const std::map<std::string, std::string>& options);
+int RestoreFolder(const std::vector<std::string>& operands,
+                  const std::map<std::string, std::string>& options);
+
+} // namespace tarnel::cli
