@@ -224,12 +224,16 @@ void TChangeNotifier::TryArm(int index) {
             // Gone while it was being armed: waited for like any other.
         }
     }
-    if (watch.Armed)
+    if (watch.Armed) {
+        watch.Error.clear();
         SetMissing(index, false);
+    }
 }
 
 void TChangeNotifier::Fail(int index, const std::string& text) {
-    FWatches[index].Error = text;
+    // Told once: more events where a refused folder is waited for are no news.
+    if (std::exchange(FWatches[index].Error, text) == text)
+        return;
     if (OnError)
         OnError(index, text);
 }
