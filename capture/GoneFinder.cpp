@@ -14,15 +14,6 @@ namespace tarnel {
 
 namespace {
 
-// Revisions belong to their file's name, letter case aside.
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
-
 struct TNewest {
     std::string_view Plain;
     std::string_view Name;
@@ -47,14 +38,14 @@ void TGoneFinder::Listed(int dirFd, const TDirListing& listing, const std::strin
     std::unordered_map<std::string, TNewest> newest;
     for (std::size_t i = 0; i < revisions.Count(); ++i)
         if (const auto revision = RevisionOf(revisions[i])) {
-            TNewest& found = newest[Folded(revision->Plain)];
+            TNewest& found = newest[FoldedName(revision->Plain)];
             if (found.Name.empty() || found.Time < revision->Time)
                 found = {revision->Plain, revisions[i].Name, revision->Time};
         }
     std::unordered_set<std::string> present;
     for (std::size_t i = 0; i < listing.Count(); ++i)
         if (listing[i].Kind == TEntryKind::File)
-            present.insert(Folded(listing[i].Name));
+            present.insert(FoldedName(listing[i].Name));
     const bool anyGone = std::any_of(newest.begin(), newest.end(), [&present](const auto& n) {
         return !present.contains(n.first);
     });
@@ -63,7 +54,7 @@ void TGoneFinder::Listed(int dirFd, const TDirListing& listing, const std::strin
     const std::vector<TJournalRecord> journal = ReadJournal(history.Get());
     std::unordered_map<std::string, const TJournalRecord*> latest;
     for (const TJournalRecord& record : journal)
-        latest[Folded(record.Name)] = &record;
+        latest[FoldedName(record.Name)] = &record;
     const std::time_t now = std::time(nullptr);
     for (const auto& [key, version] : newest) {
         const auto last = latest.find(key);

@@ -22,8 +22,7 @@ namespace {
 
 constexpr std::int64_t KDay = 86400;
 
-// Days since 1970-01-01 of a civil date, and back (H. Hinnant's public-domain
-// algorithms).
+// Days since 1970-01-01 of a civil date (H. Hinnant's public-domain algorithm).
 std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -31,15 +30,6 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
     const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;
-}
-
-// Revisions belong to their file's name, letter case aside.
-std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return folded;
 }
 
 // "a/b/../c" as "a/c"; none when it leaves the folder.
@@ -75,26 +65,7 @@ TMoment MomentOf(const TStampTime& time) {
 }
 
 TStampTime TimeOf(TMoment moment) {
-    std::int64_t days = moment / KDay;
-    std::int64_t seconds = moment % KDay;
-    if (seconds < 0) {
-        seconds += KDay;
-        --days;
-    }
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {static_cast<int>(yoe + era * 400 + (month <= 2)),
-            month,
-            day,
-            static_cast<int>(seconds / 3600),
-            static_cast<int>(seconds / 60 % 60),
-            static_cast<int>(seconds % 60)};
+    return CalendarOf(moment);
 }
 
 TMoment LocalMoment(std::int64_t utcSeconds) {
@@ -134,7 +105,7 @@ void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const st
     TStampClock clock;
     std::unordered_map<std::string, std::size_t> here; // by folded name
     const auto fileNamed = [&](std::string_view name) -> TFile& {
-        const auto [it, added] = here.try_emplace(Folded(name), FFiles.size());
+        const auto [it, added] = here.try_emplace(FoldedName(name), FFiles.size());
         if (added)
             FFiles.push_back({prefix + std::string(name), {}, {}, false, 0, 0});
         return FFiles[it->second];

@@ -91,6 +91,14 @@ std::vector<TRevisionEntry> FindRevisions(std::string_view filePath) {
     return revisions;
 }
 
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
 std::optional<TRevisionOf> RevisionOf(const TDirEntry& entry) {
     const auto [plain, stamp] = SplitRevisionName(entry.Name);
     if (entry.Kind != TEntryKind::File || plain.empty())

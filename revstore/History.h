@@ -30,6 +30,10 @@ struct TRevisionEntry {
     std::string StampText; // the text after its last "."
 };
 
+// A name with its ASCII letters in lower case: a revision belongs to its file's name,
+// letter case aside.
+std::string FoldedName(std::string_view name);
+
 // The revisions of one file, in the order the history folder lists them: every
 // visible regular file whose plain name equals the file's name, letter case aside.
 std::vector<TRevisionEntry> FindRevisions(std::string_view filePath);

@@ -21,9 +21,11 @@ TStampTime FromTm(const struct tm& fields) {
             fields.tm_hour,        fields.tm_min,     fields.tm_sec};
 }
 
-// Calendar fields of a count of seconds since 1970-01-01 00:00 in the proleptic
-// Gregorian calendar (days-to-civil after H. Hinnant's public-domain algorithm).
-TStampTime FromSeconds(std::int64_t seconds) {
+} // namespace
+
+// In the proleptic Gregorian calendar (days-to-civil after H. Hinnant's public-domain
+// algorithm).
+TStampTime CalendarOf(std::int64_t seconds) {
     const std::int64_t days = FloorDiv(seconds, KSecondsPerDay);
     const std::int64_t secs = seconds - days * KSecondsPerDay;
     const std::int64_t z = days + 719468;
@@ -42,8 +44,6 @@ TStampTime FromSeconds(std::int64_t seconds) {
             static_cast<int>(secs / 60 % 60),
             static_cast<int>(secs % 60)};
 }
-
-} // namespace
 
 TStampClock::TStampClock() {
     ::tzset();
@@ -65,7 +65,7 @@ TStampClock::TDaySlot& TStampClock::SlotFor(std::int64_t day) {
 TStampTime TStampClock::ToLocal(std::time_t utc) {
     const TDaySlot& slot = SlotFor(FloorDiv(utc, KSecondsPerDay));
     if (slot.FSteady)
-        return FromSeconds(static_cast<std::int64_t>(utc) + slot.FOffset);
+        return CalendarOf(static_cast<std::int64_t>(utc) + slot.FOffset);
     struct tm fields {};
     ::localtime_r(&utc, &fields);
     return FromTm(fields);

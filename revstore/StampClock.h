@@ -9,6 +9,9 @@
 
 namespace tarnel {
 
+// The calendar fields of a count of seconds since 1970-01-01 00:00 (no time zone).
+TStampTime CalendarOf(std::int64_t seconds);
+
 // Converts file times to local time with the offset from UTC that was in force at
 // that moment (not the offset in force now), as localtime_r does. A run over a large
 // tree converts many times, so the offset of each UTC day without a transition is kept
