@@ -35,47 +35,56 @@ void TGoneFinder::Listed(int dirFd, const TDirListing& listing, const std::strin
     revisions.Note(KJournalName);
     if (!history || !revisions.Read(history.Get()))
         return;
-    std::unordered_map<std::string, TNewest> newest;
-    for (std::size_t i = 0; i < revisions.Count(); ++i)
-        if (const auto revision = RevisionOf(revisions[i])) {
-            TNewest& found = newest[FoldedName(revision->Plain)];
-            if (found.Name.empty() || found.Time < revision->Time)
-                found = {revision->Plain, revisions[i].Name, revision->Time};
-        }
     std::unordered_set<std::string> present;
     for (std::size_t i = 0; i < listing.Count(); ++i)
         if (listing[i].Kind == TEntryKind::File)
             present.insert(FoldedName(listing[i].Name));
-    const bool anyGone = std::any_of(newest.begin(), newest.end(), [&present](const auto& n) {
-        return !present.contains(n.first);
-    });
-    if (!anyGone && !revisions.HasNoted())
+    // The newest revision of each file that is gone, and, where a journal may say a
+    // file went, of each file that is there too (it may be back). A walk lists every
+    // folder: one key is reused, so a revision costs no allocation of its own.
+    const bool journaled = revisions.HasNoted();
+    std::unordered_map<std::string, TNewest> newest;
+    std::string key;
+    for (std::size_t i = 0; i < revisions.Count(); ++i) {
+        const auto revision = RevisionOf(revisions[i]);
+        if (!revision)
+            continue;
+        FoldNameInto(revision->Plain, key);
+        if (!journaled && present.contains(key))
+            continue;
+        TNewest& found = newest[key];
+        if (found.Name.empty() || found.Time < revision->Time)
+            found = {revision->Plain, revisions[i].Name, revision->Time};
+    }
+    if (newest.empty())
         return;
-    const std::vector<TJournalRecord> journal = ReadJournal(history.Get());
-    std::unordered_map<std::string, const TJournalRecord*> latest;
-    for (const TJournalRecord& record : journal)
-        latest[FoldedName(record.Name)] = &record;
+    std::unordered_map<std::string, TJournalRecord> latest;
+    if (journaled)
+        for (TJournalRecord& record : ReadJournal(history.Get()))
+            latest[FoldedName(record.Name)] = std::move(record);
     const std::time_t now = std::time(nullptr);
-    for (const auto& [key, version] : newest) {
-        const auto last = latest.find(key);
+    for (const auto& [name, version] : newest) {
+        const auto last = latest.find(name);
         // Whether the journal says it went after its newest version.
         const bool went = last != latest.end() &&
-                          last->second->Kind != TJournalRecord::TKind::Back &&
-                          !(FClock.ToLocal(last->second->Moment) < version.Time);
-        if (present.contains(key) == went) {
-            TFound found{folder, {}, {}, {}};
-            found.Record.Kind = went ? TJournalRecord::TKind::Back : TJournalRecord::TKind::Gone;
-            found.Record.Moment = now;
-            found.Record.Exact = exact;
-            found.Record.Name = std::string(version.Plain);
-            struct stat st {};
-            found.Revision = JoinPath(HistoryFolder(folder), version.Name);
-            if (!went && FKeepSaved &&
-                ::fstatat(history.Get(), std::string(version.Name).c_str(), &st,
-                          AT_SYMLINK_NOFOLLOW) == 0)
-                found.Version = {st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-            FFound.push_back(std::move(found));
-        }
+                          last->second.Kind != TJournalRecord::TKind::Back &&
+                          !(FClock.ToLocal(last->second.Moment) < version.Time);
+        if (present.contains(name) != went)
+            continue;
+        TFound found{folder,
+                     {went ? TJournalRecord::TKind::Back : TJournalRecord::TKind::Gone,
+                      now,
+                      exact,
+                      std::string(version.Plain),
+                      {}},
+                     {},
+                     JoinPath(HistoryFolder(folder), version.Name)};
+        struct stat st {};
+        if (!went && FKeepSaved &&
+            ::fstatat(history.Get(), std::string(version.Name).c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
+                0)
+            found.Version = {st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+        FFound.push_back(std::move(found));
     }
 }
 
@@ -113,29 +122,6 @@ void TGoneFinder::FindMove(TFound& found) {
             FSaved.erase(saved);
             return;
         }
-}
-
-std::string RelativePath(std::string_view from, std::string_view to) {
-    const auto parts = [](std::string_view path) {
-        std::vector<std::string_view> list;
-        for (std::size_t start = 0; start <= path.size();) {
-            const std::size_t slash = std::min(path.find('/', start), path.size());
-            if (slash > start)
-                list.push_back(path.substr(start, slash - start));
-            start = slash + 1;
-        }
-        return list;
-    };
-    const std::vector<std::string_view> a = parts(from), b = parts(to);
-    std::size_t common = 0;
-    while (common < a.size() && common < b.size() && a[common] == b[common])
-        ++common;
-    std::string path;
-    for (std::size_t i = common; i < a.size(); ++i)
-        path += "../";
-    for (std::size_t i = common; i < b.size(); ++i)
-        path.append(b[i]).append(i + 1 < b.size() ? "/" : "");
-    return path;
 }
 
 } // namespace tarnel

@@ -48,7 +48,4 @@ private:
     TStampClock FClock;
 };
 
-// The path of `to` from the folder `from` ("x", "../b/x"); both from the same root.
-std::string RelativePath(std::string_view from, std::string_view to);
-
 } // namespace tarnel

@@ -146,7 +146,11 @@ TMoment ReadMoment(std::string_view text) {
     if (const auto moment = DateMoment(decoded))
         return *moment;
     throw EUserError(
-        QCoreApplication::translate("tarnel-history", "\"%1\" is no moment").arg(decoded));
+        QCoreApplication::translate(
+            "tarnel-history",
+            "\"%1\" is no moment; write it as 2026-12-16 11:40, or as date -d reads it "
+            "(\"2 hours ago\")")
+            .arg(decoded));
 }
 
 int At(const std::vector<std::string>& operands,
@@ -281,8 +285,10 @@ int RestoreFolder(const std::vector<std::string>& operands,
         std::error_code error;
         if (std::filesystem::exists(to->second, error) &&
             !std::filesystem::is_empty(to->second, error))
-            throw EUserError(QCoreApplication::translate("tarnel-history", "%1 is not empty")
-                                 .arg(Decoded(to->second)));
+            throw EUserError(
+                QCoreApplication::translate("tarnel-history",
+                                            "%1 is not empty; give --to a new or empty folder")
+                    .arg(Decoded(to->second)));
         RestoreTo(timeline, moment, to->second);
         return 0;
     }

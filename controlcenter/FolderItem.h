@@ -38,7 +38,6 @@ public:
     // How far a capture of the folder got ("Saving... 1,204 of 4,003 files"); empty
     // when none runs.
     void SetProgress(const QString& progress);
-    const QString& Progress() const { return FProgress; }
     // "Watching", "Watching <real path>", "Paused", "Missing", "Inside <outer
     // folder>", the error, or the progress of a capture.
     QString StateText() const;

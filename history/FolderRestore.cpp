@@ -1,5 +1,6 @@
 #include "history/FolderRestore.h"
 
+#include "history/HistoryActions.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
@@ -16,33 +17,6 @@
 namespace tarnel {
 
 namespace {
-
-// Makes the folders of path that are missing.
-void MakeFoldersOf(const std::string& path) {
-    const std::string folder(FolderOf(path));
-    if (folder.empty() || DirectoryExists(folder))
-        return;
-    MakeFoldersOf(folder);
-    try {
-        MakeFolder(folder);
-    } catch (const EInOutError& error) {
-        if (error.ErrorCode() != EEXIST)
-            throw;
-    }
-}
-
-// The version's bytes over the working copy, the current content kept first; the
-// copy's time is `stamped`.
-void PutBack(const std::string& version, const std::string& working, std::time_t stamped) {
-    struct stat seen {};
-    std::optional<struct stat> expected;
-    if (::lstat(working.c_str(), &seen) == 0)
-        expected = seen;
-    SaveRevision(working);
-    MakeFoldersOf(working);
-    TFileCopier().CopyReplaceUnchanged(version, working, expected);
-    SetLastWriteTime(working, timespec{stamped, 0});
-}
 
 void Remove(const std::string& working) {
     SaveRevision(working);
@@ -80,28 +54,20 @@ TRestorePlan PlanRestore(const TFolderTimeline& timeline, TMoment moment) {
     return plan;
 }
 
-TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan, bool removeAdded,
-                       const std::function<void(std::size_t)>& progress) {
+TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan,
+                       bool removeAdded) {
     const std::time_t start = std::time(nullptr);
     // Stamps count even seconds: the restored files' time lies in a later stamp than
     // every version written before the restore began.
     const std::time_t stamped = start + 2 - start % 2;
-    std::size_t done = 0;
-    const auto step = [&] {
-        if (progress)
-            progress(++done);
-    };
+    THistoryActions actions;
     for (const auto* list : {&plan.PutBack, &plan.BringBack})
-        for (const TFolderTimeline::TAt& at : *list) {
-            PutBack(timeline.PathOf(*at.File, *at.Version),
-                    JoinPath(timeline.Folder(), at.File->Path), stamped);
-            step();
-        }
+        for (const TFolderTimeline::TAt& at : *list)
+            actions.Revert(timeline.PathOf(*at.File, *at.Version),
+                           JoinPath(timeline.Folder(), at.File->Path), stamped);
     if (removeAdded)
-        for (const TFolderTimeline::TAt& at : plan.Added) {
+        for (const TFolderTimeline::TAt& at : plan.Added)
             Remove(JoinPath(timeline.Folder(), at.File->Path));
-            step();
-        }
     return LocalMoment(start);
 }
 
@@ -110,7 +76,7 @@ void RestoreTo(const TFolderTimeline& timeline, TMoment moment, const std::strin
         if (at.Version == nullptr)
             continue;
         const std::string path = JoinPath(target, at.File->Path);
-        MakeFoldersOf(path);
+        MakeFolders(std::string(FolderOf(path)));
         if (TFileCopier().CopyNoReplace(timeline.PathOf(*at.File, *at.Version), path) !=
             TCopyResult::Copied)
             throw EInOutError(EEXIST, EInOutError::TextFor(EEXIST) + ":\n" + path);

@@ -2,7 +2,6 @@
 
 #include "history/FolderTimeline.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,7 @@ TRestorePlan PlanRestore(const TFolderTimeline& timeline, TMoment moment);
 // the returned moment, the last one before the restore: restoring to it undoes this.
 // With removeAdded the files added since go too (their content stays in their
 // revisions, and the journal says they went). EInOutError on the first failure.
-TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan, bool removeAdded,
-                       const std::function<void(std::size_t done)>& progress = {});
+TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan, bool removeAdded);
 
 // Writes the tree as it was at the moment into target, a folder that is missing or
 // empty; each version keeps its time. EInOutError on the first failure.

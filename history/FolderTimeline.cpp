@@ -32,27 +32,6 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
     return era * 146097 + doe - 719468;
 }
 
-// "a/b/../c" as "a/c"; none when it leaves the folder.
-std::optional<std::string> Normalized(std::string_view path) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0; start <= path.size();) {
-        const std::size_t slash = std::min(path.find('/', start), path.size());
-        const std::string_view part = path.substr(start, slash - start);
-        if (part == "..") {
-            if (parts.empty())
-                return std::nullopt;
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = slash + 1;
-    }
-    std::string joined;
-    for (const std::string_view part : parts)
-        joined.append(joined.empty() ? "" : "/").append(part);
-    return joined;
-}
-
 TMoment MomentAt(TStampClock& clock, std::int64_t utc) {
     return MomentOf(clock.ToLocal(static_cast<std::time_t>(utc)));
 }
@@ -102,7 +81,6 @@ TFolderTimeline::TFolderTimeline(std::string folder) : FFolder(std::move(folder)
 void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const std::string& path) {
     const std::string prefix =
         path.size() > FFolder.size() ? path.substr(FFolder.size() + 1) + '/' : std::string();
-    TStampClock clock;
     std::unordered_map<std::string, std::size_t> here; // by folded name
     const auto fileNamed = [&](std::string_view name) -> TFile& {
         const auto [it, added] = here.try_emplace(FoldedName(name), FFiles.size());
@@ -122,7 +100,7 @@ void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const st
         file.Exists = true;
         file.Size = static_cast<std::uint64_t>(st.st_size);
         file.MTimeNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
-        file.Versions.push_back({MomentAt(clock, st.st_mtim.tv_sec), {}});
+        file.Versions.push_back({MomentAt(FClock, st.st_mtim.tv_sec), {}});
     }
     const TFileHandle history = OpenFolderAt(dirFd, std::string(KHistoryFolderName).c_str());
     TDirListing revisions;
@@ -133,11 +111,11 @@ void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const st
             fileNamed(revision->Plain)
                 .Versions.push_back({MomentOf(revision->Time), std::string(revisions[i].Name)});
     for (const TJournalRecord& record : ReadJournal(history.Get())) {
-        const TMoment time = MomentAt(clock, record.Moment);
+        const TMoment time = MomentAt(FClock, record.Moment);
         const bool went = record.Kind != TJournalRecord::TKind::Back;
         fileNamed(record.Name).Events.push_back({time, went, record.Exact});
         if (record.Kind == TJournalRecord::TKind::Moved)
-            if (const auto to = Normalized(prefix + record.NewName))
+            if (const auto to = NormalizedPath(prefix + record.NewName))
                 FMoves.push_back({*to, time});
     }
 }
@@ -258,19 +236,6 @@ bool TFolderTimeline::SameVersion(const TFile& file, const TVersion& a, const TV
         return false;
     // A copy of the version keeps its time; one put back by a restore does not.
     return first.MTimeNs == second.MTimeNs || SameContent(PathOf(file, a), PathOf(file, b));
-}
-
-std::vector<TMoment> TFolderTimeline::Moments() const {
-    std::vector<TMoment> moments;
-    for (const TFile& file : FFiles) {
-        for (const TVersion& version : file.Versions)
-            moments.push_back(version.Time);
-        for (const TEvent& event : file.Events)
-            moments.push_back(event.Time);
-    }
-    std::sort(moments.begin(), moments.end());
-    moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
-    return moments;
 }
 
 } // namespace tarnel

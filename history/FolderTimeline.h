@@ -1,6 +1,7 @@
 #pragma once
 
 #include "revstore/Stamp.h"
+#include "revstore/StampClock.h"
 
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace tarnel {
+
+class TDirListing;
 
 // A moment in local time, as stamps count it: seconds of the local calendar and clock
 // (1970-01-01 00:00:00 is 0), never converted between time zones.
@@ -81,11 +84,9 @@ public:
     // Whether two versions of a file hold the same bytes: sizes first, then times (a
     // revision keeps its source's time to the nanosecond), then the bytes.
     bool SameVersion(const TFile& file, const TVersion& a, const TVersion& b) const;
-    // The moments at which anything was written or went, oldest first.
-    std::vector<TMoment> Moments() const;
 
 private:
-    void ReadFolder(int dirFd, const class TDirListing& listing, const std::string& path);
+    void ReadFolder(int dirFd, const TDirListing& listing, const std::string& path);
     void AddMoves();
     struct TFileStatus {
         std::uint64_t Size = 0;
@@ -96,6 +97,7 @@ private:
 
     std::string FFolder;
     std::vector<TFile> FFiles;
+    TStampClock FClock; // one for the whole read
     // Moves the journals name: from the folder of the file that went, its new path.
     struct TMove {
         std::string To;

@@ -12,7 +12,8 @@
 
 namespace tarnel {
 
-void THistoryActions::Revert(const std::string& revision, const std::string& workingCopy) {
+void THistoryActions::Revert(const std::string& revision, const std::string& workingCopy,
+                             std::optional<std::time_t> stamped) {
     // The version kept is the one replaced: a save made in between stops the revert.
     struct stat seen {};
     std::optional<struct stat> expected;
@@ -23,13 +24,15 @@ void THistoryActions::Revert(const std::string& revision, const std::string& wor
     } catch (const EInOutError& error) {
         throw ECurrentNotKept(error.ErrorCode(), error.what());
     }
+    if (!expected)
+        MakeFolders(std::string(FolderOf(workingCopy)));
     TFileCopier copier;
     copier.BeforeReplace = BeforeReplace;
     copier.CopyReplaceUnchanged(revision, workingCopy, expected);
     // The revert's own time, to the even second as stamps count it.
     const std::time_t now = std::time(nullptr);
     try {
-        SetLastWriteTime(workingCopy, timespec{now - now % 2, 0});
+        SetLastWriteTime(workingCopy, timespec{stamped.value_or(now - now % 2), 0});
     } catch (const EInOutError&) {
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
 
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,10 +25,12 @@ class THistoryActions {
 public:
     // Keeps the working copy's current content as a revision (so that every revert
     // can itself be reverted; ECurrentNotKept when that fails, and nothing changes),
-    // then copies the revision over it and stamps it with the revert's own time, so
-    // the capture keeps it as a new revision; EInOutError when the copy fails, and
-    // ETargetChanged (nothing replaced) when the file was saved again meanwhile.
-    void Revert(const std::string& revision, const std::string& workingCopy);
+    // then copies the revision over it and stamps it with the revert's own time (or
+    // `stamped`), so the capture keeps it as a new revision; EInOutError when the copy
+    // fails, and ETargetChanged (nothing replaced) when the file was saved again
+    // meanwhile. A working copy that is gone is brought back, its folders made anew.
+    void Revert(const std::string& revision, const std::string& workingCopy,
+                std::optional<std::time_t> stamped = std::nullopt);
     // Seam for tests: called right before the working copy is replaced.
     std::function<void()> BeforeReplace;
     // Copies an entry to a path the user chose; EInOutError when it fails.

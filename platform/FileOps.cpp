@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits>
 #include <linux/fs.h>
 #include <memory>
@@ -178,6 +179,15 @@ bool DirectoryExists(const std::string& path) {
 void MakeFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) != 0)
         ThrowLastError();
+}
+
+void MakeFolders(const std::string& path) {
+    if (path.empty())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error)
+        throw EInOutError(error.value(), EInOutError::TextFor(error.value()) + ":\n" + path);
 }
 
 void MakeFolderAt(int parentFd, const char* name) {

@@ -30,6 +30,8 @@ bool DirectoryExists(const std::string& path);
 
 // Creates one folder; EInOutError with the system's code on failure.
 void MakeFolder(const std::string& path);
+// Creates the folder and those above it that are missing; EInOutError on failure.
+void MakeFolders(const std::string& path);
 void MakeFolderAt(int parentFd, const char* name);
 
 // Read-only means no write bit in the mode.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,5 +18,9 @@ std::string_view FolderOf(std::string_view path);
 std::vector<std::string_view> FoldersAbove(std::string_view path);
 // Whether path is folder itself or lies below it ("/w/a" is at "/w", "/wa" is not).
 bool IsAtOrBelow(std::string_view path, std::string_view folder);
+// The path of `to` from the folder `from` ("x", "../b/x"); both from the same root.
+std::string RelativePath(std::string_view from, std::string_view to);
+// "a/b/../c/./d" as "a/c/d"; none when it climbs above its start.
+std::optional<std::string> NormalizedPath(std::string_view path);
 
 } // namespace tarnel

@@ -91,11 +91,16 @@ std::vector<TRevisionEntry> FindRevisions(std::string_view filePath) {
     return revisions;
 }
 
-std::string FoldedName(std::string_view name) {
-    std::string folded(name);
+void FoldNameInto(std::string_view name, std::string& folded) {
+    folded.assign(name);
     for (char& c : folded)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
+}
+
+std::string FoldedName(std::string_view name) {
+    std::string folded;
+    FoldNameInto(name, folded);
     return folded;
 }
 

@@ -33,6 +33,8 @@ struct TRevisionEntry {
 // A name with its ASCII letters in lower case: a revision belongs to its file's name,
 // letter case aside.
 std::string FoldedName(std::string_view name);
+// The same into the caller's string, so a loop over many names reuses one buffer.
+void FoldNameInto(std::string_view name, std::string& folded);
 
 // The revisions of one file, in the order the history folder lists them: every
 // visible regular file whose plain name equals the file's name, letter case aside.

@@ -614,20 +614,12 @@ Die Zeitpunkte in den Formen, die at versteht.
         <translation>  (zu unbekannter Zeit nach %1 verschwunden)</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is no moment</source>
-        <translation>„%1“ ist kein Zeitpunkt</translation>
-    </message>
-    <message>
         <source>y</source>
         <translation>j</translation>
     </message>
     <message>
         <source>yes</source>
         <translation>ja</translation>
-    </message>
-    <message>
-        <source>%1 is not empty</source>
-        <translation>%1 ist nicht leer</translation>
     </message>
     <message>
         <source>Restore %1 as it was at %2? [y/N] </source>
@@ -656,6 +648,14 @@ Die Zeitpunkte in den Formen, die at versteht.
             <numerusform>%n gelöschte Datei zurückgeholt, </numerusform>
             <numerusform>%n gelöschte Dateien zurückgeholt, </numerusform>
         </translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no moment; write it as 2026-12-16 11:40, or as date -d reads it (&quot;2 hours ago&quot;)</source>
+        <translation>„%1“ ist kein Zeitpunkt; schreiben Sie ihn als 2026-12-16 11:40 oder so, wie date -d ihn liest („2 hours ago“)</translation>
+    </message>
+    <message>
+        <source>%1 is not empty; give --to a new or empty folder</source>
+        <translation>%1 ist nicht leer; geben Sie --to einen neuen oder leeren Ordner</translation>
     </message>
 </context>
 <context>

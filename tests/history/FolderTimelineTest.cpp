@@ -3,6 +3,7 @@
 #include "platform/FileHandle.h"
 #include "revstore/Journal.h"
 #include "revstore/Stamp.h"
+#include "revstore/StampClock.h"
 #include "tests/TempTree.h"
 
 #include <filesystem>
@@ -52,13 +53,8 @@ protected:
         const std::size_t slash = file.rfind('/');
         const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
         const std::string name = file.substr(folder.size());
-        FTree.Write(folder + "__history/" + RevisionName(name, *FileStampOf(time)), content, time);
-    }
-    static std::optional<TStamp> FileStampOf(std::time_t time) {
-        std::tm local{};
-        ::localtime_r(&time, &local);
-        return PackStamp({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                          local.tm_min, local.tm_sec});
+        FTree.Write(folder + "__history/" + RevisionName(name, *TStampClock().Stamp(time)), content,
+                    time);
     }
     void Journal(const std::string& folder, const TJournalRecord& record) {
         const TFileHandle history =

@@ -27,5 +27,25 @@ TEST(PathTest, FoldersAboveNearestFirst) {
     EXPECT_EQ(FoldersAbove("w/a"), TAbove{"w"});
 }
 
+// A path from one folder to another climbs out as far as they differ; a path that
+// climbs above its start has no normal form.
+TEST(PathTest, RelativeAndNormalizedPaths) {
+    const struct {
+        const char* From;
+        const char* To;
+        const char* Relative;
+    } relative[] = {
+        {"/w", "/w/x.txt", "x.txt"},
+        {"/w", "/w/sub/x.txt", "sub/x.txt"},
+        {"/w/a", "/w/b/x.txt", "../b/x.txt"},
+        {"/w/a/b/", "/w/x.txt", "../../x.txt"},
+    };
+    for (const auto& c : relative)
+        EXPECT_EQ(RelativePath(c.From, c.To), c.Relative) << c.From << " " << c.To;
+    EXPECT_EQ(NormalizedPath("a/b/../c/./d"), "a/c/d");
+    EXPECT_EQ(NormalizedPath("a/../../x"), std::nullopt);
+    EXPECT_EQ(NormalizedPath("a//b/"), "a/b");
+}
+
 } // namespace
 } // namespace tarnel
