@@ -284,6 +284,9 @@ int RestoreFolder(const std::vector<std::string>& operands,
     if (const auto to = options.find("--to"); to != options.end()) {
         std::error_code error;
         if (std::filesystem::exists(to->second, error) &&
+            !std::filesystem::is_directory(to->second, error))
+            ExistingFolderOf(to->second); // says it is no folder
+        if (std::filesystem::exists(to->second, error) &&
             !std::filesystem::is_empty(to->second, error))
             throw EUserError(
                 QCoreApplication::translate("tarnel-history",
