@@ -104,12 +104,15 @@ void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const st
     }
     const TFileHandle history = OpenFolderAt(dirFd, std::string(KHistoryFolderName).c_str());
     TDirListing revisions;
+    revisions.Note(KJournalName);
     if (!history || !revisions.Read(history.Get()))
         return;
     for (std::size_t i = 0; i < revisions.Count(); ++i)
         if (const auto revision = RevisionOf(revisions[i]))
             fileNamed(revision->Plain)
                 .Versions.push_back({MomentOf(revision->Time), std::string(revisions[i].Name)});
+    if (!revisions.HasNoted())
+        return;
     for (const TJournalRecord& record : ReadJournal(history.Get())) {
         const TMoment time = MomentAt(FClock, record.Moment);
         const bool went = record.Kind != TJournalRecord::TKind::Back;
