@@ -157,7 +157,7 @@ int At(const std::vector<std::string>& operands,
        const std::map<std::string, std::string>& options) {
     const TFolderTimeline timeline(ExistingFolderOf(operands[0]));
     const TMoment moment = ReadMoment(operands[1]);
-    const std::vector<TFolderTimeline::TAt> tree = timeline.At(moment);
+    const std::vector<TFolderTimeline::TAt> tree = timeline.At(moment, true);
     if (options.contains("--json")) {
         QJsonArray array;
         for (const TFolderTimeline::TAt& at : tree)

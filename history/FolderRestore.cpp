@@ -36,7 +36,7 @@ void Remove(const std::string& working) {
 TRestorePlan PlanRestore(const TFolderTimeline& timeline, TMoment moment) {
     TRestorePlan plan;
     plan.Moment = moment;
-    for (const TFolderTimeline::TAt& at : timeline.At(moment)) {
+    for (const TFolderTimeline::TAt& at : timeline.At(moment, true)) {
         switch (at.State) {
         case TFolderTimeline::TState::Changed:
             plan.PutBack.push_back(at);

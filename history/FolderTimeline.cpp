@@ -100,7 +100,9 @@ void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const st
         file.Exists = true;
         file.Size = static_cast<std::uint64_t>(st.st_size);
         file.MTimeNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;
-        file.Versions.push_back({MomentAt(FClock, st.st_mtim.tv_sec), {}});
+        const TMoment written = MomentAt(FClock, st.st_mtim.tv_sec);
+        file.Stamp = written - (written % 2 + 2) % 2;
+        file.Versions.push_back({written, {}});
     }
     const TFileHandle history = OpenFolderAt(dirFd, std::string(KHistoryFolderName).c_str());
     TDirListing revisions;
@@ -169,7 +171,7 @@ const TFolderTimeline::TVersion* TFolderTimeline::VersionAt(const TFile& file, T
     return &version;
 }
 
-std::vector<TFolderTimeline::TAt> TFolderTimeline::At(TMoment moment) const {
+std::vector<TFolderTimeline::TAt> TFolderTimeline::At(TMoment moment, bool byBytes) const {
     std::vector<TAt> tree;
     for (const TFile& file : FFiles) {
         TAt at;
@@ -181,15 +183,19 @@ std::vector<TFolderTimeline::TAt> TFolderTimeline::At(TMoment moment) const {
             at.State = TState::Added;
         else if (!file.Exists)
             at.State = TState::Deleted;
-        else {
-            const auto working = std::find_if(file.Versions.rbegin(), file.Versions.rend(),
-                                              [](const TVersion& v) { return v.Revision.empty(); });
-            at.State =
-                SameVersion(file, *at.Version, *working) ? TState::Unchanged : TState::Changed;
-        }
+        else
+            at.State = at.Version->Revision.empty() || at.Version->Time == file.Stamp ||
+                               (byBytes && SameVersion(file, *at.Version, WorkingCopy(file)))
+                           ? TState::Unchanged
+                           : TState::Changed;
         tree.push_back(at);
     }
     return tree;
+}
+
+const TFolderTimeline::TVersion& TFolderTimeline::WorkingCopy(const TFile& file) {
+    return *std::find_if(file.Versions.rbegin(), file.Versions.rend(),
+                         [](const TVersion& version) { return version.Revision.empty(); });
 }
 
 std::vector<TFolderTimeline::TChange> TFolderTimeline::Changes(TMoment since, TMoment until) const {

@@ -45,6 +45,7 @@ public:
         bool Exists = false;            // a working copy is there now
         std::uint64_t Size = 0;         // the working copy's
         std::int64_t MTimeNs = 0;       // its last-write time, in nanoseconds
+        TMoment Stamp = 0; // that time as its revision's name holds it (an even second)
     };
 
     enum class TState { Unchanged, Changed, Deleted, Added };
@@ -64,8 +65,14 @@ public:
     const std::string& Folder() const { return FFolder; }
     const std::vector<TFile>& Files() const { return FFiles; }
     // The folder at a moment: every file that existed then with its version, and the
-    // files added since; by path.
-    std::vector<TAt> At(TMoment moment) const;
+    // files added since; by path. Nothing is read from the disk, so a moment that moves
+    // is answered at once: a revision is the working copy's version when it has the
+    // working copy's stamp. With byBytes, a version that seems changed is compared with
+    // the working copy as SameVersion does (one put back by a restore has a time of its
+    // own).
+    std::vector<TAt> At(TMoment moment, bool byBytes = false) const;
+    // The working copy's version of a file that exists.
+    static const TVersion& WorkingCopy(const TFile& file);
     // The version a file had at a moment, none when it did not exist then.
     const TVersion* VersionAt(const TFile& file, TMoment moment, bool* uncertain = nullptr) const;
 

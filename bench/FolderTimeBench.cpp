@@ -1,0 +1,165 @@
+// A folder at a moment over a generated history: files in folders of 100, each with ten
+// revisions a day apart and its working copy, a tenth of them deleted with a journal
+// line. Reading the history against a bare listing of the same folders and history
+// folders (one getdents walk); the tree at a moment once the history is read; and a
+// restore of every file against `cp -a` of the same bytes.
+#include "history/FolderRestore.h"
+#include "history/FolderTimeline.h"
+#include "platform/FileHandle.h"
+#include "revstore/Journal.h"
+#include "revstore/Stamp.h"
+#include "revstore/StampClock.h"
+
+#include "bench/BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using tarnel::bench::BenchRoot;
+using tarnel::bench::Numbered;
+
+constexpr int KFilesPerFolder = 100;
+constexpr int KRevisions = 10;
+constexpr std::time_t KFirstDay = 1'797'379'200; // 2026-12-16 00:00 UTC
+
+void WriteFile(const fs::path& path, std::size_t size, std::time_t time) {
+    static const std::string block(4096, 'x');
+    std::ofstream(path, std::ios::binary).write(block.data(), static_cast<std::streamsize>(size));
+    const timespec times[2] = {{time, 0}, {time, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// A history of `files` files, made once per size and kept for the run.
+fs::path History(int files) {
+    static std::map<int, fs::path> made;
+    if (auto it = made.find(files); it != made.end())
+        return it->second;
+    const fs::path root = BenchRoot("tarnel-bench") / Numbered("history-", files);
+    fs::remove_all(root);
+    tarnel::TStampClock clock;
+    for (int i = 0; i < files; ++i) {
+        const fs::path folder = root / Numbered("d", i / KFilesPerFolder);
+        if (i % KFilesPerFolder == 0)
+            fs::create_directories(folder / "__history");
+        const std::string name = Numbered("file-", i, ".txt");
+        for (int r = 0; r < KRevisions; ++r) {
+            const std::time_t time = KFirstDay + r * 86400 + i % 3600;
+            WriteFile(folder / "__history" / tarnel::RevisionName(name, *clock.Stamp(time)),
+                      256 + (i * 37 + r * 11) % 1024, time);
+        }
+        if (i % 10 == 9) {
+            const tarnel::TFileHandle history = tarnel::OpenFolder((folder / "__history").string());
+            tarnel::AppendJournal(history.Get(), {{tarnel::TJournalRecord::TKind::Gone,
+                                                   KFirstDay + KRevisions * 86400,
+                                                   true,
+                                                   name,
+                                                   {}}});
+            continue;
+        }
+        const std::time_t last = KFirstDay + (KRevisions - 1) * 86400 + i % 3600;
+        WriteFile(folder / name, 256 + (i * 37 + (KRevisions - 1) * 11) % 1024, last);
+    }
+    made[files] = root;
+    return root;
+}
+
+// Lists a folder and its subfolders (history folders too) with getdents, as the read does.
+void BareListing(int dirFd, long& entries) {
+    DIR* dir = ::fdopendir(dirFd);
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        ++entries;
+        if (entry->d_type == DT_DIR && entry->d_name[0] != '.')
+            BareListing(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                        entries);
+    }
+    ::closedir(dir);
+}
+
+void BM_BareListing(benchmark::State& state) {
+    const fs::path root = History(static_cast<int>(state.range(0)));
+    long entries = 0;
+    for (auto _ : state)
+        BareListing(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), entries);
+    benchmark::DoNotOptimize(entries);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ReadHistory(benchmark::State& state) {
+    const fs::path root = History(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tarnel::TFolderTimeline(root.string()).Files().size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// A moment that moves: each answer from what was read once.
+void BM_TreeAtAMoment(benchmark::State& state) {
+    const tarnel::TFolderTimeline timeline(History(static_cast<int>(state.range(0))).string());
+    const tarnel::TMoment first = tarnel::LocalMoment(KFirstDay);
+    int day = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(timeline.At(first + (day++ % KRevisions) * 86400 + 7200).size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Every file of a copy of the history put back to its first day.
+void BM_RestoreFolder(benchmark::State& state) {
+    const fs::path source = History(static_cast<int>(state.range(0)));
+    const fs::path copy = BenchRoot("tarnel-bench") / "restore";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(copy);
+        fs::copy(source, copy, fs::copy_options::recursive);
+        const tarnel::TFolderTimeline timeline(copy.string());
+        const tarnel::TRestorePlan plan =
+            tarnel::PlanRestore(timeline, tarnel::LocalMoment(KFirstDay + 7200));
+        ::sync();
+        state.ResumeTiming();
+        tarnel::RestoreInPlace(timeline, plan, false);
+        ::sync();
+    }
+    fs::remove_all(copy);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same bytes copied by cp -a: one version of every file.
+void BM_RestoreCp(benchmark::State& state) {
+    const fs::path source = History(static_cast<int>(state.range(0)));
+    const fs::path copy = BenchRoot("tarnel-bench") / "restore-cp";
+    std::string command = "cp -a --reflink=auto '";
+    command.append(source.string()).append("' '").append(copy.string()).append("'");
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(copy);
+        ::sync();
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("cp failed");
+        ::sync();
+    }
+    fs::remove_all(copy);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_BareListing)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHistory)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeAtAMoment)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreFolder)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreCp)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
