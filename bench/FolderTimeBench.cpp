@@ -2,7 +2,7 @@
 // revisions a day apart and its working copy, a tenth of them deleted with a journal
 // line. Reading the history against a bare listing of the same folders and history
 // folders (one getdents walk); the tree at a moment once the history is read; and a
-// restore of every file against `cp -a` of the same bytes.
+// restore of every file to its first day against `cp -a` of those versions.
 #include "history/FolderRestore.h"
 #include "history/FolderTimeline.h"
 #include "platform/FileHandle.h"
@@ -135,12 +135,21 @@ void BM_RestoreFolder(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The same bytes copied by cp -a: one version of every file.
+// The same bytes copied by cp -a: the versions the restore puts back, as plain files.
 void BM_RestoreCp(benchmark::State& state) {
-    const fs::path source = History(static_cast<int>(state.range(0)));
+    const fs::path history = History(static_cast<int>(state.range(0)));
+    const fs::path versions = BenchRoot("tarnel-bench") / "restore-versions";
+    fs::remove_all(versions);
+    const tarnel::TFolderTimeline timeline(history.string());
+    for (const auto& at :
+         tarnel::PlanRestore(timeline, tarnel::LocalMoment(KFirstDay + 7200)).PutBack) {
+        const fs::path target = versions / at.File->Path;
+        fs::create_directories(target.parent_path());
+        fs::copy_file(timeline.PathOf(*at.File, *at.Version), target);
+    }
     const fs::path copy = BenchRoot("tarnel-bench") / "restore-cp";
     std::string command = "cp -a --reflink=auto '";
-    command.append(source.string()).append("' '").append(copy.string()).append("'");
+    command.append(versions.string()).append("' '").append(copy.string()).append("'");
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(copy);
@@ -151,6 +160,7 @@ void BM_RestoreCp(benchmark::State& state) {
         ::sync();
     }
     fs::remove_all(copy);
+    fs::remove_all(versions);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
