@@ -141,6 +141,8 @@ void TMainForm::CreateMenus() {
     item(ShowMnu, "ShowMnu", tr("&Browse"), &TMainForm::ShowBtnClick);
     item(ShowHistoryMnu, "ShowHistoryMnu", tr("Show &history of a file..."),
          &TMainForm::ShowHistoryMnuClick);
+    item(BrowseBackMnu, "BrowseBackMnu", tr("Browse back in &time..."),
+         &TMainForm::BrowseBackMnuClick);
     item(DeletedFilesMnu, "DeletedFilesMnu", tr("Deleted &files..."),
          &TMainForm::DeletedFilesMnuClick);
     item(FolderSettingsMnu, "FolderSettingsMnu", tr("Folder &settings..."),
@@ -155,6 +157,12 @@ void TMainForm::CreateMenus() {
     ExitMnu->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     for (QAction* action : SelectionActions())
         action->setEnabled(false);
+    // A folder's own menu: what the Folders menu does with it.
+    FolderPopup = new QMenu(this);
+    FolderPopup->setObjectName(QStringLiteral("FolderPopup"));
+    FolderPopup->addActions({EditMnu, DeleteMnu, ControlMnu});
+    FolderPopup->addSeparator();
+    FolderPopup->addActions({ShowMnu, BrowseBackMnu, DeletedFilesMnu, FolderSettingsMnu});
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     HelpMnu = help->addAction(tr("Tarnel &Help"));
@@ -203,6 +211,11 @@ void TMainForm::CreateFoldersList() {
     FoldersList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FoldersList->setSortingEnabled(true);
     FoldersList->sortByColumn(0, Qt::AscendingOrder);
+    FoldersList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FoldersList, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        if (FoldersList->itemAt(point) != nullptr && SelectedItem() != nullptr)
+            FolderPopup->popup(FoldersList->viewport()->mapToGlobal(point));
+    });
     connect(FoldersList->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this] { FItemIndex.clear(); });
     connect(FoldersList->model(), &QAbstractItemModel::modelAboutToBeReset, this,
@@ -364,7 +377,8 @@ void TMainForm::ShowWatchError(const std::string& folder, const std::string& tex
 
 // The commands that act on the selected folder.
 std::vector<QAction*> TMainForm::SelectionActions() const {
-    return {EditMnu, DeleteMnu, ControlMnu, ShowMnu, DeletedFilesMnu, FolderSettingsMnu};
+    return {EditMnu,       DeleteMnu,       ControlMnu,       ShowMnu,
+            BrowseBackMnu, DeletedFilesMnu, FolderSettingsMnu};
 }
 
 std::vector<TFolderItem*> TMainForm::Items() const {

@@ -69,6 +69,7 @@ public:
     QAction* ControlMnu = nullptr;
     QAction* ShowMnu = nullptr;
     QAction* ShowHistoryMnu = nullptr;
+    QAction* BrowseBackMnu = nullptr;
     QAction* DeletedFilesMnu = nullptr;
     QAction* FolderSettingsMnu = nullptr;
     QAction* LoadAtStartupMnu = nullptr;
@@ -77,6 +78,7 @@ public:
     QAction* HelpMnu = nullptr;
     QAction* AboutMnu = nullptr;
     QMenu* TrayPopup = nullptr;
+    QMenu* FolderPopup = nullptr;
     QTimer* TrayTimer = nullptr;
     // Runs while a capture does, to tell its progress in the tray's tooltip.
     QTimer* ProgressTimer = nullptr;
@@ -89,6 +91,7 @@ public:
     void ControlMnuClick();
     void ShowBtnClick();
     void ShowHistoryMnuClick();
+    void BrowseBackMnuClick();
     void DeletedFilesMnuClick();
     void FolderSettingsMnuClick();
     void LoadAtStartupMnuClick();

@@ -160,9 +160,14 @@ void TMainForm::ShowHistoryMnuClick() {
         TShell::ShowHistory(*file);
 }
 
-void TMainForm::DeletedFilesMnuClick() {
+void TMainForm::BrowseBackMnuClick() {
     if (const TFolderItem* item = SelectedItem())
         TShell::ShowHistory(QFile::decodeName(item->Entry().Path));
+}
+
+void TMainForm::DeletedFilesMnuClick() {
+    if (const TFolderItem* item = SelectedItem())
+        TShell::ShowDeletedFiles(QFile::decodeName(item->Entry().Path));
 }
 
 void TMainForm::FolderSettingsMnuClick() {

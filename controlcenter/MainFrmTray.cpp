@@ -48,6 +48,7 @@ void TMainForm::CreateTray() {
     TrayPopup->setDefaultAction(showItem);
     connect(showItem, &QAction::triggered, this, &TMainForm::TrayIconClick);
     TrayPopup->addAction(ShowHistoryMnu);
+    TrayPopup->addAction(BrowseBackMnu);
     TrayPopup->addAction(DeletedFilesMnu);
     TrayPopup->addSeparator();
     connect(TrayPopup->addAction(tr("E&xit")), &QAction::triggered, this, &TMainForm::ExitMnuClick);

@@ -9,8 +9,10 @@
 #include "revstore/Journal.h"
 #include "revstore/RevisionWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,17 +20,15 @@ namespace tarnel {
 
 namespace {
 
-void Remove(const std::string& working) {
+void Remove(const std::string& working, std::time_t stamped) {
     SaveRevision(working);
     if (::unlink(working.c_str()) != 0 && errno != ENOENT)
         ThrowLastError();
     const TFileHandle history = OpenFolder(HistoryFolderOf(working));
     if (history)
-        AppendJournal(history.Get(), {{TJournalRecord::TKind::Gone,
-                                       std::time(nullptr),
-                                       true,
-                                       std::string(FileNameOf(working)),
-                                       {}}});
+        AppendJournal(
+            history.Get(),
+            {{TJournalRecord::TKind::Gone, stamped, true, std::string(FileNameOf(working)), {}}});
 }
 
 } // namespace
@@ -54,32 +54,73 @@ TRestorePlan PlanRestore(const TFolderTimeline& timeline, TMoment moment) {
     return plan;
 }
 
-TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan,
-                       bool removeAdded) {
+namespace {
+
+bool Covers(const std::vector<std::string>& paths, const std::string& file) {
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& path) {
+        return file == path || (file.size() > path.size() && file.starts_with(path) &&
+                                (path.empty() || file[path.size()] == '/'));
+    });
+}
+
+void Keep(const std::vector<TFolderTimeline::TAt>& from, std::vector<TFolderTimeline::TAt>& to,
+          const std::vector<std::string>& paths) {
+    std::copy_if(from.begin(), from.end(), std::back_inserter(to),
+                 [&](const TFolderTimeline::TAt& at) { return Covers(paths, at.File->Path); });
+}
+
+} // namespace
+
+TRestorePlan RestrictPlan(const TRestorePlan& plan, const std::vector<std::string>& paths) {
+    TRestorePlan part;
+    part.Moment = plan.Moment;
+    Keep(plan.PutBack, part.PutBack, paths);
+    Keep(plan.BringBack, part.BringBack, paths);
+    Keep(plan.Added, part.Added, paths);
+    return part;
+}
+
+TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan, bool removeAdded,
+                       const TRestoreProgress& progress) {
     const std::time_t start = std::time(nullptr);
     // Stamps count even seconds: the restored files' time lies in a later stamp than
     // every version written before the restore began.
     const std::time_t stamped = start + 2 - start % 2;
     THistoryActions actions;
+    const std::size_t total =
+        plan.PutBack.size() + plan.BringBack.size() + (removeAdded ? plan.Added.size() : 0);
+    std::size_t done = 0;
+    const auto tell = [&] {
+        if (progress)
+            progress(++done, total);
+    };
     for (const auto* list : {&plan.PutBack, &plan.BringBack})
-        for (const TFolderTimeline::TAt& at : *list)
+        for (const TFolderTimeline::TAt& at : *list) {
             actions.Revert(timeline.PathOf(*at.File, *at.Version),
                            JoinPath(timeline.Folder(), at.File->Path), stamped);
+            tell();
+        }
     if (removeAdded)
-        for (const TFolderTimeline::TAt& at : plan.Added)
-            Remove(JoinPath(timeline.Folder(), at.File->Path));
+        for (const TFolderTimeline::TAt& at : plan.Added) {
+            Remove(JoinPath(timeline.Folder(), at.File->Path), stamped);
+            tell();
+        }
     return LocalMoment(start);
 }
 
-void RestoreTo(const TFolderTimeline& timeline, TMoment moment, const std::string& target) {
-    for (const TFolderTimeline::TAt& at : timeline.At(moment)) {
-        if (at.Version == nullptr)
-            continue;
+void RestoreTo(const TFolderTimeline& timeline, TMoment moment, const std::string& target,
+               const TRestoreProgress& progress) {
+    std::vector<TFolderTimeline::TAt> tree = timeline.At(moment);
+    std::erase_if(tree, [](const TFolderTimeline::TAt& at) { return at.Version == nullptr; });
+    std::size_t done = 0;
+    for (const TFolderTimeline::TAt& at : tree) {
         const std::string path = JoinPath(target, at.File->Path);
         MakeFolders(std::string(FolderOf(path)));
         if (TFileCopier().CopyNoReplace(timeline.PathOf(*at.File, *at.Version), path) !=
             TCopyResult::Copied)
             throw EInOutError(EEXIST, EInOutError::TextFor(EEXIST) + ":\n" + path);
+        if (progress)
+            progress(++done, tree.size());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "history/FolderTimeline.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ struct TRestorePlan {
     std::vector<TFolderTimeline::TAt> Added;
 };
 TRestorePlan PlanRestore(const TFolderTimeline& timeline, TMoment moment);
+// The part of a plan for some files and folders of the tree (paths from its folder;
+// a folder stands for everything below it).
+TRestorePlan RestrictPlan(const TRestorePlan& plan, const std::vector<std::string>& paths);
+// Told after each file a restore has written, with how many it writes in all.
+using TRestoreProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 // Restores the folder in place. Every content it replaces or removes is first kept
 // as a revision, and each file is replaced whole, so a restore cut short leaves old
@@ -23,10 +29,12 @@ TRestorePlan PlanRestore(const TFolderTimeline& timeline, TMoment moment);
 // the returned moment, the last one before the restore: restoring to it undoes this.
 // With removeAdded the files added since go too (their content stays in their
 // revisions, and the journal says they went). EInOutError on the first failure.
-TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan, bool removeAdded);
+TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan, bool removeAdded,
+                       const TRestoreProgress& progress = {});
 
 // Writes the tree as it was at the moment into target, a folder that is missing or
 // empty; each version keeps its time. EInOutError on the first failure.
-void RestoreTo(const TFolderTimeline& timeline, TMoment moment, const std::string& target);
+void RestoreTo(const TFolderTimeline& timeline, TMoment moment, const std::string& target,
+               const TRestoreProgress& progress = {});
 
 } // namespace tarnel

@@ -215,6 +215,29 @@ std::vector<TFolderTimeline::TChange> TFolderTimeline::Changes(TMoment since, TM
     return changes;
 }
 
+std::vector<TMoment> TFolderTimeline::RevisionTimes() const {
+    std::vector<TMoment> times;
+    for (const TFile& file : FFiles)
+        for (const TVersion& version : file.Versions)
+            if (!version.Revision.empty())
+                times.push_back(version.Time);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+std::vector<TMoment> TFolderTimeline::ChangeMoments() const {
+    std::vector<TMoment> moments;
+    for (const TFile& file : FFiles) {
+        for (const TVersion& version : file.Versions)
+            moments.push_back(version.Time);
+        for (const TEvent& event : file.Events)
+            moments.push_back(event.Time);
+    }
+    std::sort(moments.begin(), moments.end());
+    moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
+    return moments;
+}
+
 std::string TFolderTimeline::PathOf(const TFile& file, const TVersion& version) const {
     const std::string path = JoinPath(FFolder, file.Path);
     if (version.Revision.empty())

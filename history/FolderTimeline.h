@@ -84,6 +84,11 @@ public:
         const TVersion* After = nullptr;
     };
     std::vector<TChange> Changes(TMoment since, TMoment until) const;
+    // When each revision was written, oldest first (one entry a revision).
+    std::vector<TMoment> RevisionTimes() const;
+    // Every moment at which something changed (a version written, a file went or
+    // came), oldest first, each once.
+    std::vector<TMoment> ChangeMoments() const;
 
     // Where a version's bytes are; its size (a revision is looked at when asked).
     std::string PathOf(const TFile& file, const TVersion& version) const;

@@ -7,6 +7,7 @@
 #include "historyview/Config.h"
 #include "historyview/DeletedFilesDlg.h"
 #include "historyview/FileNameEdit.h"
+#include "historyview/FolderTimeFrm.h"
 #include "historyview/HistoryLists.h"
 #include "historyview/PreviewArea.h"
 #include "platform/FileOps.h"
@@ -159,10 +160,30 @@ bool CheckCommandLine(const QString& argument) {
     return true;
 }
 
+TCommandLine ReadCommandLine(const QStringList& arguments) {
+    TCommandLine line;
+    bool switches = true;
+    for (const QString& argument : arguments) {
+        if (switches && argument == QStringLiteral("--"))
+            switches = false;
+        else if (switches && argument == QStringLiteral("--deleted"))
+            line.Deleted = true;
+        else if (line.Path.isEmpty())
+            line.Path = Unquoted(argument);
+    }
+    return line;
+}
+
 int RunHistoryView(TSettingsStore& settings, const QStringList& arguments) {
-    if (!arguments.isEmpty() && !CheckCommandLine(arguments.front()))
+    const TCommandLine line = ReadCommandLine(arguments);
+    if (!line.Path.isEmpty() && !CheckCommandLine(line.Path))
         return 1;
-    TMainForm form(settings, arguments);
+    if (!line.Deleted && DirectoryExists(Encoded(line.Path))) {
+        TFolderTimeForm form(settings, line.Path);
+        form.show();
+        return QApplication::exec();
+    }
+    TMainForm form(settings, line.Path.isEmpty() ? QStringList() : QStringList{line.Path});
     form.show();
     return QApplication::exec();
 }
@@ -438,6 +459,12 @@ void TMainForm::LoadHistory(const QString& path) {
     setWindowTitle(tr("%1 - Tarnel History View").arg(Decoded(FileNameOf(Encoded(path)))));
     Watch(path);
     FLists->Show(std::move(history));
+}
+
+void TMainForm::ShowComparison(const std::string& older, const std::string& newer) {
+    if (!CompareBtn->isChecked())
+        CompareBtn->setChecked(true);
+    FLists->Select({older, newer});
 }
 
 // The deleted files of the folder and of every folder below it, by their paths from it.

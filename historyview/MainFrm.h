@@ -35,6 +35,13 @@ class TPreviewArea;
 // Tests the first argument; shows the reason and returns false when the window may
 // not open (no such file, or a file without history).
 bool CheckCommandLine(const QString& argument);
+// The program's arguments: the path (a file, or a folder to browse back in time), and
+// whether a folder's deleted files are asked for (--deleted). "--" ends the switches.
+struct TCommandLine {
+    QString Path;
+    bool Deleted = false;
+};
+TCommandLine ReadCommandLine(const QStringList& arguments);
 // The program once its information switches are answered: 1 when the file named
 // cannot be shown (after saying why), else what the window's event loop ends with.
 int RunHistoryView(TSettingsStore& settings, const QStringList& arguments);
@@ -52,6 +59,8 @@ public:
 
     // Fills both lists with the history of the file at path.
     void LoadHistory(const QString& path);
+    // Compares two entries of the history shown (by their paths), the older on the left.
+    void ShowComparison(const std::string& older, const std::string& newer);
     // The entry the actions work on: LeftList's while it has the focus, else RightList's.
     QTreeWidgetItem* SelectedItem() const;
     // Put the selected entry's moment (as the command line reads it back) or its path

@@ -10,11 +10,14 @@ namespace {
 
 // What --help prints, in the user's language.
 const char* const KUsage = QT_TRANSLATE_NOOP(
-    "tarnelview", "Usage: tarnelview [FILE]\n"
+    "tarnelview", "Usage: tarnelview [--] [FILE]\n"
+                  "       tarnelview [--deleted] [--] FOLDER\n"
                   "       tarnelview --help | --version\n\n"
                   "Tarnel History View shows the working copy of FILE and its saved revisions:\n"
                   "preview, compare, open, save a copy, or revert. Without FILE, choose the\n"
-                  "file in the window.\n\n"
+                  "file in the window. On a FOLDER it shows the folder as it was at any\n"
+                  "moment, and restores files or the whole folder to it.\n\n"
+                  "  --deleted    on a FOLDER: choose one of its deleted files\n"
                   "  -h, --help   show this help and exit\n"
                   "  --version    show the version and exit\n\n"
                   "The exit status is 1 when FILE does not exist or has no revisions.\n");

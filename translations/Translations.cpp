@@ -36,7 +36,7 @@ bool NoLocaleOfItsOwn() {
 
 bool AnswerInformationSwitches(int argc, char** argv, const char* program, const char* context,
                                const char* usage) {
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s %s\n", program, TARNEL_VERSION);
             return true;

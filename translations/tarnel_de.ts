@@ -1227,6 +1227,10 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
         <source>Saving... %1</source>
         <translation>Sichert... %1</translation>
     </message>
+    <message>
+        <source>Browse back in &amp;time...</source>
+        <translation>In der &amp;Zeit zurückblättern...</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TRichEditFrame</name>
@@ -1328,6 +1332,239 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
     <message>
         <source>change %1 of %2</source>
         <translation>Änderung %1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::view::TFolderTimeForm</name>
+    <message>
+        <source>%1 - Browse back in time</source>
+        <translation>%1 – In der Zeit zurückblättern</translation>
+    </message>
+    <message>
+        <source>&amp;Moment:</source>
+        <translation>&amp;Zeitpunkt:</translation>
+    </message>
+    <message>
+        <source>&amp;Only what changed since</source>
+        <translation>&amp;Nur, was sich seitdem geändert hat</translation>
+    </message>
+    <message>
+        <source>Files as they were</source>
+        <translation>Dateien, wie sie waren</translation>
+    </message>
+    <message>
+        <source>&amp;Compare with now</source>
+        <translation>Mit &amp;jetzt vergleichen</translation>
+    </message>
+    <message>
+        <source>Restore &amp;selected</source>
+        <translation>&amp;Auswahl wiederherstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Restore the folder to this moment</source>
+        <translation>Ordner auf diesen Zeitpunkt &amp;wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Save a copy &amp;as it was...</source>
+        <translation>&amp;Kopie dieses Stands speichern...</translation>
+    </message>
+    <message>
+        <source>Restore progress</source>
+        <translation>Fortschritt der Wiederherstellung</translation>
+    </message>
+    <message>
+        <source>&amp;Undo the restore</source>
+        <translation>Wiederherstellung &amp;rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Reading the history of %1...</source>
+        <translation>Der Verlauf von %1 wird gelesen...</translation>
+    </message>
+    <message>
+        <source>The history of %1 cannot be read:
+%2</source>
+        <translation>Der Verlauf von %1 kann nicht gelesen werden:
+%2</translation>
+    </message>
+    <message>
+        <source>Since then: %1, %2, %3</source>
+        <translation>Seitdem: %1, %2, %3</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n changed</source>
+        <translation>
+            <numerusform>%n geändert</numerusform>
+            <numerusform>%n geändert</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n deleted</source>
+        <translation>
+            <numerusform>%n gelöscht</numerusform>
+            <numerusform>%n gelöscht</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n added</source>
+        <translation>
+            <numerusform>%n hinzugekommen</numerusform>
+            <numerusform>%n hinzugekommen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Nothing to restore: the files are as they were at %1.</source>
+        <translation>Nichts wiederherzustellen: Die Dateien sind so, wie sie am %1 waren.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) put back as they were</source>
+        <translation>
+            <numerusform>%n Datei wird auf ihren damaligen Stand gebracht</numerusform>
+            <numerusform>%n Dateien werden auf ihren damaligen Stand gebracht</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n deleted file(s) brought back</source>
+        <translation>
+            <numerusform>%n gelöschte Datei wird zurückgeholt</numerusform>
+            <numerusform>%n gelöschte Dateien werden zurückgeholt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) added since</source>
+        <translation>
+            <numerusform>%n Datei ist seitdem hinzugekommen</numerusform>
+            <numerusform>%n Dateien sind seitdem hinzugekommen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Every content replaced is kept as a revision first, so this can be undone.</source>
+        <translation>Jeder ersetzte Inhalt wird zuvor als Version aufbewahrt, daher lässt sich das rückgängig machen.</translation>
+    </message>
+    <message>
+        <source>&amp;Restore</source>
+        <translation>&amp;Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Also remove the files added since (their content stays in their revisions)</source>
+        <translation>Auch die seitdem hinzugekommenen Dateien entfernen (ihr Inhalt bleibt in ihren Versionen erhalten)</translation>
+    </message>
+    <message>
+        <source>Restore &quot;%1&quot; as it was at %2?</source>
+        <translation>„%1“ so wiederherstellen, wie er am %2 war?</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) restored as they were at %1.</source>
+        <translation>
+            <numerusform>%n Datei wurde auf den Stand vom %1 gebracht.</numerusform>
+            <numerusform>%n Dateien wurden auf den Stand vom %1 gebracht.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Restore the %n selected item(s) as they were at %1?</source>
+        <translation>
+            <numerusform>Den gewählten Eintrag so wiederherstellen, wie er am %1 war?</numerusform>
+            <numerusform>Die %n gewählten Einträge so wiederherstellen, wie sie am %1 waren?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Save a copy as it was</source>
+        <translation>Kopie dieses Stands speichern</translation>
+    </message>
+    <message>
+        <source>%1 as it was at %2</source>
+        <translation>%1 mit Stand vom %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not empty.</source>
+        <translation>„%1“ ist nicht leer.</translation>
+    </message>
+    <message>
+        <source>The folder as it was at %1 is in %2.</source>
+        <translation>Der Ordner mit Stand vom %1 liegt in %2.</translation>
+    </message>
+    <message>
+        <source>The restore is undone.</source>
+        <translation>Die Wiederherstellung ist rückgängig gemacht.</translation>
+    </message>
+    <message>
+        <source>Restoring...</source>
+        <translation>Wird wiederhergestellt...</translation>
+    </message>
+    <message>
+        <source>The restore stopped:
+%1</source>
+        <translation>Die Wiederherstellung wurde abgebrochen:
+%1</translation>
+    </message>
+    <message>
+        <source>The restore stopped.</source>
+        <translation>Die Wiederherstellung wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>A restore is running; close the window once it is done.</source>
+        <translation>Eine Wiederherstellung läuft; schließen Sie das Fenster, wenn sie fertig ist.</translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::view::TFolderTimeModel</name>
+    <message>
+        <source>Changed since</source>
+        <translation>Seitdem geändert</translation>
+    </message>
+    <message>
+        <source>Deleted since</source>
+        <translation>Seitdem gelöscht</translation>
+    </message>
+    <message>
+        <source>Added since</source>
+        <translation>Seitdem hinzugekommen</translation>
+    </message>
+    <message>
+        <source>Unchanged</source>
+        <translation>Unverändert</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Since then</source>
+        <translation>Seitdem</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Version of</source>
+        <translation>Version vom</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s)</source>
+        <translation>
+            <numerusform>%n Änderung</numerusform>
+            <numerusform>%n Änderungen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Gone at an unknown time after %1</source>
+        <translation>Zu unbekannter Zeit nach %1 verschwunden</translation>
+    </message>
+    <message>
+        <source>%1, folder, %2</source>
+        <translation>%1, Ordner, %2</translation>
+    </message>
+    <message>
+        <source>%1, folder</source>
+        <translation>%1, Ordner</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>%1, %2, %3, version of %4</source>
+        <translation>%1, %2, %3, Version vom %4</translation>
     </message>
 </context>
 <context>
@@ -1588,27 +1825,44 @@ Soll die Datei ersetzt werden?</translation>
     </message>
 </context>
 <context>
+    <name>tarnel::view::TTimelineBar</name>
+    <message>
+        <source>Timeline</source>
+        <translation>Zeitleiste</translation>
+    </message>
+    <message>
+        <source>The chosen moment is %1. Left and Right step to the previous or next change.</source>
+        <translation>Der gewählte Zeitpunkt ist %1. Links und Rechts springen zur vorigen oder nächsten Änderung.</translation>
+    </message>
+</context>
+<context>
     <name>tarnelview</name>
     <message>
-        <source>Usage: tarnelview [FILE]
+        <source>Usage: tarnelview [--] [FILE]
+       tarnelview [--deleted] [--] FOLDER
        tarnelview --help | --version
 
 Tarnel History View shows the working copy of FILE and its saved revisions:
 preview, compare, open, save a copy, or revert. Without FILE, choose the
-file in the window.
+file in the window. On a FOLDER it shows the folder as it was at any
+moment, and restores files or the whole folder to it.
 
+  --deleted    on a FOLDER: choose one of its deleted files
   -h, --help   show this help and exit
   --version    show the version and exit
 
 The exit status is 1 when FILE does not exist or has no revisions.
 </source>
-        <translation>Aufruf: tarnelview [DATEI]
+        <translation>Aufruf: tarnelview [--] [DATEI]
+       tarnelview [--deleted] [--] ORDNER
        tarnelview --help | --version
 
 Die Tarnel-Verlaufsansicht zeigt die Arbeitskopie von DATEI und ihre gespeicherten
 Versionen: Vorschau, Vergleich, Öffnen, Kopie speichern oder Zurücksetzen. Ohne
-DATEI wählen Sie die Datei im Fenster.
+DATEI wählen Sie die Datei im Fenster. Auf einem ORDNER zeigt sie den Ordner, wie
+er zu jedem Zeitpunkt war, und stellt Dateien oder den ganzen Ordner darauf zurück.
 
+  --deleted    auf einem ORDNER: eine seiner gelöschten Dateien wählen
   -h, --help   diese Hilfe zeigen und beenden
   --version    die Version zeigen und beenden
 

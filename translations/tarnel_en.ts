@@ -223,4 +223,73 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>tarnel::view::TFolderTimeForm</name>
+    <message numerus="yes">
+        <source>%n changed</source>
+        <translation>
+            <numerusform>%n changed</numerusform>
+            <numerusform>%n changed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n deleted</source>
+        <translation>
+            <numerusform>%n deleted</numerusform>
+            <numerusform>%n deleted</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n added</source>
+        <translation>
+            <numerusform>%n added</numerusform>
+            <numerusform>%n added</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) put back as they were</source>
+        <translation>
+            <numerusform>%n file put back as it was</numerusform>
+            <numerusform>%n files put back as they were</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n deleted file(s) brought back</source>
+        <translation>
+            <numerusform>%n deleted file brought back</numerusform>
+            <numerusform>%n deleted files brought back</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) added since</source>
+        <translation>
+            <numerusform>%n file added since</numerusform>
+            <numerusform>%n files added since</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) restored as they were at %1.</source>
+        <translation>
+            <numerusform>%n file restored as it was at %1.</numerusform>
+            <numerusform>%n files restored as they were at %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Restore the %n selected item(s) as they were at %1?</source>
+        <translation>
+            <numerusform>Restore the selected item as it was at %1?</numerusform>
+            <numerusform>Restore the %n selected items as they were at %1?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::view::TFolderTimeModel</name>
+    <message numerus="yes">
+        <source>%n change(s)</source>
+        <translation>
+            <numerusform>%n change</numerusform>
+            <numerusform>%n changes</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

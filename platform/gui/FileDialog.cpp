@@ -97,6 +97,20 @@ std::optional<QString> TFileDialog::SaveFile(QWidget* parent, const QString& tit
     return Run(dialog);
 }
 
+std::optional<QString> TFileDialog::ChooseFolder(QWidget* parent, const QString& title,
+                                                 const QString& start) {
+    if (Seam().Answers.Intercepting())
+        return Answer(start);
+    QFileDialog dialog(parent, title, start);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    HideListedEntries(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
 void TFileDialog::HideListedEntries(QFileDialog& dialog) {
     dialog.setProxyModel(new THiddenEntriesFilter(&dialog)); // the dialog owns it
 }

@@ -20,6 +20,10 @@ public:
     static std::optional<QString> SaveFile(QWidget* parent, const QString& title,
                                            const QString& start);
 
+    // A folder to write into: an existing one, or a new one the dialog makes.
+    static std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                               const QString& start);
+
     // Test seam: while intercepting each dialog takes the next answer (nullopt is a
     // cancel; none left is a cancel too) and records what it suggested.
     static void SetNextAnswer(std::optional<QString> path);

@@ -83,15 +83,29 @@ TShell::TOpenResult TShell::Open(const QString& file) {
     return OpenUrl(file, QMimeDatabase().mimeTypeForFile(file).name());
 }
 
-bool TShell::ShowHistory(const QString& path) {
+namespace {
+
+bool StartHistoryView(const QString& request, const QStringList& arguments) {
     if (Seam().Intercepting) {
-        Seam().Requests << QStringLiteral("history ") + path;
+        Seam().Requests << request;
         return true;
     }
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/tarnelview");
     const QString program =
         QFileInfo(beside).isExecutable() ? beside : QStringLiteral("tarnelview");
-    return QProcess::startDetached(program, {path});
+    return QProcess::startDetached(program, arguments);
+}
+
+} // namespace
+
+bool TShell::ShowHistory(const QString& path) {
+    // "--" keeps a name that starts with a dash a name.
+    return StartHistoryView(QStringLiteral("history ") + path, {QStringLiteral("--"), path});
+}
+
+bool TShell::ShowDeletedFiles(const QString& folder) {
+    return StartHistoryView(QStringLiteral("deleted ") + folder,
+                            {QStringLiteral("--deleted"), QStringLiteral("--"), folder});
 }
 
 QString TShell::LastError() {

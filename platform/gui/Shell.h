@@ -13,9 +13,11 @@ public:
 
     // Opens the folder in the desktop's file manager; NoAssociation where none is set.
     static TOpenResult Explore(const QString& folder);
-    // Starts the History View on a file (its history) or a folder (its deleted files):
-    // the tarnelview beside this program, else the one on the PATH.
+    // Starts the History View on a file (its history) or a folder (the folder as it
+    // was at any moment): the tarnelview beside this program, else the one on the PATH.
     static bool ShowHistory(const QString& path);
+    // Starts the History View on a folder's deleted files.
+    static bool ShowDeletedFiles(const QString& folder);
     // Opens the file with the application the desktop uses for its type. No
     // application set for the type is told apart from other failures.
     static TOpenResult Open(const QString& file);

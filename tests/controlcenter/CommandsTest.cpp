@@ -350,24 +350,35 @@ TEST_F(CommandsTest, BrowseOpensTheFolder) {
               QStringLiteral("\"%1\" could not be shown:\nit crashed").arg(Q(a)));
 }
 
-// The History View is reached from the folders menu and the tray: on a file chosen in
-// the selected folder, or on the folder's deleted files.
+// The History View is reached from the folders menu, the tray and a folder's own
+// menu: on a file chosen in the selected folder, on the folder as it was at any
+// moment, or on the folder's deleted files.
 TEST_F(CommandsTest, HistoryViewIsReachedFromTheMenus) {
     const std::string a = FTree.Folder("a");
     const std::string file = FTree.Write("a/report.txt", "r");
     auto form = Open(a + "=0\r\n");
     EXPECT_FALSE(form->DeletedFilesMnu->isEnabled());
-    EXPECT_TRUE(form->TrayPopup->actions().contains(form->ShowHistoryMnu));
-    EXPECT_TRUE(form->TrayPopup->actions().contains(form->DeletedFilesMnu));
+    EXPECT_FALSE(form->BrowseBackMnu->isEnabled());
+    for (QAction* action : {form->ShowHistoryMnu, form->BrowseBackMnu, form->DeletedFilesMnu})
+        EXPECT_TRUE(form->TrayPopup->actions().contains(action));
+    for (QAction* action : {form->BrowseBackMnu, form->DeletedFilesMnu, form->EditMnu})
+        EXPECT_TRUE(form->FolderPopup->actions().contains(action));
     Select(*form, 0);
     TFileDialog::SetNextAnswer(Q(file));
     form->ShowHistoryMnu->trigger();
     EXPECT_EQ(TFileDialog::LastSuggestion(), Q(a));
     TFileDialog::SetNextAnswer(std::nullopt);
     form->ShowHistoryMnu->trigger();
+    form->BrowseBackMnu->trigger();
     form->DeletedFilesMnu->trigger();
-    EXPECT_EQ(TShell::Requests(), (QStringList{QStringLiteral("history ") + Q(file),
-                                               QStringLiteral("history ") + Q(a)}));
+    EXPECT_EQ(TShell::Requests(),
+              (QStringList{QStringLiteral("history ") + Q(file), QStringLiteral("history ") + Q(a),
+                           QStringLiteral("deleted ") + Q(a)}));
+    // The folder's menu opens on the folder under the pointer, or the keyboard's.
+    const QRect row = form->FoldersList->visualItemRect(form->FoldersList->topLevelItem(0));
+    emit form->FoldersList->customContextMenuRequested(row.center());
+    EXPECT_TRUE(form->FolderPopup->isVisible());
+    form->FolderPopup->hide();
 }
 
 TEST_F(CommandsTest, AutostartFollowsTheProgramPath) {

@@ -19,7 +19,7 @@ grep -qx 'Categories=Utility;' "$share/applications/tarnel.desktop" || fail "tar
 
 # Dolphin's service menus are of KDE's own type "Service", which the validator does
 # not know; every other complaint counts.
-for menu in "$share"/kio/servicemenus/tarnelview.desktop "$share"/kservices5/ServiceMenus/tarnelview.desktop; do
+for menu in "$share"/kio/servicemenus/tarnelview*.desktop "$share"/kservices5/ServiceMenus/tarnelview*.desktop; do
     other=$(desktop-file-validate "$menu" 2>&1 | grep -v 'the type is "Service"' || true)
     [ -z "$other" ] || fail "$menu: $other"
     grep -qx 'Exec=tarnelview %f' "$menu" || fail "$menu Exec line"
@@ -28,14 +28,21 @@ python3 -m py_compile "$share/nautilus-python/extensions/tarnelview.py" ||
     fail "the Nautilus extension does not compile"
 python3 -c 'import sys, xml.etree.ElementTree as t
 a = t.parse(sys.argv[1]).getroot().find("action")
-assert a.findtext("command") == "tarnelview %f" and a.findtext("range") == "1"' \
+a, folder = t.parse(sys.argv[1]).getroot().findall("action")
+assert a.findtext("command") == "tarnelview %f" and a.findtext("range") == "1"
+assert folder.find("directories") is not None and folder.findtext("command") == "tarnelview %f"' \
     "$share/tarnel/tarnelview-thunar.uca.xml" || fail "the Thunar action"
-caja="$share/file-manager/actions/tarnelview.desktop"
-grep -qx 'Type=Action' "$caja" && grep -qx 'Exec=tarnelview %f' "$caja" &&
-    grep -qx 'SelectionCount==1' "$caja" || fail "the Caja action"
-action="$share/nemo/actions/tarnelview.nemo_action"
-grep -qx '\[Nemo Action\]' "$action" && grep -qx 'Exec=tarnelview %F' "$action" &&
-    grep -qx 'Selection=s' "$action" || fail "Nemo action"
+for caja in "$share"/file-manager/actions/tarnelview.desktop "$share"/file-manager/actions/tarnelview-folder.desktop; do
+    grep -qx 'Type=Action' "$caja" && grep -qx 'Exec=tarnelview %f' "$caja" &&
+        grep -qx 'SelectionCount==1' "$caja" || fail "the Caja action $caja"
+done
+grep -qx 'MimeTypes=inode/directory;' "$share/file-manager/actions/tarnelview-folder.desktop" ||
+    fail "the Caja folder action"
+for action in "$share"/nemo/actions/tarnelview.nemo_action "$share"/nemo/actions/tarnelview-folder.nemo_action; do
+    grep -qx '\[Nemo Action\]' "$action" && grep -qx 'Exec=tarnelview %F' "$action" &&
+        grep -qx 'Selection=s' "$action" || fail "Nemo action $action"
+done
+grep -qx 'Extensions=dir;' "$share/nemo/actions/tarnelview-folder.nemo_action" || fail "Nemo folder action"
 
 appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml >/dev/null ||
     fail "metainfo does not validate"
@@ -70,7 +77,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/tarnel ./usr/bin/tarnelview ./usr/bin/tarnel-history ./usr/share/man/man1/tarnel-history.1.gz ./usr/share/applications/tarnel.desktop \
     ./usr/share/applications/tarnelview.desktop ./usr/share/man/man1/tarnel.1.gz \
     ./usr/share/man/man1/tarnelview.1.gz ./usr/share/icons/hicolor/scalable/apps/tarnel.svg \
-    ./usr/share/nemo/actions/tarnelview.nemo_action \
+    ./usr/share/nemo/actions/tarnelview.nemo_action ./usr/share/nemo/actions/tarnelview-folder.nemo_action \
     ./usr/share/file-manager/actions/tarnelview.desktop \
     ./usr/share/nautilus-python/extensions/tarnelview.py \
     ./usr/share/tarnel/tarnelview-thunar.uca.xml; do

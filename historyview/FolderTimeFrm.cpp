@@ -1,0 +1,515 @@
+#include "historyview/FolderTimeFrm.h"
+
+#include "historyview/FolderTimeModel.h"
+#include "historyview/MainFrm.h"
+#include "historyview/MomentTime.h"
+#include "historyview/PreviewArea.h"
+#include "historyview/TimelineBar.h"
+#include "platform/FileOps.h"
+#include "platform/IOError.h"
+#include "platform/Path.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/FormStorage.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Pictures.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <ctime>
+
+namespace tarnel::view {
+
+namespace {
+
+const QString KFormKey = QStringLiteral("History View/FolderTimeForm");
+
+QString Decoded(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+TMoment NowMoment() {
+    return LocalMoment(std::time(nullptr));
+}
+
+} // namespace
+
+TFolderTimeForm::TFolderTimeForm(TSettingsStore& settings, const QString& folder, QWidget* parent)
+    : QMainWindow(parent), FSettings(settings),
+      FFormStorage(std::make_unique<TFormStorage>(*this, settings, KFormKey, true)),
+      FFolder(QFile::encodeName(QDir::cleanPath(QDir(folder).absolutePath())).toStdString()) {
+    setObjectName(QStringLiteral("FolderTimeForm"));
+    setWindowTitle(tr("%1 - Browse back in time").arg(Decoded(std::string(FileNameOf(FFolder)))));
+    setWindowIcon(Picture(QStringLiteral("folder-time"), 32));
+    resize(860, 600);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    CreateTop(central);
+    CreateMiddle(central);
+    CreateBottom(central);
+    setCentralWidget(central);
+    setTabOrder(TimelineBar, MomentEdit);
+    setTabOrder(MomentEdit, ChangedOnlyChk);
+    setTabOrder(ChangedOnlyChk, FilesTree);
+    (void)layout;
+    FFormStorage->Restore();
+    Reload();
+}
+
+TFolderTimeForm::~TFolderTimeForm() {
+    FPool.waitForDone();
+    FActions.DeleteTempFiles();
+}
+
+void TFolderTimeForm::CreateTop(QWidget* parent) {
+    auto* layout = static_cast<QVBoxLayout*>(parent->layout());
+    TimelineBar = new TTimelineBar(parent);
+    layout->addWidget(TimelineBar);
+    connect(TimelineBar, &TTimelineBar::MomentChosen, this, &TFolderTimeForm::ShowMoment);
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(tr("&Moment:"), parent);
+    MomentEdit = new QDateTimeEdit(parent);
+    MomentEdit->setObjectName(QStringLiteral("MomentEdit"));
+    MomentEdit->setCalendarPopup(true);
+    const QLocale locale;
+    MomentEdit->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
+                                 locale.timeFormat(QLocale::LongFormat)
+                                     .remove(QStringLiteral(" t"))
+                                     .remove(QLatin1Char('t'))
+                                     .trimmed());
+    label->setBuddy(MomentEdit);
+    connect(MomentEdit, &QDateTimeEdit::dateTimeChanged, this, &TFolderTimeForm::MomentEditChange);
+    ChangedOnlyChk = new QCheckBox(tr("&Only what changed since"), parent);
+    ChangedOnlyChk->setObjectName(QStringLiteral("ChangedOnlyChk"));
+    connect(ChangedOnlyChk, &QCheckBox::toggled, this, [this](bool on) {
+        FModel->SetChangedOnly(on);
+        ShowMoment(FModel->Moment());
+    });
+    SummaryLbl = new QLabel(parent);
+    SummaryLbl->setObjectName(QStringLiteral("SummaryLbl"));
+    row->addWidget(label);
+    row->addWidget(MomentEdit);
+    row->addSpacing(12);
+    row->addWidget(ChangedOnlyChk);
+    row->addStretch(1);
+    row->addWidget(SummaryLbl);
+    layout->addLayout(row);
+}
+
+void TFolderTimeForm::CreateMiddle(QWidget* parent) {
+    PreviewSplitter = new QSplitter(Qt::Horizontal, parent);
+    PreviewSplitter->setObjectName(QStringLiteral("PreviewSplitter"));
+    FModel = new TFolderTimeModel(this);
+    FilesTree = new QTreeView(PreviewSplitter);
+    FilesTree->setObjectName(QStringLiteral("FilesTree"));
+    FilesTree->setAccessibleName(tr("Files as they were"));
+    FilesTree->setUniformRowHeights(true);
+    FilesTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FilesTree->setModel(FModel);
+    FilesTree->header()->setStretchLastSection(false);
+    FilesTree->header()->setSectionResizeMode(TFolderTimeModel::KNameColumn, QHeaderView::Stretch);
+    for (int column : {TFolderTimeModel::KStateColumn, TFolderTimeModel::KSizeColumn,
+                       TFolderTimeModel::KTimeColumn})
+        FilesTree->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    FilesTree->header()->setResizeContentsPrecision(50);
+    connect(FilesTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TFolderTimeForm::TreeSelectionChange);
+    connect(FilesTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFolderTimeForm::UpdateButtons);
+    connect(FilesTree, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        FExpanded.insert(QByteArray::fromStdString(FModel->PathOf(index)));
+    });
+    connect(FilesTree, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        FExpanded.remove(QByteArray::fromStdString(FModel->PathOf(index)));
+    });
+    FPreviews = new TPreviewArea(FActions, PreviewSplitter);
+    FPreviews->SidePanel(1)->hide();
+    PreviewSplitter->addWidget(FilesTree);
+    PreviewSplitter->addWidget(FPreviews->Panel());
+    PreviewSplitter->setStretchFactor(0, 3);
+    PreviewSplitter->setStretchFactor(1, 2);
+    parent->layout()->addWidget(PreviewSplitter);
+    static_cast<QVBoxLayout*>(parent->layout())->setStretchFactor(PreviewSplitter, 1);
+}
+
+void TFolderTimeForm::CreateBottom(QWidget* parent) {
+    auto* buttons = new QHBoxLayout;
+    const auto button = [&](QPushButton*& target, const char* name, const QString& caption,
+                            void (TFolderTimeForm::*click)()) {
+        target = new QPushButton(caption, parent);
+        target->setObjectName(QLatin1String(name));
+        connect(target, &QPushButton::clicked, this, click);
+        buttons->addWidget(target);
+    };
+    button(CompareBtn, "CompareBtn", tr("&Compare with now"), &TFolderTimeForm::CompareBtnClick);
+    buttons->addStretch(1);
+    button(RestoreSelectedBtn, "RestoreSelectedBtn", tr("Restore &selected"),
+           &TFolderTimeForm::RestoreSelectedBtnClick);
+    button(RestoreFolderBtn, "RestoreFolderBtn", tr("&Restore the folder to this moment"),
+           &TFolderTimeForm::RestoreFolderBtnClick);
+    button(SaveCopyBtn, "SaveCopyBtn", tr("Save a copy &as it was..."),
+           &TFolderTimeForm::SaveCopyBtnClick);
+    parent->layout()->addItem(buttons);
+    auto* status = new QHBoxLayout;
+    StatusLbl = new QLabel(parent);
+    StatusLbl->setObjectName(QStringLiteral("StatusLbl"));
+    StatusLbl->setWordWrap(true);
+    RestoreProgress = new QProgressBar(parent);
+    RestoreProgress->setObjectName(QStringLiteral("RestoreProgress"));
+    RestoreProgress->setAccessibleName(tr("Restore progress"));
+    RestoreProgress->hide();
+    UndoBtn = new QPushButton(tr("&Undo the restore"), parent);
+    UndoBtn->setObjectName(QStringLiteral("UndoBtn"));
+    UndoBtn->hide();
+    connect(UndoBtn, &QPushButton::clicked, this, &TFolderTimeForm::UndoBtnClick);
+    status->addWidget(StatusLbl, 1);
+    status->addWidget(RestoreProgress);
+    status->addWidget(UndoBtn);
+    parent->layout()->addItem(status);
+    UpdateButtons();
+}
+
+void TFolderTimeForm::Reload() {
+    FLoading = true;
+    UpdateButtons();
+    if (FTimeline == nullptr)
+        StatusLbl->setText(tr("Reading the history of %1...").arg(Decoded(FFolder)));
+    FPool.start([this, folder = FFolder] {
+        std::shared_ptr<const TFolderTimeline> timeline;
+        QString error;
+        try {
+            timeline = std::make_shared<const TFolderTimeline>(folder);
+        } catch (const std::exception& failure) {
+            error = QString::fromStdString(failure.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, timeline, error] {
+                FLoading = false;
+                if (timeline)
+                    ShowTimeline(timeline);
+                else
+                    StatusLbl->setText(
+                        tr("The history of %1 cannot be read:\n%2").arg(Decoded(FFolder), error));
+                UpdateButtons();
+                emit Loaded();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TFolderTimeForm::ShowTimeline(std::shared_ptr<const TFolderTimeline> timeline) {
+    const TMoment now = NowMoment();
+    const bool first = FTimeline == nullptr;
+    const TMoment moment = first ? now : std::min(FModel->Moment(), now);
+    FTimeline = std::move(timeline);
+    TimelineBar->SetTimes(FTimeline->RevisionTimes(), FTimeline->ChangeMoments(), now);
+    {
+        const QSignalBlocker blocker(MomentEdit);
+        if (!FTimeline->ChangeMoments().empty())
+            MomentEdit->setMinimumDateTime(DateTimeOf(FTimeline->ChangeMoments().front()));
+        MomentEdit->setMaximumDateTime(DateTimeOf(now));
+    }
+    FModel->SetTimeline(FTimeline, moment);
+    if (first)
+        StatusLbl->clear();
+    ShowMoment(moment);
+}
+
+void TFolderTimeForm::ChooseMoment(TMoment moment) {
+    TimelineBar->SetMoment(moment);
+    ShowMoment(TimelineBar->Moment());
+}
+
+void TFolderTimeForm::MomentEditChange() {
+    ChooseMoment(MomentOfDateTime(MomentEdit->dateTime()));
+}
+
+// The tree at the moment, with the folders that were open still open and the same
+// file current.
+void TFolderTimeForm::ShowMoment(TMoment moment) {
+    const std::string current = FModel->PathOf(FilesTree->currentIndex());
+    TimelineBar->SetMoment(moment);
+    {
+        const QSignalBlocker blocker(MomentEdit);
+        MomentEdit->setDateTime(DateTimeOf(moment));
+    }
+    FModel->SetMoment(moment);
+    for (const QByteArray& folder : QSet<QByteArray>(FExpanded))
+        if (const QModelIndex index = FModel->IndexOf(folder.toStdString()); index.isValid())
+            FilesTree->expand(index);
+    if (const QModelIndex index = FModel->IndexOf(current); index.isValid() && !current.empty())
+        FilesTree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+    TreeSelectionChange();
+    ShowSummary();
+}
+
+void TFolderTimeForm::ShowSummary() {
+    using TState = TFolderTimeModel::TState;
+    const int changed = FModel->Count(TState::Changed);
+    const int deleted = FModel->Count(TState::Deleted);
+    const int added = FModel->Count(TState::Added);
+    SummaryLbl->setText(tr("Since then: %1, %2, %3")
+                            .arg(tr("%n changed", nullptr, changed),
+                                 tr("%n deleted", nullptr, deleted),
+                                 tr("%n added", nullptr, added)));
+}
+
+void TFolderTimeForm::TreeSelectionChange() {
+    const TFolderTimeline::TAt* at = FModel->AtOf(FilesTree->currentIndex());
+    if (at == nullptr || at->Version == nullptr)
+        FPreviews->Hide(0);
+    else
+        FPreviews->Show(Decoded(FTimeline->PathOf(*at->File, *at->Version)),
+                        at->Version->Revision.empty() ? 0 : 1, 0);
+    UpdateButtons();
+}
+
+void TFolderTimeForm::UpdateButtons() {
+    const bool ready = FTimeline != nullptr && !FLoading && !FRestoring;
+    const TFolderTimeline::TAt* at =
+        FilesTree != nullptr ? FModel->AtOf(FilesTree->currentIndex()) : nullptr;
+    CompareBtn->setEnabled(ready && at != nullptr &&
+                           at->State == TFolderTimeModel::TState::Changed);
+    RestoreSelectedBtn->setEnabled(ready && FilesTree->selectionModel()->hasSelection());
+    RestoreFolderBtn->setEnabled(ready);
+    SaveCopyBtn->setEnabled(ready);
+    UndoBtn->setVisible(FUndoMoment.has_value());
+    UndoBtn->setEnabled(ready);
+}
+
+std::vector<std::string> TFolderTimeForm::SelectedPaths() const {
+    std::vector<std::string> paths;
+    for (const QModelIndex& index : FilesTree->selectionModel()->selectedRows())
+        paths.push_back(FModel->PathOf(index));
+    return paths;
+}
+
+QString TFolderTimeForm::MomentText(TMoment moment) const {
+    return QLocale().toString(DateTimeOf(moment), QLocale::ShortFormat);
+}
+
+void TFolderTimeForm::CompareBtnClick() {
+    const TFolderTimeline::TAt* at = FModel->AtOf(FilesTree->currentIndex());
+    if (at == nullptr || at->Version == nullptr || !at->File->Exists)
+        return;
+    const std::string older = FTimeline->PathOf(*at->File, *at->Version);
+    const std::string working = JoinPath(FFolder, at->File->Path);
+    auto* form = new TMainForm(FSettings, {Decoded(working)}, this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    form->ShowComparison(older, working);
+}
+
+// The plan in words, and the user's yes; remove tells whether the files added since
+// go too.
+bool TFolderTimeForm::AskPlan(const TRestorePlan& plan, const QString& what, bool offerRemove,
+                              bool& remove) {
+    const int putBack = static_cast<int>(plan.PutBack.size());
+    const int bringBack = static_cast<int>(plan.BringBack.size());
+    const int added = static_cast<int>(plan.Added.size());
+    remove = false;
+    if (putBack == 0 && bringBack == 0 && (added == 0 || !offerRemove)) {
+        TMessageBox::Show(this, QMessageBox::Information, windowTitle(),
+                          tr("Nothing to restore: the files are as they were at %1.")
+                              .arg(MomentText(plan.Moment)),
+                          QMessageBox::Ok);
+        return false;
+    }
+    QString text = what + QStringLiteral("\n\n") +
+                   tr("%n file(s) put back as they were", nullptr, putBack) + QLatin1Char('\n') +
+                   tr("%n deleted file(s) brought back", nullptr, bringBack);
+    if (added > 0)
+        text += QLatin1Char('\n') + tr("%n file(s) added since", nullptr, added);
+    text += QStringLiteral("\n\n") +
+            tr("Every content replaced is kept as a revision first, so this can be undone.");
+    TMessageBox::TQuestion question;
+    question.Title = windowTitle();
+    question.Text = text;
+    question.Captions = {{QMessageBox::Yes, tr("&Restore")}};
+    if (offerRemove && added > 0)
+        question.CheckText = tr("Also remove the files added since (their content stays in "
+                                "their revisions)");
+    bool checked = false;
+    const bool yes = TMessageBox::Ask(this, question, QMessageBox::Yes | QMessageBox::Cancel,
+                                      QMessageBox::Cancel, checked) == QMessageBox::Yes;
+    remove = checked && offerRemove;
+    return yes;
+}
+
+void TFolderTimeForm::RestoreFolderBtnClick() {
+    if (FTimeline == nullptr || FRestoring)
+        return;
+    const TRestorePlan plan = PlanRestore(*FTimeline, FModel->Moment());
+    bool remove = false;
+    if (!AskPlan(
+            plan,
+            tr("Restore \"%1\" as it was at %2?").arg(Decoded(FFolder), MomentText(plan.Moment)),
+            true, remove))
+        return;
+    const int count = static_cast<int>(plan.PutBack.size() + plan.BringBack.size());
+    RunRestore(
+        [timeline = FTimeline, plan, remove](const TRestoreProgress& progress) {
+            return std::optional(RestoreInPlace(*timeline, plan, remove, progress));
+        },
+        [this, count, moment = plan.Moment](std::optional<TMoment> undo) {
+            RestoreDone(tr("%n file(s) restored as they were at %1.", nullptr, count)
+                            .arg(MomentText(moment)),
+                        undo);
+        });
+}
+
+void TFolderTimeForm::RestoreSelectedBtnClick() {
+    if (FTimeline == nullptr || FRestoring)
+        return;
+    const TRestorePlan plan =
+        RestrictPlan(PlanRestore(*FTimeline, FModel->Moment()), SelectedPaths());
+    const int selected = static_cast<int>(SelectedPaths().size());
+    bool remove = false;
+    if (!AskPlan(plan,
+                 tr("Restore the %n selected item(s) as they were at %1?", nullptr, selected)
+                     .arg(MomentText(plan.Moment)),
+                 false, remove))
+        return;
+    const int count = static_cast<int>(plan.PutBack.size() + plan.BringBack.size());
+    RunRestore(
+        [timeline = FTimeline, plan](const TRestoreProgress& progress) {
+            return std::optional(RestoreInPlace(*timeline, plan, false, progress));
+        },
+        [this, count, moment = plan.Moment](std::optional<TMoment> undo) {
+            RestoreDone(tr("%n file(s) restored as they were at %1.", nullptr, count)
+                            .arg(MomentText(moment)),
+                        undo);
+        });
+}
+
+void TFolderTimeForm::SaveCopyBtnClick() {
+    if (FTimeline == nullptr || FRestoring)
+        return;
+    const TMoment moment = FModel->Moment();
+    const std::optional<QString> chosen = TFileDialog::ChooseFolder(
+        this, tr("Save a copy as it was"), Decoded(std::string(FolderOf(FFolder))));
+    if (!chosen)
+        return;
+    // Into the folder chosen when it is empty, else into a new folder in it.
+    QString target = *chosen;
+    if (QDir(target).exists() && !QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::System))
+        target = QDir(target).filePath(
+            tr("%1 as it was at %2")
+                .arg(Decoded(std::string(FileNameOf(FFolder))),
+                     DateTimeOf(moment).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
+    if (QDir(target).exists() && !QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::System)) {
+        TMessageBox::Show(this, QMessageBox::Critical, windowTitle(),
+                          tr("\"%1\" is not empty.").arg(target), QMessageBox::Ok);
+        return;
+    }
+    RunRestore(
+        [timeline = FTimeline, moment,
+         path = QFile::encodeName(target).toStdString()](const TRestoreProgress& progress) {
+            RestoreTo(*timeline, moment, path, progress);
+            return std::optional<TMoment>();
+        },
+        [this, target, moment](std::optional<TMoment>) {
+            RestoreDone(tr("The folder as it was at %1 is in %2.").arg(MomentText(moment), target),
+                        std::nullopt);
+        });
+}
+
+void TFolderTimeForm::UndoBtnClick() {
+    if (!FUndoMoment || FRestoring)
+        return;
+    const TMoment moment = *FUndoMoment;
+    FUndoMoment.reset();
+    // From the history as it is now, which holds what the restore replaced.
+    RunRestore(
+        [folder = FFolder, moment](const TRestoreProgress& progress) {
+            const TFolderTimeline timeline(folder);
+            RestoreInPlace(timeline, PlanRestore(timeline, moment), true, progress);
+            return std::optional<TMoment>();
+        },
+        [this](std::optional<TMoment>) {
+            RestoreDone(tr("The restore is undone."), std::nullopt);
+        });
+}
+
+void TFolderTimeForm::RunRestore(
+    std::function<std::optional<TMoment>(const TRestoreProgress&)> restore,
+    std::function<void(std::optional<TMoment>)> done) {
+    FRestoring = true;
+    UpdateButtons();
+    RestoreProgress->setRange(0, 0);
+    RestoreProgress->show();
+    StatusLbl->setText(tr("Restoring..."));
+    // A restore cut short is undone from just before it too.
+    const TMoment before = NowMoment() - 1;
+    FPool.start([this, restore, done, before] {
+        const TRestoreProgress progress = [this](std::size_t count, std::size_t total) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, count, total] {
+                    RestoreProgress->setRange(0, static_cast<int>(total));
+                    RestoreProgress->setValue(static_cast<int>(count));
+                },
+                Qt::QueuedConnection);
+        };
+        std::optional<TMoment> undo;
+        QString error;
+        try {
+            undo = restore(progress);
+        } catch (const std::exception& failure) {
+            error = QString::fromStdString(failure.what());
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, done, undo, error, before] {
+                FRestoring = false;
+                RestoreProgress->hide();
+                if (error.isEmpty()) {
+                    done(undo);
+                } else {
+                    TMessageBox::Show(this, QMessageBox::Critical, windowTitle(),
+                                      tr("The restore stopped:\n%1").arg(error), QMessageBox::Ok);
+                    RestoreDone(tr("The restore stopped."), before);
+                }
+                Reload();
+                emit Restored();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TFolderTimeForm::RestoreDone(const QString& text, std::optional<TMoment> undo) {
+    FUndoMoment = undo;
+    StatusLbl->setText(text);
+    UpdateButtons();
+}
+
+void TFolderTimeForm::closeEvent(QCloseEvent* event) {
+    if (FRestoring) {
+        // Each file would be whole, but the restore is finished first.
+        StatusLbl->setText(tr("A restore is running; close the window once it is done."));
+        event->ignore();
+        return;
+    }
+    TApplication::Guarded([this] { FFormStorage->Save(); });
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace tarnel::view

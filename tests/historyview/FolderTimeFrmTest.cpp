@@ -1,0 +1,288 @@
+#include "historyview/FolderTimeFrm.h"
+#include "historyview/FolderTimeModel.h"
+#include "historyview/MainFrm.h"
+#include "historyview/MomentTime.h"
+#include "historyview/TimelineBar.h"
+#include "platform/FileHandle.h"
+#include "platform/Settings.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/MessageBox.h"
+#include "revstore/Journal.h"
+#include "revstore/Stamp.h"
+#include "revstore/StampClock.h"
+#include "tests/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <filesystem>
+
+namespace tarnel::view {
+namespace {
+
+using test::TTempTree;
+using test::Utc;
+using TState = TFolderTimeModel::TState;
+
+constexpr int KWaitMs = 60000;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::time_t On16(int hour, int minute) {
+    return Utc(2026, 12, 16, hour, minute, 0);
+}
+TMoment At16(int hour, int minute) {
+    return tarnel::MomentOf(TStampTime{2026, 12, 16, hour, minute, 0});
+}
+
+// A folder whose files changed, went and came between 10:00 and 12:00 (the tests run
+// in UTC): at 10:30 a.txt and b.txt have changed since, c.txt is deleted since, e.txt
+// is added since, and sub/d.txt is unchanged.
+class FolderTimeFrmTest : public ::testing::Test {
+protected:
+    FolderTimeFrmTest() {
+        Revision("a.txt", "a1", On16(10, 0));
+        Revision("a.txt", "a2", On16(11, 0));
+        FTree.Write("w/a.txt", "a2", On16(11, 0));
+        Revision("b.txt", "b1", On16(10, 0));
+        FTree.Write("w/b.txt", "b2", On16(12, 0));
+        Revision("c.txt", "c1", On16(10, 0));
+        const TFileHandle history = OpenFolder(FTree.Path("w/__history"));
+        AppendJournal(history.Get(),
+                      {{TJournalRecord::TKind::Gone, On16(11, 30), true, "c.txt", ""}});
+        Revision("sub/d.txt", "d1", On16(10, 0));
+        FTree.Write("w/sub/d.txt", "d1", On16(10, 0));
+        FTree.Write("w/e.txt", "e", On16(11, 15));
+    }
+    void SetUp() override {
+        TMessageBox::Intercept(true);
+        TMessageBox::ClearShown();
+        TFileDialog::Intercept(true);
+    }
+    void TearDown() override {
+        TMessageBox::Intercept(false);
+        TFileDialog::Intercept(false);
+    }
+    void Revision(const std::string& file, const std::string& content, std::time_t time) {
+        const std::size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+        const std::string name = file.substr(folder.size());
+        FTree.Write("w/" + folder + "__history/" + RevisionName(name, *TStampClock().Stamp(time)),
+                    content, time);
+    }
+    std::unique_ptr<TFolderTimeForm> Open() {
+        auto form = std::make_unique<TFolderTimeForm>(FSettings, Q(FTree.Path("w")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->Loading(); }, KWaitMs));
+        return form;
+    }
+    static void WaitForRestore(TFolderTimeForm& form) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Restoring() && !form.Loading(); }, KWaitMs));
+    }
+    // Each row of a level: its name and the words of its state.
+    static std::vector<std::string> Rows(const TFolderTimeModel& model,
+                                         const QModelIndex& parent = {}) {
+        std::vector<std::string> rows;
+        for (int row = 0; row < model.rowCount(parent); ++row)
+            rows.push_back(model.index(row, TFolderTimeModel::KNameColumn, parent)
+                               .data()
+                               .toString()
+                               .toStdString() +
+                           " " +
+                           model.index(row, TFolderTimeModel::KStateColumn, parent)
+                               .data()
+                               .toString()
+                               .toStdString());
+        return rows;
+    }
+    std::string Read(const std::string& path) const {
+        return std::filesystem::exists(FTree.Path(path)) ? TTempTree::Read(FTree.Path(path)) : "-";
+    }
+
+    TTempTree FTree;
+    TSettingsStore FSettings{Q(FTree.Path("user.ini")), Q(FTree.Path("machine.ini"))};
+};
+
+// The tree at a moment: folders first, every file's state since, its version's size
+// and time, the words a screen reader says, and the filter.
+TEST_F(FolderTimeFrmTest, TreeAtAMoment) {
+    auto form = Open();
+    TFolderTimeModel& model = *form->Model();
+    // Opened at now: everything as it is.
+    EXPECT_EQ(Rows(model), (std::vector<std::string>{"sub ", "a.txt Unchanged", "b.txt Unchanged",
+                                                     "e.txt Unchanged"}));
+    form->ChooseMoment(At16(10, 30));
+    EXPECT_EQ(Rows(model),
+              (std::vector<std::string>{"sub ", "a.txt Changed since", "b.txt Changed since",
+                                        "c.txt Deleted since", "e.txt Added since"}));
+    EXPECT_EQ(Rows(model, model.index(0, 0)), (std::vector<std::string>{"d.txt Unchanged"}));
+    const QModelIndex a = model.IndexOf("a.txt");
+    EXPECT_EQ(model.index(a.row(), TFolderTimeModel::KSizeColumn).data().toString(),
+              QStringLiteral("2 bytes"));
+    EXPECT_EQ(model.AtOf(a)->Version->Time, At16(10, 0));
+    EXPECT_NE(model.data(a, Qt::ForegroundRole),
+              model.data(model.IndexOf("c.txt"), Qt::ForegroundRole));
+    EXPECT_FALSE(model.data(model.IndexOf("sub/d.txt"), Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(model.data(model.IndexOf("c.txt"), Qt::AccessibleTextRole)
+                    .toString()
+                    .startsWith(QStringLiteral("c.txt, Deleted since, 2 bytes, version of ")));
+    EXPECT_EQ(model.data(model.IndexOf("e.txt"), Qt::AccessibleTextRole).toString(),
+              QStringLiteral("e.txt, Added since"));
+    EXPECT_EQ(form->SummaryLbl->text(),
+              QStringLiteral("Since then: 2 changed, 1 deleted, 1 added"));
+
+    form->ChangedOnlyChk->click();
+    EXPECT_EQ(Rows(model), (std::vector<std::string>{"a.txt Changed since", "b.txt Changed since",
+                                                     "c.txt Deleted since", "e.txt Added since"}));
+    EXPECT_FALSE(model.IndexOf("sub/d.txt").isValid());
+}
+
+// The keys step the timeline from change to change, the date field follows and
+// chooses, and the open folders and the current file stay across moments.
+TEST_F(FolderTimeFrmTest, KeysStepFromChangeToChange) {
+    auto form = Open();
+    form->show();
+    form->TimelineBar->setFocus();
+    form->FilesTree->expand(form->Model()->IndexOf("sub"));
+    form->FilesTree->setCurrentIndex(form->Model()->IndexOf("sub/d.txt"));
+    const TMoment now = form->TimelineBar->Now();
+    const std::vector<std::pair<int, TMoment>> steps = {
+        {Qt::Key_Left, At16(12, 0)},  {Qt::Key_Left, At16(11, 30)}, {Qt::Key_Left, At16(11, 15)},
+        {Qt::Key_Left, At16(11, 0)},  {Qt::Key_Left, At16(10, 0)},  {Qt::Key_Left, At16(10, 0)},
+        {Qt::Key_Right, At16(11, 0)}, {Qt::Key_End, now},           {Qt::Key_Home, At16(10, 0)},
+    };
+    for (const auto& [key, moment] : steps) {
+        QTest::keyClick(form->TimelineBar, static_cast<Qt::Key>(key));
+        EXPECT_EQ(form->Model()->Moment(), moment) << key;
+        EXPECT_EQ(MomentOfDateTime(form->MomentEdit->dateTime()), moment);
+        EXPECT_TRUE(form->FilesTree->isExpanded(form->Model()->IndexOf("sub")));
+        EXPECT_EQ(form->Model()->PathOf(form->FilesTree->currentIndex()), "sub/d.txt");
+    }
+    // At 11:00 e.txt was still to come; at 11:15 it is there as it is now.
+    form->MomentEdit->setDateTime(DateTimeOf(At16(11, 0)));
+    EXPECT_EQ(form->Model()->AtOf(form->Model()->IndexOf("e.txt"))->State, TState::Added);
+    form->MomentEdit->setDateTime(DateTimeOf(At16(11, 15)));
+    EXPECT_EQ(form->TimelineBar->Moment(), At16(11, 15));
+    EXPECT_EQ(form->Model()->AtOf(form->Model()->IndexOf("e.txt"))->State, TState::Unchanged);
+    // The wheel's zoom narrows the span, down to two hours.
+    const TMoment span = form->TimelineBar->To() - form->TimelineBar->From();
+    form->TimelineBar->Zoom(0.5, At16(11, 0));
+    EXPECT_LT(form->TimelineBar->To() - form->TimelineBar->From(), span);
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(form->TimelineBar, Qt::Key_Plus);
+    EXPECT_EQ(form->TimelineBar->To() - form->TimelineBar->From(), 2 * 3600);
+    EXPECT_EQ(form->TimelineBar->BucketSeconds(), 3600);
+}
+
+// The whole folder back as it was, after its plan; then undone.
+TEST_F(FolderTimeFrmTest, RestoreTheFolderAndUndo) {
+    auto form = Open();
+    form->ChooseMoment(At16(10, 30));
+    // Cancelled: nothing changes.
+    TMessageBox::SetNextAnswer(QMessageBox::Cancel);
+    form->RestoreFolderBtn->click();
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Text.section(QStringLiteral("\n\n"), 1, 1),
+              QStringLiteral("2 file(s) put back as they were\n1 deleted file(s) brought back\n"
+                             "1 file(s) added since"));
+    EXPECT_EQ(Read("w/a.txt"), "a2");
+
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    TMessageBox::SetNextChecked(true); // the file added since goes too
+    form->RestoreFolderBtn->click();
+    WaitForRestore(*form);
+    EXPECT_EQ(Read("w/a.txt") + Read("w/b.txt") + Read("w/c.txt") + Read("w/e.txt") +
+                  Read("w/sub/d.txt"),
+              "a1b1c1-d1");
+    EXPECT_EQ(form->StatusLbl->text(),
+              QStringLiteral("3 file(s) restored as they were at %1.")
+                  .arg(QLocale().toString(DateTimeOf(At16(10, 30)), QLocale::ShortFormat)));
+    ASSERT_TRUE(form->UndoBtn->isVisibleTo(form.get()));
+    ASSERT_TRUE(form->UndoBtn->isEnabled());
+
+    form->UndoBtnClick();
+    WaitForRestore(*form);
+    EXPECT_EQ(Read("w/a.txt") + Read("w/b.txt") + Read("w/c.txt") + Read("w/e.txt") +
+                  Read("w/sub/d.txt"),
+              "a2b2-ed1");
+    EXPECT_EQ(form->StatusLbl->text(), QStringLiteral("The restore is undone."));
+    EXPECT_FALSE(form->UndoBtn->isVisibleTo(form.get()));
+}
+
+// Only the selection goes back; a copy of the moment goes elsewhere, into a new
+// folder when the one chosen holds something.
+TEST_F(FolderTimeFrmTest, RestoreSelectedAndSaveACopy) {
+    auto form = Open();
+    form->ChooseMoment(At16(10, 30));
+    form->FilesTree->setCurrentIndex(form->Model()->IndexOf("b.txt"));
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    form->RestoreSelectedBtn->click();
+    WaitForRestore(*form);
+    EXPECT_EQ(Read("w/a.txt") + Read("w/b.txt"), "a2b1");
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_TRUE(TMessageBox::Shown()[0].Text.startsWith(
+        QStringLiteral("Restore the 1 selected item(s) as they were at")));
+
+    const std::string copy = FTree.Folder("copy");
+    TFileDialog::SetNextAnswer(Q(copy));
+    form->SaveCopyBtn->click();
+    WaitForRestore(*form);
+    EXPECT_EQ(TTempTree::Names(copy), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "sub"}));
+    EXPECT_EQ(TTempTree::Read(copy + "/a.txt") + TTempTree::Read(copy + "/sub/d.txt"), "a1d1");
+    TFileDialog::SetNextAnswer(Q(copy));
+    form->SaveCopyBtn->click();
+    WaitForRestore(*form);
+    EXPECT_EQ(TTempTree::Read(copy + "/w as it was at 2026-12-16 10-30-00/c.txt"), "c1");
+    EXPECT_FALSE(form->UndoBtn->isVisibleTo(form.get()));
+}
+
+// Compare with now opens the History View comparing the version with the working
+// copy; there is nothing to compare for a file deleted or added since.
+TEST_F(FolderTimeFrmTest, CompareWithNow) {
+    auto form = Open();
+    form->ChooseMoment(At16(10, 30));
+    for (const char* file : {"c.txt", "e.txt", "sub/d.txt"}) {
+        form->FilesTree->setCurrentIndex(form->Model()->IndexOf(file));
+        EXPECT_FALSE(form->CompareBtn->isEnabled()) << file;
+    }
+    form->FilesTree->setCurrentIndex(form->Model()->IndexOf("a.txt"));
+    ASSERT_TRUE(form->CompareBtn->isEnabled());
+    form->CompareBtn->click();
+    const auto views = form->findChildren<TMainForm*>();
+    ASSERT_EQ(views.size(), 1);
+    EXPECT_TRUE(views.front()->CompareBtn->isChecked());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return views.front()->Diff() != nullptr; }, KWaitMs));
+}
+
+TEST(FolderTimeCommandLineTest, SwitchesAndPath) {
+    struct TCase {
+        QStringList Arguments;
+        QString Path;
+        bool Deleted;
+    };
+    const TCase cases[] = {
+        {{QStringLiteral("/w")}, QStringLiteral("/w"), false},
+        {{QStringLiteral("--deleted"), QStringLiteral("/w")}, QStringLiteral("/w"), true},
+        {{QStringLiteral("--"), QStringLiteral("--deleted")}, QStringLiteral("--deleted"), false},
+        {{QStringLiteral("\"/a b\"")}, QStringLiteral("/a b"), false},
+        {{}, QString(), false},
+    };
+    for (const TCase& c : cases) {
+        const TCommandLine line = ReadCommandLine(c.Arguments);
+        EXPECT_EQ(line.Path, c.Path) << c.Arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(line.Deleted, c.Deleted) << c.Arguments.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+} // namespace
+} // namespace tarnel::view
