@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
@@ -92,6 +93,8 @@ void TFolderTimeForm::CreateTop(QWidget* parent) {
                                      .remove(QLatin1Char('t'))
                                      .trimmed());
     label->setBuddy(MomentEdit);
+    // Tab goes on to the next control; Left and Right move between the fields.
+    MomentEdit->installEventFilter(this);
     connect(MomentEdit, &QDateTimeEdit::dateTimeChanged, this, &TFolderTimeForm::MomentEditChange);
     ChangedOnlyChk = new QCheckBox(tr("&Only what changed since"), parent);
     ChangedOnlyChk->setObjectName(QStringLiteral("ChangedOnlyChk"));
@@ -499,6 +502,17 @@ void TFolderTimeForm::RestoreDone(const QString& text, std::optional<TMoment> un
     FUndoMoment = undo;
     StatusLbl->setText(text);
     UpdateButtons();
+}
+
+bool TFolderTimeForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == MomentEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            focusNextPrevChild(key == Qt::Key_Tab);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFolderTimeForm::closeEvent(QCloseEvent* event) {

@@ -57,6 +57,7 @@ void TFolderTimeModel::SetTimeline(std::shared_ptr<const TFolderTimeline> timeli
                                    TMoment moment) {
     beginResetModel();
     FTimeline = std::move(timeline);
+    FSameAsNow.clear();
     FMoment = moment;
     Build();
     endResetModel();
@@ -87,6 +88,17 @@ void TFolderTimeModel::Build() {
     if (FTimeline == nullptr)
         return;
     FTree = FTimeline->At(FMoment);
+    // A file that seems changed may hold its version's bytes again (put back by a
+    // restore, or saved back); each version is compared once, and remembered.
+    for (TFolderTimeline::TAt& at : FTree)
+        if (at.State == TState::Changed) {
+            auto [same, added] = FSameAsNow.try_emplace(at.Version, false);
+            if (added)
+                same->second = FTimeline->SameVersion(*at.File, *at.Version,
+                                                      TFolderTimeline::WorkingCopy(*at.File));
+            if (same->second)
+                at.State = TState::Unchanged;
+        }
     if (FChangedOnly)
         std::erase_if(FTree,
                       [](const TFolderTimeline::TAt& at) { return at.State == TState::Unchanged; });

@@ -76,6 +76,8 @@ private:
     std::vector<TNode> FNodes; // the root first
     std::unordered_map<std::string_view, int> FFolders;
     mutable std::vector<std::int64_t> FSizes; // by node, -1 until asked
+    // Whether a version holds the working copy's bytes, once asked.
+    std::unordered_map<const TFolderTimeline::TVersion*, bool> FSameAsNow;
     TDateTimeText FTexts;
 };
 

@@ -3,6 +3,7 @@
 #include "historyview/MomentTime.h"
 
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -236,19 +237,30 @@ void TTimelineBar::PaintScale(QPainter& painter, const QRect& area) const {
     const bool hours = BucketSeconds() == KHour;
     const QString format =
         hours ? locale.timeFormat(QLocale::ShortFormat) : locale.dateFormat(QLocale::ShortFormat);
-    const int labelWidth =
-        fontMetrics().horizontalAdvance(locale.toString(DateTimeOf(FNow), format)) +
-        fontMetrics().averageCharWidth() * 2;
-    TMoment step = hours ? KHour : KDay;
-    while (XOf(FFrom + step) - XOf(FFrom) < labelWidth)
-        step *= 2;
-    painter.setPen(palette().color(QPalette::Text));
+    // Wide enough for a date, which midnight's label is, in bold.
+    QFont bold = font();
+    bold.setBold(true);
+    const int labelWidth = QFontMetrics(bold).horizontalAdvance(locale.toString(
+                               DateTimeOf(FNow), locale.dateFormat(QLocale::ShortFormat))) +
+                           fontMetrics().averageCharWidth() * 2;
+    // Steps that divide a day, so that every midnight gets its date.
+    TMoment step = KHour;
+    for (const TMoment candidate : {1, 2, 3, 4, 6, 12, 24, 48, 168, 336, 672})
+        if (step = candidate * KHour; XOf(FFrom + step) - XOf(FFrom) >= labelWidth)
+            break;
+    const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
     for (TMoment tick = FFrom - FFrom % step + step; tick < FTo; tick += step) {
         const double x = XOf(tick);
+        // Midnight says which day begins.
+        const bool day = !hours || tick % KDay == 0;
+        QFont font = painter.font();
+        font.setBold(hours && day);
+        painter.setFont(font);
+        painter.setPen(palette().color(QPalette::Text));
         painter.drawLine(QPointF(x, area.top()), QPointF(x, area.top() + 3));
         painter.drawText(QRectF(x + 2, area.top(), labelWidth, area.height()),
                          Qt::AlignLeft | Qt::AlignVCenter,
-                         locale.toString(DateTimeOf(tick), format));
+                         locale.toString(DateTimeOf(tick), day ? dateFormat : format));
     }
 }
 

@@ -152,6 +152,8 @@ TEST_F(FolderTimeFrmTest, TreeAtAMoment) {
 TEST_F(FolderTimeFrmTest, KeysStepFromChangeToChange) {
     auto form = Open();
     form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->TimelineBar->setFocus();
     form->FilesTree->expand(form->Model()->IndexOf("sub"));
     form->FilesTree->setCurrentIndex(form->Model()->IndexOf("sub/d.txt"));
@@ -168,6 +170,13 @@ TEST_F(FolderTimeFrmTest, KeysStepFromChangeToChange) {
         EXPECT_TRUE(form->FilesTree->isExpanded(form->Model()->IndexOf("sub")));
         EXPECT_EQ(form->Model()->PathOf(form->FilesTree->currentIndex()), "sub/d.txt");
     }
+    // Tab goes from the timeline through the date field to the tree.
+    QTest::keyClick(form->TimelineBar, Qt::Key_Tab);
+    EXPECT_TRUE(form->MomentEdit->hasFocus());
+    QTest::keyClick(form->MomentEdit, Qt::Key_Tab);
+    EXPECT_TRUE(form->ChangedOnlyChk->hasFocus());
+    QTest::keyClick(form->ChangedOnlyChk, Qt::Key_Tab);
+    EXPECT_TRUE(form->FilesTree->hasFocus());
     // At 11:00 e.txt was still to come; at 11:15 it is there as it is now.
     form->MomentEdit->setDateTime(DateTimeOf(At16(11, 0)));
     EXPECT_EQ(form->Model()->AtOf(form->Model()->IndexOf("e.txt"))->State, TState::Added);
@@ -209,6 +218,10 @@ TEST_F(FolderTimeFrmTest, RestoreTheFolderAndUndo) {
                   .arg(QLocale().toString(DateTimeOf(At16(10, 30)), QLocale::ShortFormat)));
     ASSERT_TRUE(form->UndoBtn->isVisibleTo(form.get()));
     ASSERT_TRUE(form->UndoBtn->isEnabled());
+    // Read again, the tree at the moment is the folder as it is now.
+    EXPECT_EQ(Rows(*form->Model()),
+              (std::vector<std::string>{"sub ", "a.txt Unchanged", "b.txt Unchanged",
+                                        "c.txt Unchanged"}));
 
     form->UndoBtnClick();
     WaitForRestore(*form);
