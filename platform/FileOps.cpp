@@ -63,6 +63,29 @@ TFileHandle CreateTemporary(int dirFd, mode_t mode, std::string& name) {
     return TFileHandle();
 }
 
+// A file in the folder with no name yet, where the file system has them (and /proc
+// can name it later): a copy cut short by a kill leaves nothing behind.
+TFileHandle CreateAnonymous(int dirFd, mode_t mode) {
+    static const bool named = ::access("/proc/self/fd", X_OK) == 0;
+    if (!named)
+        return TFileHandle();
+    return TFileHandle(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+}
+
+// Gives an anonymous file a hidden temporary name in its folder; false with errno set.
+bool NameAnonymous(int fd, int dirFd, std::string& name) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = TemporaryName();
+        if (::linkat(AT_FDCWD, path.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    name.clear();
+    return false;
+}
+
 // Writes all of data at the file's offset; false with errno set on failure.
 bool WriteAll(int fd, const char* data, std::size_t size) {
     for (std::size_t done = 0; done < size;) {
@@ -292,7 +315,10 @@ bool TFileCopier::CopyData(int in, int out, const struct stat& st) {
 TCopyResult TFileCopier::WriteTemporary(int in, const struct stat& expected, int dstDirFd,
                                         TTemporary& temporary) {
     temporary.DirFd = dstDirFd;
-    temporary.File = CreateTemporary(dstDirFd, 0600, temporary.Name);
+    temporary.File = CreateAnonymous(dstDirFd, 0600);
+    const bool anonymous = static_cast<bool>(temporary.File);
+    if (!anonymous)
+        temporary.File = CreateTemporary(dstDirFd, 0600, temporary.Name);
     if (!temporary.File)
         return TCopyResult::Failed;
     const int out = temporary.File.Get();
@@ -307,6 +333,8 @@ TCopyResult TFileCopier::WriteTemporary(int in, const struct stat& expected, int
     // leave a copy that others can read.
     const struct timespec times[2] = {{0, UTIME_OMIT}, expected.st_mtim};
     if (::fchmod(out, after.st_mode & KPermissionBits) != 0 || ::futimens(out, times) != 0)
+        return TCopyResult::Failed;
+    if (anonymous && !NameAnonymous(out, dstDirFd, temporary.Name))
         return TCopyResult::Failed;
     if (::close(temporary.File.Release()) != 0)
         return TCopyResult::Failed;

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -37,6 +38,17 @@ protected:
     // UTF-8 locale.
     TRun Run(const std::vector<std::string>& args,
              const std::vector<std::string>& locale = {"LC_ALL=C.UTF-8"}) {
+        const pid_t child = Start(args, locale);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        TRun run;
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.Out = TTempTree::Read(FTree.Path(".out"));
+        run.Err = TTempTree::Read(FTree.Path(".err"));
+        return run;
+    }
+    pid_t Start(const std::vector<std::string>& args,
+                const std::vector<std::string>& locale = {"LC_ALL=C.UTF-8"}) {
         const std::string out = FTree.Path(".out"), err = FTree.Path(".err");
         std::vector<std::string> words{TARNEL_HISTORY_PROGRAM};
         words.insert(words.end(), args.begin(), args.end());
@@ -62,13 +74,7 @@ protected:
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        TRun run;
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.Out = TTempTree::Read(out);
-        run.Err = TTempTree::Read(err);
-        return run;
+        return child;
     }
     // A file with three revisions: "one" (oldest), "two", and "one" again as the
     // working copy's content; made by the capture command itself.
@@ -387,6 +393,45 @@ TEST_F(HistoryCommandTest, FolderAtAMomentChangesAndRestore) {
     EXPECT_EQ(Run({"restore", "w", "2026-12-16 10:30", "--to", "copy"}).Status, 1);
     EXPECT_EQ(Run({"at", "w", "no moment at all"}).Status, 1);
     EXPECT_EQ(Run({"at", "w"}).Status, 2);
+}
+
+// A restore killed at any point leaves every file whole, as it was or as it is put
+// back, and no stray file; run again, it finishes.
+TEST_F(HistoryCommandTest, RestoreKilledAndRunAgainFinishes) {
+    constexpr int KFiles = 200;
+    const auto old = [](int i) { return std::string(20000 + i, 'o'); };
+    const auto now = [](int i) { return std::string(30000 + i, 'n'); };
+    // The kill comes after a few microseconds up to when the restore is over.
+    const int delays[] = {0, 2000, 10000, 40000, 150000};
+    for (std::size_t round = 0; round < std::size(delays); ++round) {
+        const std::string w = "w" + std::to_string(round);
+        for (int i = 0; i < KFiles; ++i)
+            FTree.Write(w + "/f" + std::to_string(i), old(i), test::Utc(2026, 12, 16, 10, 0, 0));
+        ASSERT_EQ(Run({"capture", w}).Status, 0);
+        for (int i = 0; i < KFiles; ++i)
+            FTree.Write(w + "/f" + std::to_string(i), now(i), test::Utc(2026, 12, 16, 11, 0, 0));
+        ASSERT_EQ(Run({"capture", w}).Status, 0);
+
+        const pid_t restore = Start({"restore", w, "2026-12-16 10:30", "--yes"});
+        ::usleep(static_cast<useconds_t>(delays[round]));
+        ::kill(restore, SIGKILL);
+        ::waitpid(restore, nullptr, 0);
+        std::vector<std::string> names = TTempTree::Names(FTree.Path(w));
+        std::erase_if(names, [](const std::string& name) {
+            return name == "__history" || name == ".hidden" ||
+                   (name.starts_with("f") && name.size() <= 4);
+        });
+        EXPECT_EQ(names, std::vector<std::string>()) << w;
+        for (int i = 0; i < KFiles; ++i) {
+            const std::string content = TTempTree::Read(FTree.Path(w + "/f" + std::to_string(i)));
+            EXPECT_TRUE(content == old(i) || content == now(i)) << w << "/f" << i;
+        }
+        const TRun again = Run({"restore", w, "2026-12-16 10:30", "--yes"});
+        EXPECT_EQ(again.Status, 0) << again.Err;
+        for (int i = 0; i < KFiles; ++i)
+            ASSERT_EQ(TTempTree::Read(FTree.Path(w + "/f" + std::to_string(i))), old(i))
+                << w << "/f" << i;
+    }
 }
 
 } // namespace
