@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,10 +95,29 @@ TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan
         if (progress)
             progress(++done, total);
     };
+    // Every content to be replaced is kept first, all through one writer, as each
+    // stands now; a file saved again after that is not replaced.
+    std::vector<std::string> working;
+    std::vector<std::optional<struct stat>> seen;
     for (const auto* list : {&plan.PutBack, &plan.BringBack})
         for (const TFolderTimeline::TAt& at : *list) {
-            actions.Revert(timeline.PathOf(*at.File, *at.Version),
-                           JoinPath(timeline.Folder(), at.File->Path), stamped);
+            working.push_back(JoinPath(timeline.Folder(), at.File->Path));
+            struct stat st {};
+            seen.push_back(::lstat(working.back().c_str(), &st) == 0
+                               ? std::optional<struct stat>(st)
+                               : std::nullopt);
+        }
+    try {
+        SaveRevisions(working);
+    } catch (const EInOutError& error) {
+        throw ECurrentNotKept(error.ErrorCode(), error.what());
+    }
+    std::size_t index = 0;
+    for (const auto* list : {&plan.PutBack, &plan.BringBack})
+        for (const TFolderTimeline::TAt& at : *list) {
+            actions.RevertKept(timeline.PathOf(*at.File, *at.Version), working[index], seen[index],
+                               stamped);
+            ++index;
             tell();
         }
     if (removeAdded)

@@ -24,15 +24,20 @@ void THistoryActions::Revert(const std::string& revision, const std::string& wor
     } catch (const EInOutError& error) {
         throw ECurrentNotKept(error.ErrorCode(), error.what());
     }
-    if (!expected)
+    // The revert's own time, to the even second as stamps count it.
+    const std::time_t now = std::time(nullptr);
+    RevertKept(revision, workingCopy, expected, stamped.value_or(now - now % 2));
+}
+
+void THistoryActions::RevertKept(const std::string& revision, const std::string& workingCopy,
+                                 const std::optional<struct stat>& seen, std::time_t stamped) {
+    if (!seen)
         MakeFolders(std::string(FolderOf(workingCopy)));
     TFileCopier copier;
     copier.BeforeReplace = BeforeReplace;
-    copier.CopyReplaceUnchanged(revision, workingCopy, expected);
-    // The revert's own time, to the even second as stamps count it.
-    const std::time_t now = std::time(nullptr);
+    copier.CopyReplaceUnchanged(revision, workingCopy, seen);
     try {
-        SetLastWriteTime(workingCopy, timespec{stamped.value_or(now - now % 2), 0});
+        SetLastWriteTime(workingCopy, timespec{stamped, 0});
     } catch (const EInOutError&) {
     }
 }

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -324,24 +325,9 @@ void TRevisionWriter::Finish() {
     throw EInOutError(*FFirstError, EInOutError::TextFor(*FFirstError) + ":\n" + FFirstErrorWhere);
 }
 
-void SaveRevision(const std::string& filePath) {
-    const std::string_view folder = FolderOf(filePath);
-    const TFileHandle dir = OpenFolder(folder.empty() ? std::string(".") : std::string(folder));
-    const std::string name(FileNameOf(filePath));
-    struct stat st {};
-    // The capture's rule: empty files and anything but a regular file are not kept.
-    if (!dir || ::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode) || st.st_size == 0)
-        return;
-    // A caller that relies on the revision (a revert, say) must hear of every failure,
-    // which a capture would leave to its next run.
-    TRevisionWriter writer;
-    TRevisionWriter::THistorySlot history;
-    errno = 0;
-    const TRevisionWriter::TSaveResult result = writer.Save(dir.Get(), history, name.c_str(), st);
-    const int error = errno != 0 ? errno : EIO;
-    const std::size_t unplaced = writer.Wait();
-    writer.Finish();
+namespace {
+
+void ThrowUnlessKept(TRevisionWriter::TSaveResult result, int error) {
     switch (result) {
     case TRevisionWriter::TSaveResult::NoStamp:
         throw EInOutError(EINVAL, QCoreApplication::translate(
@@ -358,12 +344,54 @@ void SaveRevision(const std::string& filePath) {
     case TRevisionWriter::TSaveResult::Failed:
         throw EInOutError(error);
     case TRevisionWriter::TSaveResult::Saved:
-        if (unplaced != 0)
-            throw EInOutError(EIO);
-        break;
     case TRevisionWriter::TSaveResult::Present:
         break;
     }
+}
+
+} // namespace
+
+void SaveRevision(const std::string& filePath) {
+    SaveRevisions({filePath});
+}
+
+void SaveRevisions(const std::vector<std::string>& filePaths) {
+    // A caller that relies on the revisions (a revert, say) must hear of every failure,
+    // which a capture would leave to its next run.
+    TRevisionWriter writer;
+    struct TFolder {
+        TFileHandle Dir;
+        TRevisionWriter::THistorySlot History;
+    };
+    std::map<std::string, TFolder, std::less<>> folders;
+    bool saved = false;
+    for (const std::string& filePath : filePaths) {
+        const std::string_view path = FolderOf(filePath);
+        auto found = folders.find(path);
+        if (found == folders.end()) {
+            TFolder folder;
+            folder.Dir = OpenFolder(path.empty() ? std::string(".") : std::string(path));
+            folder.History.Where = std::string(path);
+            found = folders.emplace(std::string(path), std::move(folder)).first;
+        }
+        TFolder& folder = found->second;
+        const std::string name(FileNameOf(filePath));
+        struct stat st {};
+        // The capture's rule: empty files and anything but a regular file are not kept.
+        if (!folder.Dir ||
+            ::fstatat(folder.Dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_size == 0)
+            continue;
+        errno = 0;
+        const TRevisionWriter::TSaveResult result =
+            writer.Save(folder.Dir.Get(), folder.History, name.c_str(), st);
+        ThrowUnlessKept(result, errno != 0 ? errno : EIO);
+        saved = saved || result == TRevisionWriter::TSaveResult::Saved;
+    }
+    const std::size_t unplaced = writer.Wait();
+    writer.Finish();
+    if (saved && unplaced != 0)
+        throw EInOutError(EIO);
 }
 
 } // namespace tarnel

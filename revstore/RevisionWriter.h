@@ -98,5 +98,8 @@ private:
 // for an empty file or one that is saved already); EInOutError, saying why, when it
 // cannot be saved.
 void SaveRevision(const std::string& filePath);
+// The same for many files through one writer: their copies are flushed to the disk
+// together. EInOutError at the first that cannot be saved.
+void SaveRevisions(const std::vector<std::string>& filePaths);
 
 } // namespace tarnel
