@@ -213,7 +213,12 @@ void TMainForm::CreateFoldersList() {
     FoldersList->sortByColumn(0, Qt::AscendingOrder);
     FoldersList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FoldersList, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
-        if (FoldersList->itemAt(point) != nullptr && SelectedItem() != nullptr)
+        // The menu is the folder's under the pointer (or the keyboard's current one).
+        QTreeWidgetItem* item = FoldersList->itemAt(point);
+        if (item == nullptr)
+            return;
+        FoldersList->setCurrentItem(item);
+        if (SelectedItem() != nullptr)
             FolderPopup->popup(FoldersList->viewport()->mapToGlobal(point));
     });
     connect(FoldersList->model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,

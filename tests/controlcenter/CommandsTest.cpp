@@ -375,9 +375,11 @@ TEST_F(CommandsTest, HistoryViewIsReachedFromTheMenus) {
               (QStringList{QStringLiteral("history ") + Q(file), QStringLiteral("history ") + Q(a),
                            QStringLiteral("deleted ") + Q(a)}));
     // The folder's menu opens on the folder under the pointer, or the keyboard's.
+    form->FoldersList->clearSelection();
     const QRect row = form->FoldersList->visualItemRect(form->FoldersList->topLevelItem(0));
     emit form->FoldersList->customContextMenuRequested(row.center());
     EXPECT_TRUE(form->FolderPopup->isVisible());
+    EXPECT_TRUE(form->BrowseBackMnu->isEnabled());
     form->FolderPopup->hide();
 }
 
