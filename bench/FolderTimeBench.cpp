@@ -2,7 +2,7 @@
 // revisions a day apart and its working copy, a tenth of them deleted with a journal
 // line. Reading the history against a bare listing of the same folders and history
 // folders (one getdents walk); the tree at a moment once the history is read; and a
-// restore of every file to its first day against `cp -a` of those versions.
+// restore of every file to its first day against `cp -a` of the bytes it writes.
 #include "history/FolderRestore.h"
 #include "history/FolderTimeline.h"
 #include "platform/FileHandle.h"
@@ -135,7 +135,9 @@ void BM_RestoreFolder(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The same bytes copied by cp -a: the versions the restore puts back, as plain files.
+// The same bytes copied by cp -a: the versions the restore puts back, and the working
+// copies it keeps first (the restore's copy of the history gives them times of their
+// own, so each is kept as a new revision), as plain files.
 void BM_RestoreCp(benchmark::State& state) {
     const fs::path history = History(static_cast<int>(state.range(0)));
     const fs::path versions = BenchRoot("tarnel-bench") / "restore-versions";
@@ -143,9 +145,12 @@ void BM_RestoreCp(benchmark::State& state) {
     const tarnel::TFolderTimeline timeline(history.string());
     for (const auto& at :
          tarnel::PlanRestore(timeline, tarnel::LocalMoment(KFirstDay + 7200)).PutBack) {
-        const fs::path target = versions / at.File->Path;
+        const fs::path target = versions / "put" / at.File->Path;
+        const fs::path kept = versions / "kept" / at.File->Path;
         fs::create_directories(target.parent_path());
+        fs::create_directories(kept.parent_path());
         fs::copy_file(timeline.PathOf(*at.File, *at.Version), target);
+        fs::copy_file(history / at.File->Path, kept);
     }
     const fs::path copy = BenchRoot("tarnel-bench") / "restore-cp";
     std::string command = "cp -a --reflink=auto '";

@@ -10,11 +10,17 @@
 #include "revstore/RevisionWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tarnel {
@@ -31,6 +37,73 @@ void Remove(const std::string& working, std::time_t stamped) {
             history.Get(),
             {{TJournalRecord::TKind::Gone, stamped, true, std::string(FileNameOf(working)), {}}});
 }
+
+// Removes the contents a restore replaced, off the restore's path: freeing a file can
+// wait on the disk (a discard), so two threads do it while the restore goes on. Each
+// waits in its history folder under a leftover name, which a later capture clears
+// should the restore be killed first; the working folders keep no stray file.
+class TReplacedRemover {
+public:
+    TReplacedRemover() {
+        for (std::thread& thread : FThreads)
+            thread = std::thread([this] { Run(); });
+    }
+    ~TReplacedRemover() {
+        {
+            const std::lock_guard lock(FMutex);
+            FDone = true;
+        }
+        FChanged.notify_all();
+        for (std::thread& thread : FThreads)
+            thread.join();
+    }
+    TReplacedRemover(const TReplacedRemover&) = delete;
+    TReplacedRemover& operator=(const TReplacedRemover&) = delete;
+
+    // The old content of working, now at name in the folder open at dirFd.
+    void Dispose(int dirFd, const std::string& name, const std::string& working) {
+        const int history = HistoryOf(working);
+        if (history < 0 || ::renameat(dirFd, name.c_str(), history, name.c_str()) != 0) {
+            ::unlinkat(dirFd, name.c_str(), 0);
+            return;
+        }
+        {
+            const std::lock_guard lock(FMutex);
+            FQueue.emplace_back(history, name);
+        }
+        FChanged.notify_one();
+    }
+
+private:
+    int HistoryOf(const std::string& working) {
+        const std::string folder(FolderOf(working));
+        auto found = FHistories.find(folder);
+        if (found == FHistories.end())
+            found = FHistories.emplace(folder, OpenFolder(HistoryFolderOf(working))).first;
+        return found->second ? found->second.Get() : -1;
+    }
+    void Run() {
+        for (;;) {
+            std::pair<int, std::string> next;
+            {
+                std::unique_lock lock(FMutex);
+                FChanged.wait(lock, [this] { return FDone || !FQueue.empty(); });
+                if (FQueue.empty())
+                    return;
+                next = std::move(FQueue.front());
+                FQueue.pop_front();
+            }
+            ::unlinkat(next.first, next.second.c_str(), 0);
+        }
+    }
+
+    std::map<std::string, TFileHandle> FHistories; // by working folder
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::deque<std::pair<int, std::string>> FQueue;
+    bool FDone = false;
+    std::array<std::thread, 2> FThreads;
+};
 
 } // namespace
 
@@ -112,11 +185,16 @@ TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan
     } catch (const EInOutError& error) {
         throw ECurrentNotKept(error.ErrorCode(), error.what());
     }
+    TReplacedRemover remover;
+    TFileCopier copier;
     std::size_t index = 0;
+    copier.DisposeReplaced = [&](int dirFd, const std::string& name) {
+        remover.Dispose(dirFd, name, working[index]);
+    };
     for (const auto* list : {&plan.PutBack, &plan.BringBack})
         for (const TFolderTimeline::TAt& at : *list) {
-            actions.RevertKept(timeline.PathOf(*at.File, *at.Version), working[index], seen[index],
-                               stamped);
+            actions.RevertKept(copier, timeline.PathOf(*at.File, *at.Version), working[index],
+                               seen[index], stamped);
             ++index;
             tell();
         }

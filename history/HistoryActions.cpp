@@ -26,15 +26,16 @@ void THistoryActions::Revert(const std::string& revision, const std::string& wor
     }
     // The revert's own time, to the even second as stamps count it.
     const std::time_t now = std::time(nullptr);
-    RevertKept(revision, workingCopy, expected, stamped.value_or(now - now % 2));
+    TFileCopier copier;
+    copier.BeforeReplace = BeforeReplace;
+    RevertKept(copier, revision, workingCopy, expected, stamped.value_or(now - now % 2));
 }
 
-void THistoryActions::RevertKept(const std::string& revision, const std::string& workingCopy,
+void THistoryActions::RevertKept(TFileCopier& copier, const std::string& revision,
+                                 const std::string& workingCopy,
                                  const std::optional<struct stat>& seen, std::time_t stamped) {
     if (!seen)
         MakeFolders(std::string(FolderOf(workingCopy)));
-    TFileCopier copier;
-    copier.BeforeReplace = BeforeReplace;
     copier.CopyReplaceUnchanged(revision, workingCopy, seen);
     try {
         SetLastWriteTime(workingCopy, timespec{stamped, 0});

@@ -34,8 +34,9 @@ public:
                 std::optional<std::time_t> stamped = std::nullopt);
     // The same for a working copy whose content the caller has kept already, as it
     // stood when it was seen (none: it was missing); ETargetChanged when it is not so now.
-    void RevertKept(const std::string& revision, const std::string& workingCopy,
-                    const std::optional<struct stat>& seen, std::time_t stamped);
+    void RevertKept(TFileCopier& copier, const std::string& revision,
+                    const std::string& workingCopy, const std::optional<struct stat>& seen,
+                    std::time_t stamped);
     // Seam for tests: called right before the working copy is replaced.
     std::function<void()> BeforeReplace;
     // Copies an entry to a path the user chose; EInOutError when it fails.

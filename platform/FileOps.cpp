@@ -308,6 +308,8 @@ bool TFileCopier::CopyData(int in, int out, const struct stat& st) {
     // Fewer blocks than the size needs: the file has holes.
     if (static_cast<off_t>(st.st_blocks) * 512 < st.st_size)
         return CopySparse(in, out, st);
+    // As many bytes as the status said: a file that grew or shrank meanwhile is found
+    // changed once the copy is done.
     return CopyRange(in, out, std::numeric_limits<off_t>::max());
 }
 
@@ -486,6 +488,10 @@ void TFileCopier::Replace(const std::string& source, const std::string& target,
     if (!SameTarget(seen, dirFd, copy)) {
         ::renameat2(dirFd, copy, dirFd, name, RENAME_EXCHANGE);
         throw ETargetChanged(target);
+    }
+    if (DisposeReplaced) {
+        temporary.Placed = true;
+        DisposeReplaced(dirFd, temporary.Name);
     }
 }
 

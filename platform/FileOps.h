@@ -89,6 +89,10 @@ public:
                               const std::optional<struct stat>& expected);
     // Seam for tests: called right before the target is replaced.
     std::function<void()> BeforeReplace;
+    // Given the old target of a replace once the copy stands in its place (its folder
+    // open at dirFd, under a hidden temporary name), to remove it later or elsewhere;
+    // without it the old target is removed at once.
+    std::function<void(int dirFd, const std::string& name)> DisposeReplaced;
 
     // Seams for tests: called once the data is written, before the source is checked
     // again; and the file systems without a no-replace rename, which take a hard link.

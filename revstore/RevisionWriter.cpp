@@ -108,7 +108,11 @@ private:
         std::set<dev_t> flushed;
         bool synced = true;
         int error = 0;
+        const TFileHandle* last = nullptr;
         for (const TPending& pending : batch) {
+            if (pending.Folder.get() == last) // copies come folder by folder
+                continue;
+            last = pending.Folder.get();
             struct stat st {};
             if (::fstat(pending.Folder->Get(), &st) == 0 && flushed.insert(st.st_dev).second &&
                 FSyncDisk(pending.Folder->Get()) != 0) {

@@ -165,6 +165,12 @@ TEST_F(FolderTimelineTest, RestoreInPlaceIsUndoneByTheMomentBefore) {
     }
     EXPECT_EQ(Contents(), expected);
     EXPECT_TRUE(PlanRestore(TFolderTimeline(FTree.Root()), At16(10, 0)).PutBack.empty());
+    // What the restore replaced is gone from the folders once it is done, none left
+    // waiting under a temporary name.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FTree.Root()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".tarnel-") &&
+                     entry.path().extension() == ".tmp")
+            << entry.path();
 
     const TFolderTimeline again(FTree.Root());
     RestoreInPlace(again, PlanRestore(again, undo), true);
