@@ -58,7 +58,7 @@ TFolderTimeForm::TFolderTimeForm(TSettingsStore& settings, const QString& folder
     setWindowIcon(Picture(QStringLiteral("folder-time"), 32));
     resize(860, 600);
     auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
+    new QVBoxLayout(central); // the parts below add themselves to it
     CreateTop(central);
     CreateMiddle(central);
     CreateBottom(central);
@@ -66,7 +66,6 @@ TFolderTimeForm::TFolderTimeForm(TSettingsStore& settings, const QString& folder
     setTabOrder(TimelineBar, MomentEdit);
     setTabOrder(MomentEdit, ChangedOnlyChk);
     setTabOrder(ChangedOnlyChk, FilesTree);
-    (void)layout;
     FFormStorage->Restore();
     Reload();
 }
