@@ -41,7 +41,7 @@ void Remove(const std::string& working, std::time_t stamped) {
 // Removes the contents a restore replaced, off the restore's path: freeing a file can
 // wait on the disk (a discard), so two threads do it while the restore goes on. Each
 // waits in its history folder under a leftover name, which a later capture clears
-// should the restore be killed first; the working folders keep no stray file.
+// should the restore be killed first.
 class TReplacedRemover {
 public:
     TReplacedRemover() {
@@ -60,21 +60,16 @@ public:
     TReplacedRemover(const TReplacedRemover&) = delete;
     TReplacedRemover& operator=(const TReplacedRemover&) = delete;
 
-    // The old content of working, now at name in the folder open at dirFd.
-    void Dispose(int dirFd, const std::string& name, const std::string& working) {
-        const int history = HistoryOf(working);
-        if (history < 0 || ::renameat(dirFd, name.c_str(), history, name.c_str()) != 0) {
-            ::unlinkat(dirFd, name.c_str(), 0);
-            return;
-        }
+    // A replaced content, at name in the folder open at dirFd (one HistoryOf gave).
+    void Dispose(int dirFd, const std::string& name) {
         {
             const std::lock_guard lock(FMutex);
-            FQueue.emplace_back(history, name);
+            FQueue.emplace_back(dirFd, name);
         }
         FChanged.notify_one();
     }
-
-private:
+    // The history folder of a working copy, open for as long as the remover; -1 when
+    // there is none.
     int HistoryOf(const std::string& working) {
         const std::string folder(FolderOf(working));
         auto found = FHistories.find(folder);
@@ -189,10 +184,13 @@ TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan
     TFileCopier copier;
     std::size_t index = 0;
     copier.DisposeReplaced = [&](int dirFd, const std::string& name) {
-        remover.Dispose(dirFd, name, working[index]);
+        remover.Dispose(dirFd, name);
     };
     for (const auto* list : {&plan.PutBack, &plan.BringBack})
         for (const TFolderTimeline::TAt& at : *list) {
+            // Written in the history folder, the copy swaps places with the old content,
+            // which is then there; a kill leaves no stray file beside the working copy.
+            copier.StageIn(remover.HistoryOf(working[index]));
             actions.RevertKept(copier, timeline.PathOf(*at.File, *at.Version), working[index],
                                seen[index], stamped);
             ++index;

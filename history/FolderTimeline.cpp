@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -66,10 +67,12 @@ TFolderTimeline::TFolderTimeline(std::string folder) : FFolder(std::move(folder)
     AddMoves();
     for (TFile& file : FFiles) {
         // The working copy after a revision of the same second: the same bytes, most likely.
+        for (TVersion& version : file.Versions)
+            version.Since = std::max(version.Since, version.Time);
         std::stable_sort(file.Versions.begin(), file.Versions.end(),
                          [](const TVersion& a, const TVersion& b) {
-                             return a.Time != b.Time ? a.Time < b.Time
-                                                     : !a.Revision.empty() && b.Revision.empty();
+                             return a.Since != b.Since ? a.Since < b.Since
+                                                       : !a.Revision.empty() && b.Revision.empty();
                          });
         std::stable_sort(file.Events.begin(), file.Events.end(),
                          [](const TEvent& a, const TEvent& b) { return a.Time < b.Time; });
@@ -118,10 +121,11 @@ void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const st
     for (const TJournalRecord& record : ReadJournal(history.Get())) {
         const TMoment time = MomentAt(FClock, record.Moment);
         const bool went = record.Kind != TJournalRecord::TKind::Back;
-        fileNamed(record.Name).Events.push_back({time, went, record.Exact});
+        TFile& file = fileNamed(record.Name);
+        file.Events.push_back({time, went, record.Exact});
         if (record.Kind == TJournalRecord::TKind::Moved)
             if (const auto to = NormalizedPath(prefix + record.NewName))
-                FMoves.push_back({*to, time});
+                FMoves.push_back({*to, time, static_cast<std::size_t>(&file - FFiles.data())});
     }
 }
 
@@ -130,19 +134,50 @@ void TFolderTimeline::AddMoves() {
     std::unordered_map<std::string, std::size_t> byPath;
     for (std::size_t i = 0; i < FFiles.size(); ++i)
         byPath.emplace(FFiles[i].Path, i);
-    for (const TMove& move : FMoves)
-        if (const auto it = byPath.find(move.To); it != byPath.end())
-            FFiles[it->second].Events.push_back({move.Time, false, true});
+    std::stable_sort(FMoves.begin(), FMoves.end(),
+                     [](const TMove& a, const TMove& b) { return a.Time < b.Time; });
+    for (const TMove& move : FMoves) {
+        const auto it = byPath.find(move.To);
+        if (it == byPath.end())
+            continue;
+        FFiles[it->second].Events.push_back({move.Time, false, true});
+        BringVersion(it->second, move.From, move.Time);
+    }
     FMoves.clear();
+}
+
+// The version a move brought is the file's own from the move on, not from when it was
+// written (a renamed file keeps its time): the newest one before the move that the file
+// that went had too. Unless that one had come to it by a move from here: then it goes
+// back to where it was, and the move's event says from when.
+void TFolderTimeline::BringVersion(std::size_t toIndex, std::size_t fromIndex, TMoment moment) {
+    TFile& to = FFiles[toIndex];
+    const TFile& from = FFiles[fromIndex];
+    const auto since = [](const TVersion& version) {
+        return std::max(version.Since, version.Time);
+    };
+    const TVersion* had = nullptr;
+    for (const TVersion& version : to.Versions)
+        if (version.Time < moment && (had == nullptr || version.Time > had->Time))
+            for (const TVersion& old : from.Versions)
+                if (old.Time == version.Time && since(old) <= moment)
+                    had = &old;
+    if (had == nullptr || had->CameFrom == toIndex)
+        return;
+    for (TVersion& version : to.Versions)
+        if (version.Time == had->Time) {
+            version.Since = std::max(version.Since, moment);
+            version.CameFrom = fromIndex;
+        }
 }
 
 const TFolderTimeline::TVersion* TFolderTimeline::VersionAt(const TFile& file, TMoment moment,
                                                             bool* uncertain) const {
     if (uncertain != nullptr)
         *uncertain = false;
-    const auto after =
-        std::upper_bound(file.Versions.begin(), file.Versions.end(), moment,
-                         [](TMoment time, const TVersion& version) { return time < version.Time; });
+    const auto after = std::upper_bound(
+        file.Versions.begin(), file.Versions.end(), moment,
+        [](TMoment time, const TVersion& version) { return time < version.Since; });
     if (after == file.Versions.begin())
         return nullptr;
     const TVersion& version = *std::prev(after);
@@ -156,7 +191,7 @@ const TFolderTimeline::TVersion* TFolderTimeline::VersionAt(const TFile& file, T
             next = &event;
             break;
         }
-        if (event.Time >= version.Time)
+        if (event.Time >= version.Since)
             last = &event;
     }
     if (last != nullptr && last->Went)
@@ -165,7 +200,7 @@ const TFolderTimeline::TVersion* TFolderTimeline::VersionAt(const TFile& file, T
         const bool laterVersion = after != file.Versions.end();
         // It went unseen, maybe before this moment; or it is gone and nothing says when.
         *uncertain = (next != nullptr && next->Went && !next->Exact &&
-                      (!laterVersion || after->Time > next->Time)) ||
+                      (!laterVersion || after->Since > next->Time)) ||
                      (next == nullptr && !file.Exists && !laterVersion);
     }
     return &version;
@@ -229,7 +264,7 @@ std::vector<TMoment> TFolderTimeline::ChangeMoments() const {
     std::vector<TMoment> moments;
     for (const TFile& file : FFiles) {
         for (const TVersion& version : file.Versions)
-            moments.push_back(version.Time);
+            moments.push_back(version.Since);
         for (const TEvent& event : file.Events)
             moments.push_back(event.Time);
     }

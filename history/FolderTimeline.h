@@ -4,6 +4,7 @@
 #include "revstore/StampClock.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ public:
         TMoment Time = 0;
         std::string
             Revision; // the revision's name in the history folder; empty for the working copy
+        // From when it is the file's version: its time, or the moment a move brought it
+        // (a file keeps its time when it is renamed).
+        TMoment Since = std::numeric_limits<TMoment>::min();
+        // The file (by its place in Files()) a move brought it from, if one did.
+        std::size_t CameFrom = std::numeric_limits<std::size_t>::max();
     };
     // When a file went (moved away too) or came (back, or moved in).
     struct TEvent {
@@ -100,6 +106,7 @@ public:
 private:
     void ReadFolder(int dirFd, const TDirListing& listing, const std::string& path);
     void AddMoves();
+    void BringVersion(std::size_t to, std::size_t from, TMoment moment);
     struct TFileStatus {
         std::uint64_t Size = 0;
         std::int64_t MTimeNs = 0;
@@ -114,6 +121,7 @@ private:
     struct TMove {
         std::string To;
         TMoment Time;
+        std::size_t From; // the file that went
     };
     std::vector<TMove> FMoves;
 };

@@ -450,22 +450,24 @@ void TFileCopier::Replace(const std::string& source, const std::string& target,
         if ((old.st_mode & 0222) == 0 || S_ISDIR(old.st_mode))
             throw EInOutError(EACCES);
     }
+    // The copy is made where the old target is to go once replaced, if told so.
+    const int stageFd = FStageFd >= 0 ? FStageFd : dirFd;
     TTemporary temporary;
-    const TCopyResult written = WriteTemporary(in.Get(), st, dirFd, temporary);
+    const TCopyResult written = WriteTemporary(in.Get(), st, stageFd, temporary);
     if (written != TCopyResult::Copied)
         throw EInOutError(written == TCopyResult::SourceChanged ? EAGAIN : EIO);
     if (BeforeReplace)
         BeforeReplace();
     const char* copy = temporary.Name.c_str();
     if (!expected) {
-        if (::renameat(dirFd, copy, dirFd, name) != 0)
+        if (::renameat(stageFd, copy, dirFd, name) != 0)
             ThrowLastError();
         temporary.Placed = true;
         return;
     }
     const std::optional<struct stat>& seen = *expected;
     if (!seen) { // no file was there: none may be replaced
-        if (::renameat2(dirFd, copy, dirFd, name, RENAME_NOREPLACE) != 0) {
+        if (::renameat2(stageFd, copy, dirFd, name, RENAME_NOREPLACE) != 0) {
             if (errno == EEXIST)
                 throw ETargetChanged(target);
             ThrowLastError();
@@ -473,25 +475,25 @@ void TFileCopier::Replace(const std::string& source, const std::string& target,
         temporary.Placed = true;
         return;
     }
-    if (::renameat2(dirFd, copy, dirFd, name, RENAME_EXCHANGE) != 0) {
+    if (::renameat2(stageFd, copy, dirFd, name, RENAME_EXCHANGE) != 0) {
         if (errno != EINVAL && errno != ENOSYS)
             ThrowLastError();
         // No exchange on this file system: the nearest check is right before.
         if (!SameTarget(seen, dirFd, name))
             throw ETargetChanged(target);
-        if (::renameat(dirFd, copy, dirFd, name) != 0)
+        if (::renameat(stageFd, copy, dirFd, name) != 0)
             ThrowLastError();
         temporary.Placed = true;
         return;
     }
     // The old target now stands at the temporary name, which goes with it.
-    if (!SameTarget(seen, dirFd, copy)) {
-        ::renameat2(dirFd, copy, dirFd, name, RENAME_EXCHANGE);
+    if (!SameTarget(seen, stageFd, copy)) {
+        ::renameat2(stageFd, copy, dirFd, name, RENAME_EXCHANGE);
         throw ETargetChanged(target);
     }
     if (DisposeReplaced) {
         temporary.Placed = true;
-        DisposeReplaced(dirFd, temporary.Name);
+        DisposeReplaced(stageFd, temporary.Name);
     }
 }
 

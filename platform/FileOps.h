@@ -93,6 +93,10 @@ public:
     // open at dirFd, under a hidden temporary name), to remove it later or elsewhere;
     // without it the old target is removed at once.
     std::function<void(int dirFd, const std::string& name)> DisposeReplaced;
+    // Where a replace writes its copy, so that the old target lands there and never
+    // stands beside the new one under another name: a folder on the same file system
+    // (-1: the target's own).
+    void StageIn(int dirFd) { FStageFd = dirFd; }
 
     // Seams for tests: called once the data is written, before the source is checked
     // again; and the file systems without a no-replace rename, which take a hard link.
@@ -122,6 +126,7 @@ private:
     bool FTryClone = true;
     bool FTryRange = true;
     bool FTryNoReplaceRename = true;
+    int FStageFd = -1;
 };
 
 // Raises the soft limit of open files to the hard limit: a walk holds one folder open

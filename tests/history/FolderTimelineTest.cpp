@@ -1,6 +1,7 @@
 #include "history/FolderTimeline.h"
 #include "history/FolderRestore.h"
 #include "platform/FileHandle.h"
+#include "platform/Path.h"
 #include "revstore/Journal.h"
 #include "revstore/Stamp.h"
 #include "revstore/StampClock.h"
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
+#include <sys/stat.h>
 
 namespace tarnel {
 namespace {
@@ -195,6 +198,138 @@ TEST_F(FolderTimelineTest, RestoreToAnotherFolderWritesTheTreeAsItWas) {
                                                           {"e.txt", "e"},
                                                           {"old.txt", "o"},
                                                           {"sub/f.txt", "f2"}}));
+}
+
+// A history made by 30 moments of writes, deletions, renames and files made again (one
+// change a moment, as the watch sees them), checked file by file at every moment,
+// between moments, and by restores.
+TEST(FolderTimelineSimulationTest, ThirtyMomentsFileByFile) {
+    const test::TTimeZone zone("UTC");
+    TTempTree tree;
+    using TTree = std::map<std::string, std::string>;
+    struct TWorking {
+        std::string Content;
+        std::time_t Time;
+    };
+    std::map<std::string, TWorking> working;
+    std::vector<TTree> expected;
+    const std::vector<std::string> names{"a.txt",   "b.txt",   "c.txt",   "d.txt",    "e.txt",
+                                         "s/f.txt", "s/g.txt", "s/h.txt", "s/t/i.txt"};
+    TStampClock clock;
+    const auto revision = [&](const std::string& path, const TWorking& version) {
+        const std::size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        tree.Write(folder + "__history/" +
+                       RevisionName(path.substr(folder.size()), *clock.Stamp(version.Time)),
+                   version.Content, version.Time);
+    };
+    const auto journal = [&](const std::string& path, const TJournalRecord& record) {
+        const std::size_t slash = path.rfind('/');
+        const std::string history =
+            (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "__history";
+        tree.Folder(history);
+        AppendJournal(OpenFolder(tree.Path(history)).Get(), {record});
+    };
+    const auto relative = [&](const std::string& from, const std::string& to) {
+        const std::size_t slash = from.rfind('/');
+        return RelativePath(tree.Path(slash == std::string::npos ? "" : from.substr(0, slash)),
+                            tree.Path(to));
+    };
+    std::mt19937 random(20261216);
+    const std::time_t start = On16(10, 0);
+    for (int step = 0; step < 30; ++step) {
+        const std::time_t time = start + step * 60;
+        {
+            const std::string& path = names[random() % names.size()];
+            const int kind = static_cast<int>(random() % 4);
+            const auto it = working.find(path);
+            if (it == working.end() || kind == 0) { // written, or made again
+                working[path] = {path + " at " + std::to_string(step), time};
+                revision(path, working[path]);
+            } else if (kind == 1) {
+                journal(path, {TJournalRecord::TKind::Gone, time, true,
+                               path.substr(path.rfind('/') + 1), ""});
+                working.erase(it);
+            } else {
+                // Renamed to a name that is free now; it keeps its time.
+                std::vector<std::string> free;
+                for (const std::string& name : names)
+                    if (!working.contains(name))
+                        free.push_back(name);
+                if (free.empty())
+                    break;
+                const std::string to = free[random() % free.size()];
+                journal(path, {TJournalRecord::TKind::Moved, time, true,
+                               path.substr(path.rfind('/') + 1), relative(path, to)});
+                working[to] = it->second;
+                working.erase(path);
+                revision(to, working[to]);
+            }
+        }
+        TTree now;
+        for (const auto& [path, version] : working)
+            now[path] = version.Content;
+        expected.push_back(now);
+    }
+    for (const auto& [path, version] : working)
+        tree.Write(path, version.Content, version.Time);
+
+    const TFolderTimeline timeline(tree.Root());
+    const auto treeAt = [&](TMoment moment) {
+        TTree then;
+        for (const TFolderTimeline::TAt& at : timeline.At(moment, true))
+            if (at.Version != nullptr)
+                then[at.File->Path] = TTempTree::Read(timeline.PathOf(*at.File, *at.Version));
+        return then;
+    };
+    for (int step = 0; step < 30; ++step) {
+        SCOPED_TRACE(step);
+        const TMoment moment = LocalMoment(start + step * 60);
+        EXPECT_EQ(treeAt(moment), expected[static_cast<std::size_t>(step)]);
+        EXPECT_EQ(treeAt(moment + 59), expected[static_cast<std::size_t>(step)]);
+    }
+    for (const auto& [since, until] : {std::pair{0, 29}, {3, 9}, {10, 20}, {28, 29}}) {
+        SCOPED_TRACE(std::to_string(since) + " to " + std::to_string(until));
+        const TTree& before = expected[static_cast<std::size_t>(since)];
+        const TTree& after = expected[static_cast<std::size_t>(until)];
+        std::map<std::string, TState> changes, want;
+        for (const auto& change :
+             timeline.Changes(LocalMoment(start + since * 60), LocalMoment(start + until * 60)))
+            changes[change.File->Path] = change.State;
+        for (const auto& [path, content] : before)
+            if (!after.contains(path))
+                want[path] = TState::Deleted;
+            else if (after.at(path) != content)
+                want[path] = TState::Changed;
+        for (const auto& [path, content] : after)
+            if (!before.contains(path))
+                want[path] = TState::Added;
+        EXPECT_EQ(changes, want);
+    }
+    // Each restore on a copy of the whole tree, times and all.
+    for (const int step : {4, 15, 27}) {
+        SCOPED_TRACE(step);
+        TTempTree copy;
+        std::filesystem::copy(tree.Root(), copy.Path("w"),
+                              std::filesystem::copy_options::recursive);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Root()))
+            if (entry.is_regular_file()) {
+                struct stat st {};
+                ::stat(entry.path().c_str(), &st);
+                TTempTree::SetMTime(
+                    copy.Path("w/" + entry.path().lexically_relative(tree.Root()).string()),
+                    st.st_mtime);
+            }
+        const TFolderTimeline copied(copy.Path("w"));
+        RestoreInPlace(copied, PlanRestore(copied, LocalMoment(start + step * 60)), true);
+        TTree restored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(copy.Path("w")))
+            if (entry.is_regular_file() &&
+                entry.path().string().find("__history") == std::string::npos)
+                restored[entry.path().lexically_relative(copy.Path("w"))] =
+                    TTempTree::Read(entry.path());
+        EXPECT_EQ(restored, expected[static_cast<std::size_t>(step)]);
+    }
 }
 
 } // namespace
