@@ -109,7 +109,7 @@ QJsonObject JsonAt(const TFolderTimeline& timeline, const TFolderTimeline::TAt& 
                       static_cast<double>(timeline.SizeOf(*at.File, *at.Version)));
         object.insert(QStringLiteral("version"), at.Version->Revision.empty()
                                                      ? QStringLiteral("working copy")
-                                                     : Decoded(at.Version->Revision));
+                                                     : Decoded(std::string(at.Version->Revision)));
     }
     if (at.Uncertain)
         object.insert(QStringLiteral("gone_at_unknown_time"), true);

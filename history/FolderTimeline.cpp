@@ -85,10 +85,14 @@ void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const st
     const std::string prefix =
         path.size() > FFolder.size() ? path.substr(FFolder.size() + 1) + '/' : std::string();
     std::unordered_map<std::string, std::size_t> here; // by folded name
+    std::string folded;                                // one buffer for every lookup
     const auto fileNamed = [&](std::string_view name) -> TFile& {
-        const auto [it, added] = here.try_emplace(FoldedName(name), FFiles.size());
-        if (added)
+        FoldNameInto(name, folded);
+        auto it = here.find(folded);
+        if (it == here.end()) {
+            it = here.emplace(folded, FFiles.size()).first;
             FFiles.push_back({prefix + std::string(name), {}, {}, false, 0, 0});
+        }
         return FFiles[it->second];
     };
     for (std::size_t i = 0; i < listing.Count(); ++i) {
@@ -115,7 +119,7 @@ void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const st
     for (std::size_t i = 0; i < revisions.Count(); ++i)
         if (const auto revision = RevisionOf(revisions[i]))
             fileNamed(revision->Plain)
-                .Versions.push_back({MomentOf(revision->Time), std::string(revisions[i].Name)});
+                .Versions.push_back({MomentOf(revision->Time), KeepName(revisions[i].Name)});
     if (!revisions.HasNoted())
         return;
     for (const TJournalRecord& record : ReadJournal(history.Get())) {
@@ -248,6 +252,20 @@ std::vector<TFolderTimeline::TChange> TFolderTimeline::Changes(TMoment since, TM
         changes.push_back({&file, state, before, after});
     }
     return changes;
+}
+
+// Names are kept in blocks that never move, so a version holds a view of its own.
+std::string_view TFolderTimeline::KeepName(std::string_view name) {
+    constexpr std::size_t KBlock = 64 * 1024;
+    if (FNames.empty() || FNameUsed + name.size() > FNameSize) {
+        FNameSize = std::max(KBlock, name.size());
+        FNames.push_back(std::make_unique_for_overwrite<char[]>(FNameSize));
+        FNameUsed = 0;
+    }
+    char* place = FNames.back().get() + FNameUsed;
+    std::copy(name.begin(), name.end(), place);
+    FNameUsed += name.size();
+    return {place, name.size()};
 }
 
 std::vector<TMoment> TFolderTimeline::RevisionTimes() const {

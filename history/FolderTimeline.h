@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarnel {
@@ -30,8 +32,8 @@ public:
     // last-write time).
     struct TVersion {
         TMoment Time = 0;
-        std::string
-            Revision; // the revision's name in the history folder; empty for the working copy
+        // The revision's name in the history folder; empty for the working copy.
+        std::string_view Revision;
         // From when it is the file's version: its time, or the moment a move brought it
         // (a file keeps its time when it is renamed).
         TMoment Since = std::numeric_limits<TMoment>::min();
@@ -67,6 +69,9 @@ public:
 
     // Reads the tree below folder (EInOutError when it is no folder that can be read).
     explicit TFolderTimeline(std::string folder);
+    // The versions hold views of names the timeline keeps.
+    TFolderTimeline(const TFolderTimeline&) = delete;
+    TFolderTimeline& operator=(const TFolderTimeline&) = delete;
 
     const std::string& Folder() const { return FFolder; }
     const std::vector<TFile>& Files() const { return FFiles; }
@@ -114,8 +119,13 @@ private:
     };
     TFileStatus StatusOf(const TFile& file, const TVersion& version) const;
 
+    std::string_view KeepName(std::string_view name);
+
     std::string FFolder;
     std::vector<TFile> FFiles;
+    std::vector<std::unique_ptr<char[]>> FNames;
+    std::size_t FNameUsed = 0;
+    std::size_t FNameSize = 0;
     TStampClock FClock; // one for the whole read
     // Moves the journals name: from the folder of the file that went, its new path.
     struct TMove {
