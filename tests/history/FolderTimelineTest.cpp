@@ -5,6 +5,7 @@
 #include "revstore/Journal.h"
 #include "revstore/Stamp.h"
 #include "revstore/StampClock.h"
+#include "tests/HistoryFixture.h"
 #include "tests/TempTree.h"
 
 #include <filesystem>
@@ -53,11 +54,7 @@ protected:
         FTree.Write("sub/f.txt", "f2", On16(11, 10));
     }
     void Revision(const std::string& file, const std::string& content, std::time_t time) {
-        const std::size_t slash = file.rfind('/');
-        const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
-        const std::string name = file.substr(folder.size());
-        FTree.Write(folder + "__history/" + RevisionName(name, *TStampClock().Stamp(time)), content,
-                    time);
+        test::WriteRevision(FTree, file, content, time);
     }
     void Journal(const std::string& folder, const TJournalRecord& record) {
         const TFileHandle history =
@@ -215,13 +212,8 @@ TEST(FolderTimelineSimulationTest, ThirtyMomentsFileByFile) {
     std::vector<TTree> expected;
     const std::vector<std::string> names{"a.txt",   "b.txt",   "c.txt",   "d.txt",    "e.txt",
                                          "s/f.txt", "s/g.txt", "s/h.txt", "s/t/i.txt"};
-    TStampClock clock;
     const auto revision = [&](const std::string& path, const TWorking& version) {
-        const std::size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-        tree.Write(folder + "__history/" +
-                       RevisionName(path.substr(folder.size()), *clock.Stamp(version.Time)),
-                   version.Content, version.Time);
+        test::WriteRevision(tree, path, version.Content, version.Time);
     };
     const auto journal = [&](const std::string& path, const TJournalRecord& record) {
         const std::size_t slash = path.rfind('/');

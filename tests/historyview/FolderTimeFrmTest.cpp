@@ -11,6 +11,7 @@
 #include "revstore/Journal.h"
 #include "revstore/Stamp.h"
 #include "revstore/StampClock.h"
+#include "tests/HistoryFixture.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -75,11 +76,7 @@ protected:
         TFileDialog::Intercept(false);
     }
     void Revision(const std::string& file, const std::string& content, std::time_t time) {
-        const std::size_t slash = file.rfind('/');
-        const std::string folder = slash == std::string::npos ? "" : file.substr(0, slash + 1);
-        const std::string name = file.substr(folder.size());
-        FTree.Write("w/" + folder + "__history/" + RevisionName(name, *TStampClock().Stamp(time)),
-                    content, time);
+        test::WriteRevision(FTree, "w/" + file, content, time);
     }
     std::unique_ptr<TFolderTimeForm> Open() {
         auto form = std::make_unique<TFolderTimeForm>(FSettings, Q(FTree.Path("w")));
