@@ -2,9 +2,11 @@
 // revisions a day apart and its working copy, a tenth of them deleted with a journal
 // line. Reading the history against a bare listing of the same folders and history
 // folders (one getdents walk); the tree at a moment once the history is read; and a
-// restore of every file to its first day against `cp -a` of the bytes it writes.
+// restore of every file to its first day against `cp -a` of the bytes it writes; and the
+// window's tree at a moving moment.
 #include "history/FolderRestore.h"
 #include "history/FolderTimeline.h"
+#include "historyview/FolderTimeModel.h"
 #include "platform/FileHandle.h"
 #include "revstore/Journal.h"
 #include "revstore/Stamp.h"
@@ -14,11 +16,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QTreeView>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +120,32 @@ void BM_TreeAtAMoment(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The window's tree at a moment that moves: the model rebuilt from the history read
+// once, and the view drawn. Every version is compared with the working copy the first
+// time it seems changed; the later moves find the answer kept.
+void BM_WindowAtAMoment(benchmark::State& state) {
+    const auto timeline = std::make_shared<const tarnel::TFolderTimeline>(
+        History(static_cast<int>(state.range(0))).string());
+    const tarnel::TMoment first = tarnel::LocalMoment(KFirstDay);
+    tarnel::view::TFolderTimeModel model;
+    model.SetTimeline(timeline, first);
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.setModel(&model);
+    view.resize(800, 600);
+    view.show();
+    view.expand(model.index(0, 0));
+    for (int day = 0; day < KRevisions; ++day) // each version compared once
+        model.SetMoment(first + day * 86400 + 7200);
+    int day = 0;
+    for (auto _ : state) {
+        model.SetMoment(first + (day++ % KRevisions) * 86400 + 7200);
+        view.expand(model.index(0, 0));
+        view.viewport()->repaint();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Every file of a copy of the history put back to its first day.
 void BM_RestoreFolder(benchmark::State& state) {
     const fs::path source = History(static_cast<int>(state.range(0)));
@@ -174,7 +205,6 @@ void BM_RestoreCp(benchmark::State& state) {
 BENCHMARK(BM_BareListing)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadHistory)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeAtAMoment)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowAtAMoment)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreFolder)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreCp)->Arg(10'000)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
