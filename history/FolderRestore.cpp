@@ -11,10 +11,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -138,6 +141,52 @@ void Keep(const std::vector<TFolderTimeline::TAt>& from, std::vector<TFolderTime
                  [&](const TFolderTimeline::TAt& at) { return Covers(paths, at.File->Path); });
 }
 
+// How many threads a restore writes with: copies wait on the disk and on the file
+// system's locks, so a few overlap well.
+unsigned RestoreThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 2U, 4U);
+}
+
+// Runs work(part) for each part on a thread of its own (the first on this one), and
+// rethrows the first failure once all are done.
+void InParallel(unsigned parts, const std::function<void(unsigned)>& work) {
+    std::mutex guard;
+    std::exception_ptr failure;
+    const auto run = [&](unsigned part) {
+        try {
+            work(part);
+        } catch (...) {
+            const std::lock_guard lock(guard);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned part = 1; part < parts; ++part)
+        helpers.emplace_back(run, part);
+    run(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// Keeps the contents of the files as revisions, each share through a writer of its own;
+// ECurrentNotKept when one cannot be kept.
+void KeepAll(const std::vector<std::string>& files) {
+    const unsigned parts = RestoreThreads();
+    try {
+        InParallel(parts, [&](unsigned part) {
+            const std::size_t from = files.size() * part / parts;
+            const std::size_t to = files.size() * (part + 1) / parts;
+            SaveRevisions({files.begin() + static_cast<std::ptrdiff_t>(from),
+                           files.begin() + static_cast<std::ptrdiff_t>(to)});
+        });
+    } catch (const EInOutError& error) {
+        throw ECurrentNotKept(error.ErrorCode(), error.what());
+    }
+}
+
 } // namespace
 
 TRestorePlan RestrictPlan(const TRestorePlan& plan, const std::vector<std::string>& paths) {
@@ -155,7 +204,6 @@ TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan
     // Stamps count even seconds: the restored files' time lies in a later stamp than
     // every version written before the restore began.
     const std::time_t stamped = start + 2 - start % 2;
-    THistoryActions actions;
     const std::size_t total =
         plan.PutBack.size() + plan.BringBack.size() + (removeAdded ? plan.Added.size() : 0);
     std::size_t done = 0;
@@ -175,27 +223,39 @@ TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan
                                ? std::optional<struct stat>(st)
                                : std::nullopt);
         }
-    try {
-        SaveRevisions(working);
-    } catch (const EInOutError& error) {
-        throw ECurrentNotKept(error.ErrorCode(), error.what());
-    }
+    KeepAll(working);
     TReplacedRemover remover;
-    TFileCopier copier;
-    std::size_t index = 0;
-    copier.DisposeReplaced = [&](int dirFd, const std::string& name) {
-        remover.Dispose(dirFd, name);
-    };
+    std::vector<std::string> sources;
+    std::vector<int> stages;
     for (const auto* list : {&plan.PutBack, &plan.BringBack})
         for (const TFolderTimeline::TAt& at : *list) {
+            sources.push_back(timeline.PathOf(*at.File, *at.Version));
             // Written in the history folder, the copy swaps places with the old content,
             // which is then there; a kill leaves no stray file beside the working copy.
-            copier.StageIn(remover.HistoryOf(working[index]));
-            actions.RevertKept(copier, timeline.PathOf(*at.File, *at.Version), working[index],
-                               seen[index], stamped);
-            ++index;
+            stages.push_back(remover.HistoryOf(working[sources.size() - 1]));
+        }
+    // The files are put back on a few threads; the first failure stops them all.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex told;
+    InParallel(RestoreThreads(), [&](unsigned) {
+        THistoryActions actions;
+        TFileCopier copier;
+        copier.DisposeReplaced = [&](int dirFd, const std::string& name) {
+            remover.Dispose(dirFd, name);
+        };
+        for (std::size_t i = next++; i < working.size() && !stop; i = next++) {
+            copier.StageIn(stages[i]);
+            try {
+                actions.RevertKept(copier, sources[i], working[i], seen[i], stamped);
+            } catch (...) {
+                stop = true;
+                throw;
+            }
+            const std::lock_guard lock(told);
             tell();
         }
+    });
     if (removeAdded)
         for (const TFolderTimeline::TAt& at : plan.Added) {
             Remove(JoinPath(timeline.Folder(), at.File->Path), stamped);

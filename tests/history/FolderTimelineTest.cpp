@@ -1,6 +1,7 @@
 #include "history/FolderTimeline.h"
 #include "history/FolderRestore.h"
 #include "platform/FileHandle.h"
+#include "platform/IOError.h"
 #include "platform/Path.h"
 #include "revstore/Journal.h"
 #include "revstore/Stamp.h"
@@ -13,6 +14,7 @@
 #include <map>
 #include <random>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace tarnel {
 namespace {
@@ -322,6 +324,52 @@ TEST(FolderTimelineSimulationTest, ThirtyMomentsFileByFile) {
                     TTempTree::Read(entry.path());
         EXPECT_EQ(restored, expected[static_cast<std::size_t>(step)]);
     }
+}
+
+// A restore that runs out of space stops with the error, every file whole (as it was
+// or as it is put back); with space again, running it again finishes it.
+TEST(FolderRestoreDiskTest, FullDiskLeavesWholeFilesAndARerunFinishes) {
+    const test::TTimeZone zone("UTC");
+    TTempTree tree;
+    const test::TMount disk = test::TMount::SmallDisk(tree.Path("disk"), 1024);
+    if (!disk.Ok())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    constexpr int KFiles = 10;
+    const auto old = [](int i) { return std::string(20000 + i, 'o'); };
+    const auto now = [](int i) { return std::string(20000 + i, 'n'); };
+    for (int i = 0; i < KFiles; ++i) {
+        const std::string file = "disk/w/f" + std::to_string(i);
+        test::WriteRevision(tree, file, old(i), On16(10, 0));
+        test::WriteRevision(tree, file, now(i), On16(11, 0));
+        tree.Write(file, now(i), On16(11, 0));
+    }
+    // Room for no copy: each one the restore makes needs a file's size until the old
+    // content it replaces is freed.
+    const std::string ballast = tree.Path("disk/ballast");
+    const struct statvfs space = [&] {
+        struct statvfs st {};
+        ::statvfs(tree.Path("disk").c_str(), &st);
+        return st;
+    }();
+    tree.Write("disk/ballast", std::string(space.f_bavail * space.f_frsize - 8 * 1024, 'b'));
+    {
+        const TFolderTimeline timeline(tree.Path("disk/w"));
+        EXPECT_THROW(RestoreInPlace(timeline, PlanRestore(timeline, At16(10, 30)), false),
+                     EInOutError);
+    }
+    int putBack = 0;
+    for (int i = 0; i < KFiles; ++i) {
+        const std::string content = TTempTree::Read(tree.Path("disk/w/f" + std::to_string(i)));
+        EXPECT_TRUE(content == old(i) || content == now(i)) << i;
+        putBack += content == old(i);
+    }
+    EXPECT_LT(putBack, KFiles);
+    EXPECT_EQ(TTempTree::Names(tree.Path("disk/w")).size(), KFiles + 1U); // no stray file
+    std::filesystem::remove(ballast);
+    const TFolderTimeline again(tree.Path("disk/w"));
+    RestoreInPlace(again, PlanRestore(again, At16(10, 30)), false);
+    for (int i = 0; i < KFiles; ++i)
+        EXPECT_EQ(TTempTree::Read(tree.Path("disk/w/f" + std::to_string(i))), old(i)) << i;
 }
 
 } // namespace
