@@ -23,6 +23,14 @@ inline std::string Numbered(const char* prefix, long number, const char* suffix 
     return name;
 }
 
+// What the comparisons measure against: `cp -a` of a tree to a place that is not there
+// yet, as the shell runs it; false when it failed.
+inline bool CopyArchive(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const std::string command =
+        "cp -a --reflink=auto '" + from.string() + "' '" + to.string() + "'";
+    return std::system(command.c_str()) == 0;
+}
+
 // The resident memory of this process now, in KiB.
 inline long ResidentKilobytes() {
     long pages = 0, resident = 0;

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using tarnel::bench::BenchRoot;
+using tarnel::bench::CopyArchive;
 using tarnel::bench::Numbered;
 
 constexpr int KFilesPerFolder = 100;
@@ -137,14 +138,12 @@ void BM_FirstCaptureCp(benchmark::State& state) {
     const fs::path root = Tree(static_cast<int>(state.range(0)));
     RemoveHistory(root);
     const fs::path copy = BenchRoot("tarnel-bench") / "copy";
-    std::string command = "cp -a --reflink=auto '";
-    command.append(root.string()).append("' '").append(copy.string()).append("'");
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(copy);
         ::sync();
         state.ResumeTiming();
-        if (std::system(command.c_str()) != 0)
+        if (!CopyArchive(root, copy))
             state.SkipWithError("cp failed");
     }
     fs::remove_all(copy);

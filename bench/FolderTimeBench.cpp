@@ -33,6 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using tarnel::bench::BenchRoot;
+using tarnel::bench::CopyArchive;
 using tarnel::bench::Numbered;
 
 constexpr int KFilesPerFolder = 100;
@@ -184,14 +185,12 @@ void BM_RestoreCp(benchmark::State& state) {
         fs::copy_file(history / at.File->Path, kept);
     }
     const fs::path copy = BenchRoot("tarnel-bench") / "restore-cp";
-    std::string command = "cp -a --reflink=auto '";
-    command.append(versions.string()).append("' '").append(copy.string()).append("'");
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(copy);
         ::sync();
         state.ResumeTiming();
-        if (std::system(command.c_str()) != 0)
+        if (!CopyArchive(versions, copy))
             state.SkipWithError("cp failed");
         ::sync();
     }

@@ -42,7 +42,7 @@ void Remove(const std::string& working, std::time_t stamped) {
 }
 
 // Removes the contents a restore replaced, off the restore's path: freeing a file can
-// wait on the disk (a discard), so two threads do it while the restore goes on. Each
+// wait on the disk (a discard), so two threads of its own do it meanwhile. Each
 // waits in its history folder under a leftover name, which a later capture clears
 // should the restore be killed first.
 class TReplacedRemover {
@@ -80,6 +80,8 @@ public:
             found = FHistories.emplace(folder, OpenFolder(HistoryFolderOf(working))).first;
         return found->second ? found->second.Get() : -1;
     }
+
+private:
     void Run() {
         for (;;) {
             std::pair<int, std::string> next;
@@ -211,29 +213,25 @@ TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan
         if (progress)
             progress(++done, total);
     };
-    // Every content to be replaced is kept first, all through one writer, as each
-    // stands now; a file saved again after that is not replaced.
-    std::vector<std::string> working;
+    // Every content to be replaced is kept first, as each stands now; a file saved
+    // again after that is not replaced. Each copy is written in the history folder
+    // and swaps places with the old content, which is then there: a kill leaves no
+    // stray file beside the working copy.
+    TReplacedRemover remover;
+    std::vector<std::string> working, sources;
     std::vector<std::optional<struct stat>> seen;
+    std::vector<int> stages;
     for (const auto* list : {&plan.PutBack, &plan.BringBack})
         for (const TFolderTimeline::TAt& at : *list) {
             working.push_back(JoinPath(timeline.Folder(), at.File->Path));
+            sources.push_back(timeline.PathOf(*at.File, *at.Version));
+            stages.push_back(remover.HistoryOf(working.back()));
             struct stat st {};
             seen.push_back(::lstat(working.back().c_str(), &st) == 0
                                ? std::optional<struct stat>(st)
                                : std::nullopt);
         }
     KeepAll(working);
-    TReplacedRemover remover;
-    std::vector<std::string> sources;
-    std::vector<int> stages;
-    for (const auto* list : {&plan.PutBack, &plan.BringBack})
-        for (const TFolderTimeline::TAt& at : *list) {
-            sources.push_back(timeline.PathOf(*at.File, *at.Version));
-            // Written in the history folder, the copy swaps places with the old content,
-            // which is then there; a kill leaves no stray file beside the working copy.
-            stages.push_back(remover.HistoryOf(working[sources.size() - 1]));
-        }
     // The files are put back on a few threads; the first failure stops them all.
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};

@@ -219,13 +219,14 @@ void TFolderTimeForm::ShowTimeline(std::shared_ptr<const TFolderTimeline> timeli
     const bool first = FTimeline == nullptr;
     const TMoment moment = first ? now : std::min(FModel->Moment(), now);
     FTimeline = std::move(timeline);
-    TimelineBar->SetTimes(FTimeline->RevisionTimes(), FTimeline->ChangeMoments(), now);
+    std::vector<TMoment> changes = FTimeline->ChangeMoments();
     {
         const QSignalBlocker blocker(MomentEdit);
-        if (!FTimeline->ChangeMoments().empty())
-            MomentEdit->setMinimumDateTime(DateTimeOf(FTimeline->ChangeMoments().front()));
+        if (!changes.empty())
+            MomentEdit->setMinimumDateTime(DateTimeOf(changes.front()));
         MomentEdit->setMaximumDateTime(DateTimeOf(now));
     }
+    TimelineBar->SetTimes(FTimeline->RevisionTimes(), std::move(changes), now);
     FModel->SetTimeline(FTimeline, moment);
     if (first)
         StatusLbl->clear();
@@ -233,8 +234,7 @@ void TFolderTimeForm::ShowTimeline(std::shared_ptr<const TFolderTimeline> timeli
 }
 
 void TFolderTimeForm::ChooseMoment(TMoment moment) {
-    TimelineBar->SetMoment(moment);
-    ShowMoment(TimelineBar->Moment());
+    ShowMoment(std::min(moment, TimelineBar->Now()));
 }
 
 void TFolderTimeForm::MomentEditChange() {
@@ -364,10 +364,14 @@ void TFolderTimeForm::RestoreFolderBtnClick() {
             tr("Restore \"%1\" as it was at %2?").arg(Decoded(FFolder), MomentText(plan.Moment)),
             true, remove))
         return;
+    StartRestore(plan, remove);
+}
+
+void TFolderTimeForm::StartRestore(const TRestorePlan& plan, bool removeAdded) {
     const int count = static_cast<int>(plan.PutBack.size() + plan.BringBack.size());
     RunRestore(
-        [timeline = FTimeline, plan, remove](const TRestoreProgress& progress) {
-            return std::optional(RestoreInPlace(*timeline, plan, remove, progress));
+        [timeline = FTimeline, plan, removeAdded](const TRestoreProgress& progress) {
+            return std::optional(RestoreInPlace(*timeline, plan, removeAdded, progress));
         },
         [this, count, moment = plan.Moment](std::optional<TMoment> undo) {
             RestoreDone(tr("%n file(s) restored as they were at %1.", nullptr, count)
@@ -379,25 +383,16 @@ void TFolderTimeForm::RestoreFolderBtnClick() {
 void TFolderTimeForm::RestoreSelectedBtnClick() {
     if (FTimeline == nullptr || FRestoring)
         return;
-    const TRestorePlan plan =
-        RestrictPlan(PlanRestore(*FTimeline, FModel->Moment()), SelectedPaths());
-    const int selected = static_cast<int>(SelectedPaths().size());
+    const std::vector<std::string> selected = SelectedPaths();
+    const TRestorePlan plan = RestrictPlan(PlanRestore(*FTimeline, FModel->Moment()), selected);
+    const int items = static_cast<int>(selected.size());
     bool remove = false;
     if (!AskPlan(plan,
-                 tr("Restore the %n selected item(s) as they were at %1?", nullptr, selected)
+                 tr("Restore the %n selected item(s) as they were at %1?", nullptr, items)
                      .arg(MomentText(plan.Moment)),
                  false, remove))
         return;
-    const int count = static_cast<int>(plan.PutBack.size() + plan.BringBack.size());
-    RunRestore(
-        [timeline = FTimeline, plan](const TRestoreProgress& progress) {
-            return std::optional(RestoreInPlace(*timeline, plan, false, progress));
-        },
-        [this, count, moment = plan.Moment](std::optional<TMoment> undo) {
-            RestoreDone(tr("%n file(s) restored as they were at %1.", nullptr, count)
-                            .arg(MomentText(moment)),
-                        undo);
-        });
+    StartRestore(plan, false);
 }
 
 void TFolderTimeForm::SaveCopyBtnClick() {
@@ -409,15 +404,18 @@ void TFolderTimeForm::SaveCopyBtnClick() {
     if (!chosen)
         return;
     // Into the folder chosen when it is empty, else into a new folder in it.
+    const auto holdsSomething = [](const QString& folder) {
+        return QDir(folder).exists() &&
+               !QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                     QDir::System);
+    };
     QString target = *chosen;
-    if (QDir(target).exists() && !QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                       QDir::Hidden | QDir::System))
+    if (holdsSomething(target))
         target = QDir(target).filePath(
             tr("%1 as it was at %2")
                 .arg(Decoded(std::string(FileNameOf(FFolder))),
                      DateTimeOf(moment).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
-    if (QDir(target).exists() && !QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                       QDir::Hidden | QDir::System)) {
+    if (holdsSomething(target)) {
         TMessageBox::Show(this, QMessageBox::Critical, windowTitle(),
                           tr("\"%1\" is not empty.").arg(target), QMessageBox::Ok);
         return;

@@ -92,6 +92,8 @@ private:
     void UpdateButtons();
     std::vector<std::string> SelectedPaths() const;
     bool AskPlan(const TRestorePlan& plan, const QString& what, bool offerRemove, bool& remove);
+    // Restores the folder by the plan, as asked.
+    void StartRestore(const TRestorePlan& plan, bool removeAdded);
     // Runs a restore off the main thread with its progress shown; done gets the
     // moment to undo it, or nothing when it failed.
     void RunRestore(std::function<std::optional<TMoment>(const TRestoreProgress&)> restore,

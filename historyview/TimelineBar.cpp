@@ -33,7 +33,6 @@ TTimelineBar::TTimelineBar(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(tr("Timeline"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setMouseTracking(false);
 }
 
 void TTimelineBar::SetTimes(std::vector<TMoment> revisions, std::vector<TMoment> changes,

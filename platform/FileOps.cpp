@@ -308,8 +308,6 @@ bool TFileCopier::CopyData(int in, int out, const struct stat& st) {
     // Fewer blocks than the size needs: the file has holes.
     if (static_cast<off_t>(st.st_blocks) * 512 < st.st_size)
         return CopySparse(in, out, st);
-    // As many bytes as the status said: a file that grew or shrank meanwhile is found
-    // changed once the copy is done.
     return CopyRange(in, out, std::numeric_limits<off_t>::max());
 }
 

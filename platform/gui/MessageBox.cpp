@@ -47,7 +47,7 @@ QMessageBox::StandardButton TMessageBox::Ask(QWidget* parent, const TQuestion& q
     TSeam& seam = Seam();
     if (seam.Answers.Intercepting()) {
         seam.Shown.push_back({QMessageBox::Question, question.Title, question.Text});
-        checked = std::exchange(seam.NextChecked, false);
+        checked = std::exchange(seam.NextChecked, false) && !question.CheckText.isEmpty();
         return seam.Answers.Take().value_or(defaultButton);
     }
     QMessageBox box(QMessageBox::Question, question.Title, question.Text, buttons, parent);
@@ -55,10 +55,13 @@ QMessageBox::StandardButton TMessageBox::Ask(QWidget* parent, const TQuestion& q
     for (const auto& [button, caption] : question.Captions)
         if (QAbstractButton* shown = box.button(button))
             shown->setText(caption);
-    auto* check = new QCheckBox(question.CheckText, &box); // the box owns it
-    box.setCheckBox(check);
+    QCheckBox* check = nullptr;
+    if (!question.CheckText.isEmpty()) {
+        check = new QCheckBox(question.CheckText, &box); // the box owns it
+        box.setCheckBox(check);
+    }
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
-    checked = check->isChecked();
+    checked = check != nullptr && check->isChecked();
     return answer;
 }
 

@@ -25,7 +25,8 @@ public:
          QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     // A question whose buttons say what they do, with a check box ("Do not ask
-    // again") whose state comes back in `checked`.
+    // again") whose state comes back in `checked`; no check box (and `checked` false)
+    // when CheckText is empty.
     struct TQuestion {
         QString Title;
         QString Text;
