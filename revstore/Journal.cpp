@@ -2,6 +2,7 @@
 
 #include "platform/FileHandle.h"
 #include "platform/IOError.h"
+#include "revstore/LineEscape.h"
 
 #include <charconv>
 #include <fcntl.h>
@@ -11,42 +12,6 @@
 namespace tarnel {
 
 namespace {
-
-// Names may hold any byte but "/" and NUL: tabs, line ends and backslashes are escaped.
-void AppendEscaped(std::string& line, std::string_view name) {
-    for (const char c : name) {
-        switch (c) {
-        case '\\':
-            line += "\\\\";
-            break;
-        case '\t':
-            line += "\\t";
-            break;
-        case '\n':
-            line += "\\n";
-            break;
-        default:
-            line += c;
-        }
-    }
-}
-
-bool Unescape(std::string_view text, std::string& name) {
-    name.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            name += text[i];
-            continue;
-        }
-        if (++i == text.size())
-            return false;
-        const char c = text[i];
-        if (c != '\\' && c != 't' && c != 'n')
-            return false;
-        name += c == 't' ? '\t' : c == 'n' ? '\n' : '\\';
-    }
-    return !name.empty();
-}
 
 std::vector<std::string_view> Fields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -94,7 +59,8 @@ bool ParseJournalLine(std::string_view line, TJournalRecord& record) {
                          : TJournalRecord::TKind::Gone;
     record.Exact = fields[2] == "1";
     record.NewName.clear();
-    return Unescape(fields[3], record.Name) && (!moved || Unescape(fields[4], record.NewName));
+    return Unescape(fields[3], record.Name) && !record.Name.empty() &&
+           (!moved || (Unescape(fields[4], record.NewName) && !record.NewName.empty()));
 }
 
 void AppendJournal(int historyFd, const std::vector<TJournalRecord>& records) {

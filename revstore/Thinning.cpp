@@ -4,6 +4,7 @@
 #include "platform/FileHandle.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
+#include "revstore/Pins.h"
 #include "revstore/Stamp.h"
 #include "revstore/TreeWalk.h"
 
@@ -31,6 +32,7 @@ struct TRevision {
     std::time_t Time = 0;
     std::uint64_t Bytes = 0;
     bool Protected = false;
+    bool Pinned = false;
     bool Remove = false;
 };
 
@@ -109,10 +111,13 @@ public:
     TThinPlan Finish();
 
 private:
+    void KeepPinned(const std::vector<TRevision*>& revisions);
+
     TKeepRule FRule;
     std::time_t FNow;
     std::vector<TRevision> FAll;
     std::uint64_t FKeptBytes = 0;
+    std::size_t FKeptPinned = 0;
     bool FCountBytes;
 };
 
@@ -127,6 +132,7 @@ void TPlanner::Folder(int dirFd, const std::string& path) {
                    ? static_cast<std::uint64_t>(st.st_size)
                    : 0;
     };
+    const TPins pins = ReadPins(history.Get());
     std::vector<TRevision> revisions;
     revisions.reserve(listing.Count());
     for (std::size_t i = 0; i < listing.Count(); ++i) {
@@ -138,6 +144,7 @@ void TPlanner::Folder(int dirFd, const std::string& path) {
         revision.Plain = of->Plain;
         revision.Name = entry.Name;
         revision.Time = TimeOf(of->Time);
+        revision.Pinned = !pins.empty() && pins.contains(entry.Name);
         // Sizes are read only where they count.
         if (FRule.MaxBytes != 0)
             revision.Bytes = sizeOf(entry.Name);
@@ -158,6 +165,7 @@ void TPlanner::Folder(int dirFd, const std::string& path) {
         ThinFile(group, FRule, FNow, exists);
         if (exists && S_ISREG(st.st_mode))
             KeepWorkingCopy(group, dirFd, file, st, history.Get());
+        KeepPinned(group);
         // Only those that go, or may go for the size limit, are kept for the plan.
         for (TRevision* it : group) {
             TRevision& revision = *it;
@@ -171,6 +179,16 @@ void TPlanner::Folder(int dirFd, const std::string& path) {
             FAll.push_back(std::move(revision));
         }
     }
+}
+
+// A pinned revision the periods would remove stays, and is counted.
+void TPlanner::KeepPinned(const std::vector<TRevision*>& revisions) {
+    for (TRevision* revision : revisions)
+        if (revision->Pinned && revision->Remove) {
+            revision->Remove = false;
+            revision->Protected = true; // counted once, not again by the size limit
+            ++FKeptPinned;
+        }
 }
 
 TThinPlan TPlanner::Finish() {
@@ -188,11 +206,16 @@ TThinPlan TPlanner::Finish() {
         for (TRevision* revision : oldestFirst) {
             if (kept <= FRule.MaxBytes)
                 break;
+            if (revision->Pinned) {
+                ++FKeptPinned;
+                continue;
+            }
             revision->Remove = true;
             kept -= revision->Bytes;
         }
     }
     TThinPlan plan;
+    plan.KeptPinned = FKeptPinned;
     for (const TRevision& revision : FAll)
         if (revision.Remove) {
             plan.Remove.push_back(revision.Path);
@@ -246,6 +269,7 @@ std::size_t ApplyThinning(const TThinPlan& plan, const std::function<bool()>& st
     std::size_t deleted = 0;
     std::string openPath;
     TFileHandle open;
+    TPins pins;
     for (const std::string& path : plan.Remove) {
         if (stop && stop())
             break;
@@ -258,9 +282,11 @@ std::size_t ApplyThinning(const TThinPlan& plan, const std::function<bool()>& st
         if (!open || folder != openPath) {
             open = OpenBelow(root.Get(), folder);
             openPath = folder;
+            // Pinned since the plan was made: it stays.
+            pins = open ? ReadPins(open.Get()) : TPins();
         }
         const std::string name(FileNameOf(path));
-        if (open && ::unlinkat(open.Get(), name.c_str(), 0) == 0) {
+        if (open && !pins.contains(name) && ::unlinkat(open.Get(), name.c_str(), 0) == 0) {
             ++deleted;
             qCInfo(KThinningLog).noquote() << "removed revision" << QFile::decodeName(path.c_str());
         }

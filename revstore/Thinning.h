@@ -23,13 +23,14 @@ struct TThinPlan {
     std::string Root;                // the folder planned for
     std::vector<std::string> Remove; // revision paths below it
     std::uint64_t Bytes = 0;
+    std::size_t KeptPinned = 0; // revisions the rule would remove but that are pinned
 };
 
 // The revisions the rule lets go in the tree below folder, at the time `now`. Never the
 // newest revision of a file, nor the one that holds its working copy's bytes (a file
 // restored with its old time is older than some revisions), nor a revision of a file
-// that no longer exists younger than AllDays, nor anything whose name is not a
-// revision name; nothing at all when
+// that no longer exists younger than AllDays, nor a pinned revision, nor anything
+// whose name is not a revision name; nothing at all when
 // the rule keeps every revision. Without countBytes the plan's Bytes stays 0 (unless
 // the rule's size limit needed them), sparing a status call for each revision.
 // Stop, when given, ends the walk early (the plan then covers what was walked).
@@ -37,7 +38,7 @@ TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::ti
                        bool countBytes = true, const std::function<bool()>& stop = {});
 
 // Deletes the planned revisions (not to the trash: the point is the space), each one
-// logged; the number deleted. Below the plan's root no link is followed: a history
+// logged, except those pinned since the plan; the number deleted. Below the plan's root no link is followed: a history
 // folder swapped for a link since the plan loses nothing elsewhere.
 // Stop, when given, ends it between two revisions.
 std::size_t ApplyThinning(const TThinPlan& plan, const std::function<bool()>& stop = {});

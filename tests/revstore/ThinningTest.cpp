@@ -1,4 +1,5 @@
 #include "revstore/Thinning.h"
+#include "revstore/Pins.h"
 #include "revstore/Stamp.h"
 #include "tests/TempTree.h"
 
@@ -142,6 +143,35 @@ TEST_F(ThinningTest, ApplyFollowsNoLinkBelowTheFolder) {
     EXPECT_EQ(ApplyThinning(plan), 0U);
     EXPECT_TRUE(std::filesystem::exists(FTree.Path("elsewhere/") +
                                         std::filesystem::path(second).filename().string()));
+}
+
+// A pinned revision stays whatever the periods or the size limit say, and the plan
+// counts each one it keeps for that reason once.
+TEST_F(ThinningTest, PinnedRevisionsStay) {
+    FTree.Write("a.txt", "now");
+    Revision("a.txt", 0, 100);
+    const std::string dayNewest = Revision("a.txt", 50 * KDay - 60, 100);
+    const std::string pinnedByDay = Revision("a.txt", 50 * KDay, 100); // the same day, older
+    const std::string pinnedOld = Revision("a.txt", 60 * KDay, 100);
+    const std::string old = Revision("a.txt", 70 * KDay, 100);
+    PinRevision(pinnedByDay, "sent to the client");
+    PinRevision(pinnedOld, "");
+    TKeepRule rule;
+    rule.Thin = true;
+    TThinPlan plan = PlanThinning(FTree.Path(), rule, KNow);
+    EXPECT_TRUE(plan.Remove.empty());
+    EXPECT_EQ(plan.KeptPinned, 1U);
+    // 500 bytes, at most 150: the oldest go first, passing over the pinned one.
+    rule.MaxBytes = 150;
+    plan = PlanThinning(FTree.Path(), rule, KNow);
+    EXPECT_EQ(std::set<std::string>(plan.Remove.begin(), plan.Remove.end()),
+              (std::set<std::string>{old, dayNewest}));
+    EXPECT_EQ(plan.KeptPinned, 2U);
+    // Pinned after the plan was made, it stays all the same.
+    PinRevision(old, "found it");
+    EXPECT_EQ(ApplyThinning(plan), 1U);
+    EXPECT_TRUE(std::filesystem::exists(old));
+    EXPECT_FALSE(std::filesystem::exists(dayNewest));
 }
 
 } // namespace
