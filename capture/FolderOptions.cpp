@@ -32,6 +32,7 @@ TFolderOptions ReadFolderOptions(const TSettingsStore& settings, const QByteArra
     const QString key = KeyOf(folder);
     TFolderOptions options;
     options.Capture.MaxFileBytes = ReadNumber(settings, key, "MaxFileMB", 0) * KMegabyte;
+    options.Capture.OnlyChanged = ReadNumber(settings, key, "OnlyChanged", 0) != 0;
     options.Keep.Thin = settings.ReadOr(TSettingsRoot::User,
                                         {key, QStringLiteral("Keep"), QStringLiteral("Every")}) ==
                         QLatin1String("Thin");
@@ -56,6 +57,7 @@ void WriteFolderOptions(TSettingsStore& settings, const QByteArray& folder,
                              QString::number(static_cast<qulonglong>(value)));
     };
     write("MaxFileMB", options.Capture.MaxFileBytes / KMegabyte);
+    write("OnlyChanged", options.Capture.OnlyChanged ? 1 : 0);
     settings.WriteString(TSettingsRoot::User, key, QStringLiteral("Keep"),
                          options.Keep.Thin ? QStringLiteral("Thin") : QStringLiteral("Every"));
     write("AllDays", static_cast<std::uint64_t>(options.Keep.AllDays));

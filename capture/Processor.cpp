@@ -30,6 +30,7 @@ public:
         while (FRoot.size() > 1 && FRoot.back() == '/')
             FRoot.pop_back();
         FWriter.SetCleanLeftovers(cleanLeftovers);
+        FWriter.SetOnlyChanged(options.OnlyChanged, &owner.FUnchanged);
         FOwner.FChecked.store(0, std::memory_order_relaxed);
         FOwner.FCopied.store(0, std::memory_order_relaxed);
         FWriter.Copier().OnCopied = [&owner](std::uint64_t bytes) {

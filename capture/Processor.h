@@ -2,6 +2,7 @@
 
 #include "capture/ChangeNotifier.h"
 #include "revstore/HistoryUsage.h"
+#include "revstore/RevisionWriter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,12 +15,15 @@ namespace tarnel {
 // What the user chose for a folder beyond its ignore files.
 struct TCaptureOptions {
     std::uint64_t MaxFileBytes = 0; // files larger are not kept; 0 for no limit
+    // A save whose bytes are the newest revision's keeps no new revision (otherwise
+    // every new last-write time does).
+    bool OnlyChanged = false;
 };
 
 // Captures revisions: copies every non-empty, visible regular file whose revision
 // name is new into the history folder beside it, for a whole tree or for the parts of
 // it that changed. Beyond the store itself it remembers only which problems it has
-// reported. One run at a time; Checked() may be read from any thread.
+// reported and which versions it found unchanged. One run at a time; Checked() may be read from any thread.
 class TProcessor {
 public:
     // What one run added to the store.
@@ -71,6 +75,7 @@ private:
     std::set<std::string> FLastFailed;
     std::atomic<std::size_t> FChecked = 0;
     std::atomic<std::uint64_t> FCopied = 0;
+    TRevisionWriter::TUnchangedMemo FUnchanged; // across runs
 };
 
 } // namespace tarnel

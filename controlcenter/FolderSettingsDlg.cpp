@@ -102,6 +102,7 @@ TFolderSettingsDlg::TFolderSettingsDlg(const QByteArray& folder, const TFolderOp
     SizeLimitChk->setChecked(options.Capture.MaxFileBytes != 0);
     if (options.Capture.MaxFileBytes != 0)
         SizeLimitSpin->setValue(static_cast<int>(options.Capture.MaxFileBytes / KMegabyte));
+    OnlyChangedChk->setChecked(options.Capture.OnlyChanged);
     (options.Keep.Thin ? ThinRadio : KeepEveryRadio)->setChecked(true);
     AllDaysSpin->setValue(options.Keep.AllDays);
     DailyDaysSpin->setValue(options.Keep.DailyDays);
@@ -161,6 +162,9 @@ QWidget* TFolderSettingsDlg::CreateIgnorePage() {
     size->addWidget(SizeLimitSpin);
     size->addStretch();
     layout->addLayout(size);
+    OnlyChangedChk = new QCheckBox(tr("Keep a revision only when the &content changed"), page);
+    OnlyChangedChk->setToolTip(tr("A file saved again with the same bytes keeps no new revision."));
+    layout->addWidget(OnlyChangedChk);
     return page;
 }
 
@@ -286,6 +290,7 @@ TFolderOptions TFolderSettingsDlg::Options() const {
     options.Capture.MaxFileBytes =
         SizeLimitChk->isChecked() ? static_cast<std::uint64_t>(SizeLimitSpin->value()) * KMegabyte
                                   : 0;
+    options.Capture.OnlyChanged = OnlyChangedChk->isChecked();
     options.Keep.Thin = ThinRadio->isChecked();
     options.Keep.AllDays = AllDaysSpin->value();
     options.Keep.DailyDays = std::max(DailyDaysSpin->value(), AllDaysSpin->value() + 1);
@@ -364,14 +369,19 @@ void TFolderSettingsDlg::CleanUpBtnClick() {
         },
         [this, plan] {
             const int count = static_cast<int>(plan->Remove.size());
+            const int pinned = static_cast<int>(plan->KeptPinned);
+            const QString pins =
+                pinned == 0 ? QString()
+                            : QLatin1Char(' ') + tr("%n pinned revision(s) stay.", nullptr, pinned);
             if (count == 0) {
-                CleanUpLbl->setText(tr("Nothing to remove."));
+                CleanUpLbl->setText(tr("Nothing to remove.") + pins);
                 return;
             }
             const QString what =
                 tr("%n revision(s), %1", nullptr, count).arg(SizeText(plan->Bytes));
             if (TMessageBox::Show(this, QMessageBox::Question, TApplication::Title(),
-                                  tr("Delete %1 for good? They do not go to the Trash.").arg(what),
+                                  tr("Delete %1 for good? They do not go to the Trash.").arg(what) +
+                                      pins,
                                   QMessageBox::Yes | QMessageBox::No,
                                   QMessageBox::No) != QMessageBox::Yes) {
                 CleanUpLbl->clear();

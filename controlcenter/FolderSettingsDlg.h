@@ -55,6 +55,7 @@ public:
     std::vector<QCheckBox*> ChoiceChecks;
     QCheckBox* SizeLimitChk = nullptr;
     QSpinBox* SizeLimitSpin = nullptr;
+    QCheckBox* OnlyChangedChk = nullptr;
     QRadioButton* KeepEveryRadio = nullptr;
     QRadioButton* ThinRadio = nullptr;
     QSpinBox* AllDaysSpin = nullptr;

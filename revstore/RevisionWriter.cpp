@@ -31,6 +31,7 @@ constexpr std::size_t KBatchFolders = 128;
 constexpr std::size_t KBatchBytes = std::size_t{512} << 20;
 constexpr std::time_t KLeftoverAge = 24 * 60 * 60;
 constexpr mode_t KPermissionBits = 0777;
+constexpr std::size_t KMemoVersions = 100000;
 
 bool IsLeftoverName(std::string_view name) {
     return name.starts_with(".tarnel-") && name.ends_with(".tmp");
@@ -171,6 +172,17 @@ private:
     std::thread FThread; // last: started once everything it uses exists
 };
 
+bool TRevisionWriter::TUnchangedMemo::Contains(const struct stat& st) const {
+    return FVersions.contains(
+        {st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size});
+}
+
+void TRevisionWriter::TUnchangedMemo::Add(const struct stat& st) {
+    if (FVersions.size() >= KMemoVersions)
+        FVersions.clear();
+    FVersions.insert({st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size});
+}
+
 TRevisionWriter::TRevisionWriter() : FBatchFiles(KBatchFiles) {}
 
 TRevisionWriter::~TRevisionWriter() {
@@ -250,6 +262,42 @@ void TRevisionWriter::NarrowRevisions(int historyFd, std::string_view fileName, 
     }
 }
 
+bool TRevisionWriter::SameAsNewest(int dirFd, THistorySlot& history, const char* name,
+                                   const struct stat& st) {
+    if (FMemo && FMemo->Contains(st))
+        return true;
+    const int historyFd = history.Folder->Get();
+    if (!history.Newest) {
+        history.Newest.emplace();
+        std::unordered_map<std::string, TStamp> stamps;
+        TDirListing listing;
+        listing.Read(historyFd);
+        std::string folded;
+        for (std::size_t i = 0; i < listing.Count(); ++i) {
+            const std::optional<TRevisionOf> of = RevisionOf(listing[i]);
+            const std::optional<TStamp> stamp = of ? PackStamp(of->Time) : std::nullopt;
+            if (!stamp)
+                continue;
+            FoldNameInto(of->Plain, folded);
+            const auto [it, added] = stamps.try_emplace(folded, *stamp);
+            if (added || *stamp > it->second) {
+                it->second = *stamp;
+                (*history.Newest)[folded] = std::string(listing[i].Name);
+            }
+        }
+    }
+    const auto newest = history.Newest->find(FoldedName(name));
+    struct stat saved {};
+    if (newest == history.Newest->end() ||
+        ::fstatat(historyFd, newest->second.c_str(), &saved, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(saved.st_mode) || saved.st_size != st.st_size ||
+        !SameContentAt(historyFd, newest->second.c_str(), dirFd, name))
+        return false;
+    if (FMemo)
+        FMemo->Add(st);
+    return true;
+}
+
 TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& history,
                                                    const char* name, const struct stat& st) {
     // A time the format cannot hold has no revision name that readers could decode.
@@ -275,6 +323,8 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
         if (!(stamp = NextStamp(*stamp)) || !BuildRevisionName(FRevisionName, name, *stamp))
             return TSaveResult::NoStamp;
     }
+    if (FOnlyChanged && SameAsNewest(dirFd, history, name, st))
+        return TSaveResult::Unchanged;
     std::string temporary;
     errno = 0;
     switch (FCopier.CopyToTemporary(dirFd, name, st, historyFd, temporary)) {
@@ -287,6 +337,10 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
             NoteFailed(history, errno, true);
         return TSaveResult::Failed;
     }
+    // Its newest revision is this one now, but has no name yet: a second save of the
+    // same file in this run keeps its own.
+    if (history.Newest)
+        history.Newest->erase(FoldedName(name));
     if (FPending.empty() || FPending.back().Folder != history.Folder)
         ++FPendingFolders;
     FPending.push_back({history.Folder, std::move(temporary), FRevisionName, history.Where});
@@ -349,6 +403,7 @@ void ThrowUnlessKept(TRevisionWriter::TSaveResult result, int error) {
         throw EInOutError(error);
     case TRevisionWriter::TSaveResult::Saved:
     case TRevisionWriter::TSaveResult::Present:
+    case TRevisionWriter::TSaveResult::Unchanged:
         break;
     }
 }

@@ -4,13 +4,16 @@
 #include "platform/FileOps.h"
 #include "revstore/StampClock.h"
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnel {
@@ -29,8 +32,24 @@ public:
         std::string Where; // the folder's path, for reports
         bool Tried = false;
         std::shared_ptr<TFileHandle> Folder;
+        // Each file's newest revision (by its folded name), read with one listing when
+        // a save that keeps only changed content first needs it.
+        std::optional<std::unordered_map<std::string, std::string>> Newest;
     };
-    enum class TSaveResult { Saved, Present, NoStamp, NameTooLong, Failed };
+    // Unchanged: the bytes are the newest revision's, and only changed content is kept.
+    enum class TSaveResult { Saved, Present, Unchanged, NoStamp, NameTooLong, Failed };
+
+    // Versions (device, inode, last-write time, size) known to hold their newest
+    // revision's bytes, so a run that meets one again reads nothing. Kept by whoever
+    // outlives the runs; forgets everything when it grows too large.
+    class TUnchangedMemo {
+    public:
+        bool Contains(const struct stat& st) const;
+        void Add(const struct stat& st);
+
+    private:
+        std::set<std::tuple<dev_t, ino_t, std::int64_t, long, off_t>> FVersions;
+    };
 
     TRevisionWriter();
     // Places whatever is pending.
@@ -58,6 +77,13 @@ public:
     // keeps its source's last-write time), left by a run that was killed, are removed
     // from the history folders this writer opens.
     void SetCleanLeftovers(bool on) { FCleanLeftovers = on; }
+    // Keeps a revision only when the bytes differ from the file's newest revision's:
+    // sizes are compared first, then bytes. The memo, when given, must outlive the
+    // writer.
+    void SetOnlyChanged(bool on, TUnchangedMemo* memo = nullptr) {
+        FOnlyChanged = on;
+        FMemo = memo;
+    }
 
     TFileCopier& Copier() { return FCopier; }
     // Seams: how a batch is flushed to the disk (syncfs of a folder on that disk; run
@@ -79,6 +105,7 @@ private:
     bool OpenHistory(int dirFd, THistorySlot& history);
     void NarrowRevisions(int historyFd, std::string_view fileName, mode_t fileMode);
     void CleanLeftovers(int historyFd);
+    bool SameAsNewest(int dirFd, THistorySlot& history, const char* name, const struct stat& st);
 
     TStampClock FClock;
     TFileCopier FCopier;
@@ -92,6 +119,8 @@ private:
     std::size_t FPendingBytes = 0;
     std::size_t FPendingFolders = 0;
     bool FCleanLeftovers = false;
+    bool FOnlyChanged = false;
+    TUnchangedMemo* FMemo = nullptr;
 };
 
 // Saves the current version of one file as a revision, as the capture would (nothing

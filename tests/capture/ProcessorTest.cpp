@@ -129,6 +129,43 @@ TEST_F(ProcessorTest, FirstRunSavesEveryVisibleFileAndASecondRunNothing) {
               (std::vector<std::string>{"a.txt.34B173CB", "a.txt.34B173CC", "empty.txt.34B173EB"}));
 }
 
+// Keeping only changed content: a save of the newest revision's bytes keeps nothing,
+// other bytes of the same size do, and so does going back to older bytes; a whole
+// walk and a run over the changes agree.
+TEST_F(ProcessorTest, OnlyChangedKeepsNoCopyOfTheSameBytes) {
+    TCaptureOptions options;
+    options.OnlyChanged = true;
+    FTree.Write("a.txt", "alpha", KMay2006);
+    FTree.Write("sub/b.txt", "beta", KMay2006);
+    FProcessor.ProcessFolder(FTree.Path(), false, options);
+    ASSERT_EQ(Saved(), std::vector<std::string>{"a.txt.34B173CB"});
+
+    const std::vector<std::pair<std::string, bool>> saves{
+        {"alpha", false}, {"alpho", true}, {"alpho", false}, {"alpha", true}, {"alpha!", true}};
+    std::time_t time = KMay2006;
+    std::size_t expected = 1;
+    for (const auto& [content, kept] : saves) {
+        time += 2;
+        FTree.Write("a.txt", content, time);
+        FTree.Write("sub/b.txt", "beta", time); // touched, never changed
+        if (kept)
+            ++expected;
+        if (expected % 2 == 0) {
+            FProcessor.ProcessFolder(FTree.Path(), false, options);
+        } else {
+            TChangeSet changes;
+            changes.Folders = {FTree.Path(), FTree.Path("sub")};
+            FProcessor.ProcessChanges(FTree.Path(), changes, false, options);
+        }
+        EXPECT_EQ(Saved().size(), expected) << content;
+        EXPECT_EQ(FProcessor.LastCount().Revisions, kept ? 1U : 0U) << content;
+    }
+    EXPECT_EQ(Saved("sub").size(), 1U);
+    // Off again, a touched file keeps its revision as before.
+    FProcessor.ProcessFolder(FTree.Path());
+    EXPECT_EQ(Saved("sub").size(), 2U);
+}
+
 TEST_F(ProcessorTest, RevisionKeepsModeTimeAndContent) {
     const std::string file = FTree.Write("ro.txt", "read only", KMay2006);
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);

@@ -4,6 +4,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Shell.h"
+#include "revstore/Pins.h"
 #include "revstore/Stamp.h"
 #include "tests/TempTree.h"
 
@@ -80,6 +81,7 @@ TEST_F(FolderSettingsDlgTest, CommonChoicesEditTheIgnoreFile) {
 TEST_F(FolderSettingsDlgTest, OptionsAreShownAndStored) {
     TFolderOptions options;
     options.Capture.MaxFileBytes = 5'000'000;
+    options.Capture.OnlyChanged = true;
     options.Keep = {true, 3, 30, 2'000'000'000};
     const QByteArray folder = QFile::encodeName(Q(FTree.Folder("w")));
     WriteFolderOptions(FSettings, folder, options);
@@ -87,17 +89,20 @@ TEST_F(FolderSettingsDlgTest, OptionsAreShownAndStored) {
     TFolderSettingsDlg dialog(folder, read);
     EXPECT_TRUE(dialog.SizeLimitChk->isChecked());
     EXPECT_EQ(dialog.SizeLimitSpin->value(), 5);
+    EXPECT_TRUE(dialog.OnlyChangedChk->isChecked());
     EXPECT_TRUE(dialog.ThinRadio->isChecked());
     EXPECT_EQ(dialog.AllDaysSpin->value(), 3);
     EXPECT_EQ(dialog.MaxSizeSpin->value(), 2);
     const TFolderOptions shown = dialog.Options();
     EXPECT_EQ(shown.Capture.MaxFileBytes, 5'000'000U);
+    EXPECT_TRUE(shown.Capture.OnlyChanged);
     EXPECT_EQ(shown.Keep.DailyDays, 30);
     EXPECT_EQ(shown.Keep.MaxBytes, 2'000'000'000U);
     // A folder with nothing stored keeps everything.
     const TFolderOptions none = ReadFolderOptions(FSettings, "/elsewhere");
     EXPECT_FALSE(none.Keep.Thin);
     EXPECT_EQ(none.Capture.MaxFileBytes, 0U);
+    EXPECT_FALSE(none.Capture.OnlyChanged);
     dialog.KeepEveryRadio->setChecked(true);
     EXPECT_FALSE(dialog.CleanUpBtn->isEnabled());
 }
@@ -115,13 +120,16 @@ TEST_F(FolderSettingsDlgTest, LargestHistoriesAndCleanUp) {
     FTree.Write("w/__history/" + RevisionName("a.txt", stamp), "newest");
     const std::string older =
         FTree.Write("w/__history/" + RevisionName("a.txt", stamp - 1), "older");
+    const std::string pinned =
+        FTree.Write("w/__history/" + RevisionName("a.txt", stamp - 2), "pinned");
+    PinRevision(pinned, "sent");
     TFolderOptions options;
     options.Keep.Thin = true;
     TFolderSettingsDlg dialog(QFile::encodeName(Q(FTree.Path("w"))), options);
     WaitIdle(dialog);
     ASSERT_EQ(dialog.LargestList->topLevelItemCount(), 1);
     EXPECT_EQ(dialog.LargestList->topLevelItem(0)->text(0), QStringLiteral("a.txt"));
-    EXPECT_EQ(dialog.LargestList->topLevelItem(0)->text(1), QStringLiteral("2"));
+    EXPECT_EQ(dialog.LargestList->topLevelItem(0)->text(1), QStringLiteral("3"));
     dialog.LargestList->topLevelItem(0)->setSelected(true);
     dialog.ShowHistoryBtn->click();
     EXPECT_EQ(TShell::Requests(),
@@ -133,11 +141,13 @@ TEST_F(FolderSettingsDlgTest, LargestHistoriesAndCleanUp) {
     ASSERT_EQ(TMessageBox::Shown().size(), 1U);
     EXPECT_TRUE(
         TMessageBox::Shown()[0].Text.startsWith(QStringLiteral("Delete 1 revision(s), 5 bytes")));
+    EXPECT_TRUE(TMessageBox::Shown()[0].Text.endsWith(QStringLiteral(" 1 pinned revision(s) stay.")));
     EXPECT_TRUE(std::filesystem::exists(older));
     TMessageBox::SetNextAnswer(QMessageBox::Yes);
     dialog.CleanUpBtn->click();
     WaitIdle(dialog);
     EXPECT_FALSE(std::filesystem::exists(older));
+    EXPECT_TRUE(std::filesystem::exists(pinned));
     EXPECT_EQ(dialog.CleanUpLbl->text(), QStringLiteral("Removed 1 revision(s), 5 bytes."));
 }
 
