@@ -106,15 +106,22 @@ TPins ReadPinsOf(const std::string& historyFolder) {
 }
 
 void PinRevision(const std::string& revisionPath, std::string_view note) {
-    TPinsLock lock{std::string(FolderOf(revisionPath))};
-    const std::string name(FileNameOf(revisionPath));
-    struct stat st {};
-    if (::fstatat(lock.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        ThrowLastError();
-    if (!S_ISREG(st.st_mode))
-        throw EInOutError(EINVAL);
+    PinRevisions(std::string(FolderOf(revisionPath)), {std::string(FileNameOf(revisionPath))},
+                 note);
+}
+
+void PinRevisions(const std::string& historyFolder, const std::vector<std::string>& names,
+                  std::string_view note) {
+    TPinsLock lock(historyFolder);
     TPins pins = ReadPins(lock.Fd());
-    pins[name] = std::string(note);
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(lock.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            ThrowLastError();
+        if (!S_ISREG(st.st_mode))
+            throw EInOutError(EINVAL);
+        pins[name] = std::string(note);
+    }
     lock.Write(std::move(pins));
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnel {
 
@@ -25,6 +26,9 @@ TPins ReadPinsOf(const std::string& historyFolder);
 // revisions that are gone are dropped meanwhile. EInOutError when the revision is not
 // there or the file cannot be written. Writers of one history folder take turns.
 void PinRevision(const std::string& revisionPath, std::string_view note);
+// The same for many revisions of one history folder, with one note, in one write.
+void PinRevisions(const std::string& historyFolder, const std::vector<std::string>& names,
+                  std::string_view note);
 // False when it was not pinned.
 bool UnpinRevision(const std::string& revisionPath);
 
