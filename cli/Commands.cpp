@@ -89,6 +89,10 @@ QJsonObject JsonEntry(const THistoryLog& log, const TLogEntry& entry) {
                        {QStringLiteral("same_as_working_copy"), entry.Same}};
     if (!entry.Exists)
         object.insert(QStringLiteral("exists"), false);
+    if (const std::string* note = log.NoteOf(entry)) {
+        object.insert(QStringLiteral("pinned"), true);
+        object.insert(QStringLiteral("note"), QString::fromStdString(*note));
+    }
     // A name that is not text in the locale's encoding still reaches a script whole.
     if (QFile::encodeName(Decoded(path)).toStdString() != path)
         object.insert(QStringLiteral("path_base64"),
@@ -128,6 +132,8 @@ void WriteLogLines(const THistoryLog& log, TMomentForm form) {
                                   : QCoreApplication::translate("tarnel-history", " (deleted)"))
             .toLocal8Bit()
             .toStdString();
+    const std::string pinned =
+        QCoreApplication::translate("tarnel-history", "  [pinned]").toLocal8Bit().toStdString();
     std::string line;
     for (const TLogEntry& entry : log.Entries()) {
         line.clear();
@@ -141,6 +147,15 @@ void WriteLogLines(const THistoryLog& log, TMomentForm form) {
         line += entry.Name;
         if (entry.Position == 0)
             line += workingNote;
+        if (const std::string* note = log.NoteOf(entry)) {
+            line += pinned;
+            // One line for each entry, whatever the note holds.
+            if (!note->empty())
+                line += ' ' + QString::fromStdString(*note)
+                                  .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                                  .toLocal8Bit()
+                                  .toStdString();
+        }
         line += '\n';
         Write(line);
     }

@@ -255,6 +255,7 @@ THistoryLog::THistoryLog(std::string file)
     working.Time = working.Exists ? LocalTime(st.st_mtime) : TStampTime{1980, 1, 1, 0, 0, 0};
     FEntries.push_back(working);
     ReadRevisions();
+    FPins = ReadPinsOf(FFolder);
     if (!working.Exists && FEntries.size() == 1)
         throw EUserError(QCoreApplication::translate("tarnel-history",
                                                      "%1: no such file, and no revisions of it")
@@ -298,6 +299,13 @@ void THistoryLog::ReadRevisions() {
         const TSizeReader::TItem& item = items[next];
         FEntries.push_back({0, revision.Name, *time, item.Size, item.Same, item.Exists});
     }
+}
+
+const std::string* THistoryLog::NoteOf(const TLogEntry& entry) const {
+    if (entry.Position == 0 || FPins.empty())
+        return nullptr;
+    const auto found = FPins.find(entry.Name);
+    return found == FPins.end() ? nullptr : &found->second;
 }
 
 std::string THistoryLog::PathOf(const TLogEntry& entry) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DirListing.h"
+#include "revstore/Pins.h"
 #include "revstore/Stamp.h"
 
 #include <QString>
@@ -51,6 +52,8 @@ public:
     const std::vector<TLogEntry>& Entries() const noexcept { return FEntries; }
     const TLogEntry& WorkingCopy() const noexcept { return FEntries.front(); }
     std::string PathOf(const TLogEntry& entry) const;
+    // The note of a pinned revision; none for an entry that is not pinned.
+    const std::string* NoteOf(const TLogEntry& entry) const;
 
     // The entry a REV names: "0" the working copy, a position in the log, a revision
     // name, its stamp ("34B173CB"), or the start of its date-time in ISO form
@@ -63,6 +66,7 @@ private:
     std::string FFile;
     std::string FFolder;
     TDirListing FRevisions; // holds the revisions' names
+    TPins FPins;
     std::vector<TLogEntry> FEntries;
 };
 

@@ -1,6 +1,8 @@
 #include "revstore/HistoryUsage.h"
 
 #include "platform/DirListing.h"
+#include "platform/DiskSpace.h"
+#include "platform/FileOps.h"
 #include "platform/FileHandle.h"
 #include "revstore/History.h"
 #include "revstore/Stamp.h"
@@ -9,7 +11,9 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace tarnel {
 
@@ -20,10 +24,12 @@ public:
     TUsageCounter(THistoryUsage& usage, std::size_t largest) : FUsage(usage), FLargest(largest) {}
     void CountFolder(int dirFd, const std::string& path);
     void Keep(THistoryUsage::TFileHistory file);
+    void Finish() { FUsage.DiskBytes = FSpace.Bytes(); }
 
 private:
     THistoryUsage& FUsage;
     std::size_t FLargest;
+    TDiskSpace FSpace;
 };
 
 void TUsageCounter::CountFolder(int dirFd, const std::string& path) {
@@ -35,6 +41,9 @@ void TUsageCounter::CountFolder(int dirFd, const std::string& path) {
     if (::fstat(history.Get(), &st) == 0)
         FUsage.LastChange = std::max(FUsage.LastChange, st.st_mtime);
     std::map<std::string_view, THistoryUsage::TFileHistory> files;
+    // Blocks are looked up only where files can share them.
+    const bool shares = SharesBlocks(history.Get());
+    std::set<std::string_view> plains;
     for (std::size_t i = 0; i < listing.Count(); ++i) {
         const TDirEntry entry = listing[i];
         const std::optional<TRevisionOf> revision = RevisionOf(entry);
@@ -43,11 +52,25 @@ void TUsageCounter::CountFolder(int dirFd, const std::string& path) {
         const auto bytes = static_cast<std::uint64_t>(st.st_size);
         FUsage.Revisions += 1;
         FUsage.Bytes += bytes;
+        if (shares) {
+            const TFileHandle file(::openat(history.Get(), entry.Name.data(),
+                                            O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+            FSpace.Count(file.Get(), st, file.Valid());
+            plains.insert(revision->Plain);
+        } else {
+            FSpace.Count(-1, st, false);
+        }
         if (FLargest > 0) {
             THistoryUsage::TFileHistory& file = files[revision->Plain];
             file.Revisions += 1;
             file.Bytes += bytes;
         }
+    }
+    for (const std::string_view plain : plains) {
+        const TFileHandle file(::openat(dirFd, std::string(plain).c_str(),
+                                        O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (file && ::fstat(file.Get(), &st) == 0 && S_ISREG(st.st_mode))
+            FSpace.Exclude(file.Get(), st);
     }
     for (auto& [plain, file] : files) {
         file.Path = path + '/' + std::string(plain);
@@ -83,7 +106,62 @@ THistoryUsage MeasureHistory(const std::string& folder, std::size_t largest,
     walk.SetStop(stop);
     std::string path = folder;
     walk.Walk(root.Get(), path);
+    counter.Finish();
     return usage;
+}
+
+namespace {
+
+// One history folder's revisions that repeat the one before them.
+void CountDuplicates(int historyFd, THistoryAmount& duplicates) {
+    TDirListing listing;
+    if (!listing.Read(historyFd))
+        return;
+    struct TRevision {
+        TStamp Stamp;
+        std::string_view Name;
+        std::uint64_t Size;
+    };
+    std::unordered_map<std::string, std::vector<TRevision>> files;
+    std::string folded;
+    for (std::size_t i = 0; i < listing.Count(); ++i) {
+        const std::optional<TRevisionOf> of = RevisionOf(listing[i]);
+        const std::optional<TStamp> stamp = of ? PackStamp(of->Time) : std::nullopt;
+        struct stat st {};
+        if (!stamp ||
+            ::fstatat(historyFd, listing[i].Name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        FoldNameInto(of->Plain, folded);
+        files[folded].push_back({*stamp, listing[i].Name, static_cast<std::uint64_t>(st.st_size)});
+    }
+    for (auto& [name, revisions] : files) {
+        std::sort(revisions.begin(), revisions.end(),
+                  [](const TRevision& a, const TRevision& b) { return a.Stamp < b.Stamp; });
+        for (std::size_t i = 1; i < revisions.size(); ++i)
+            if (revisions[i].Size == revisions[i - 1].Size &&
+                SameContentAt(historyFd, revisions[i].Name.data(), historyFd,
+                              revisions[i - 1].Name.data())) {
+                duplicates.Revisions += 1;
+                duplicates.Bytes += revisions[i].Size;
+            }
+    }
+}
+
+} // namespace
+
+THistoryAmount MeasureDuplicates(const std::string& folder, const std::function<bool()>& stop) {
+    THistoryAmount duplicates;
+    const TFileHandle root = OpenFolder(folder);
+    if (!root)
+        return duplicates;
+    TTreeWalk walk([&duplicates](int dirFd, const TDirListing&, const std::string&) {
+        if (const TFileHandle history = OpenFolderAt(dirFd, KHistoryFolderName.data()))
+            CountDuplicates(history.Get(), duplicates);
+    });
+    walk.SetStop(stop);
+    std::string path = folder;
+    walk.Walk(root.Get(), path);
+    return duplicates;
 }
 
 } // namespace tarnel

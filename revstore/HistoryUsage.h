@@ -17,6 +17,10 @@ struct THistoryAmount {
 // How much history a tree keeps: its revisions, their bytes, and when a history
 // folder in it last changed.
 struct THistoryUsage : THistoryAmount {
+    // The space the revisions take on disk: their allocated blocks, where a file
+    // system shares blocks between files each counted once and those the working
+    // copies share left out, so it tells what the history adds.
+    std::uint64_t DiskBytes = 0;
     struct TFileHistory : THistoryAmount {
         std::string Path; // the file the revisions are of (it may be gone)
     };
@@ -32,5 +36,11 @@ struct THistoryUsage : THistoryAmount {
 // then cover what was walked).
 THistoryUsage MeasureHistory(const std::string& folder, std::size_t largest = 0,
                              const std::function<bool()>& stop = {});
+
+// The revisions in the tree below folder whose bytes are those of the revision before
+// them (of the same file, by time), and the bytes they hold: what keeping revisions
+// only when the content changed would have spared. Sizes are compared first.
+THistoryAmount MeasureDuplicates(const std::string& folder,
+                                 const std::function<bool()>& stop = {});
 
 } // namespace tarnel

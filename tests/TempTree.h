@@ -61,6 +61,9 @@ class TMount {
 public:
     static TMount SmallDisk(const std::string& folder, int kilobytes);
     static TMount ReadOnly(const std::string& folder);
+    // A file system of the type ("btrfs", "ext4") made in a sparse image beside the
+    // folder and mounted there through a loop device.
+    static TMount Image(const std::string& folder, const std::string& type, int megabytes);
     TMount(TMount&& other) noexcept;
     ~TMount();
 
