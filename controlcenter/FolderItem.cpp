@@ -18,9 +18,9 @@ TFolderItem::TFolderItem(const TFolderEntry& entry) : FEntry(entry) {
         setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
 }
 
-void TFolderItem::SetUsage(const std::optional<THistoryAmount>& amount,
+void TFolderItem::SetUsage(const std::optional<THistoryUsage>& usage,
                            const QDateTime& lastCapture) {
-    FUsage = amount;
+    FUsage = usage;
     FLastCapture = lastCapture;
     UpdateUsage();
 }
@@ -30,6 +30,9 @@ void TFolderItem::AddCaptured(const THistoryAmount& saved, const QDateTime& when
         return;
     FUsage->Revisions += saved.Revisions;
     FUsage->Bytes += saved.Bytes;
+    // A copy that shares the file's blocks takes next to nothing; the next count tells.
+    if (!FUsage->SharesBlocks)
+        FUsage->DiskBytes += saved.Bytes;
     FLastCapture = when;
     UpdateUsage();
 }
@@ -37,7 +40,14 @@ void TFolderItem::AddCaptured(const THistoryAmount& saved, const QDateTime& when
 void TFolderItem::UpdateUsage() {
     const QLocale locale;
     setText(KRevisionsColumn, FUsage ? locale.toString(FUsage->Revisions) : QString());
-    setText(KSizeColumn, FUsage ? SizeText(FUsage->Bytes) : QString());
+    // The space on disk only where sharing blocks (or holes) make it less: above the
+    // bytes it is but the file system's rounding up to whole blocks.
+    const bool spared = FUsage && FUsage->DiskBytes < FUsage->Bytes;
+    setText(KSizeColumn, !FUsage ? QString()
+                         : spared
+                             ? QCoreApplication::translate("TFolderItem", "%1 (%2 on disk)")
+                                   .arg(SizeText(FUsage->Bytes), SizeText(FUsage->DiskBytes))
+                             : SizeText(FUsage->Bytes));
     setText(KCaptureColumn, !FUsage ? QString()
                             : FLastCapture.isValid()
                                 ? locale.toString(FLastCapture, QLocale::ShortFormat)
@@ -46,6 +56,12 @@ void TFolderItem::UpdateUsage() {
         FUsage ? QString() : QCoreApplication::translate("TFolderItem", "Counting...");
     for (int column : {KRevisionsColumn, KSizeColumn, KCaptureColumn})
         setToolTip(column, counting);
+    if (spared)
+        setToolTip(KSizeColumn, QCoreApplication::translate(
+                                    "TFolderItem", "The revisions hold %1 and add %2 on disk: "
+                                                   "blocks they share count once, and blocks "
+                                                   "the files themselves hold not at all.")
+                                    .arg(SizeText(FUsage->Bytes), SizeText(FUsage->DiskBytes)));
 }
 
 void TFolderItem::SetPath(const QByteArray& path) {

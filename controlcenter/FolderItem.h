@@ -43,8 +43,8 @@ public:
     QString StateText() const;
 
     // The history the folder keeps, as a walk measured it; none while it is measured.
-    void SetUsage(const std::optional<THistoryAmount>& amount, const QDateTime& lastCapture);
-    const std::optional<THistoryAmount>& Usage() const { return FUsage; }
+    void SetUsage(const std::optional<THistoryUsage>& usage, const QDateTime& lastCapture);
+    const std::optional<THistoryUsage>& Usage() const { return FUsage; }
     // Adds what a capture saved; nothing while the folder is being measured, as the
     // measurement will count it.
     void AddCaptured(const THistoryAmount& saved, const QDateTime& when);
@@ -61,7 +61,7 @@ private:
     QString FError;
     QString FRealPath;
     QString FProgress;
-    std::optional<THistoryAmount> FUsage;
+    std::optional<THistoryUsage> FUsage;
     QDateTime FLastCapture;
 };
 

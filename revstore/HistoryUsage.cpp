@@ -43,6 +43,7 @@ void TUsageCounter::CountFolder(int dirFd, const std::string& path) {
     std::map<std::string_view, THistoryUsage::TFileHistory> files;
     // Blocks are looked up only where files can share them.
     const bool shares = SharesBlocks(history.Get());
+    FUsage.SharesBlocks = FUsage.SharesBlocks || shares;
     std::set<std::string_view> plains;
     for (std::size_t i = 0; i < listing.Count(); ++i) {
         const TDirEntry entry = listing[i];

@@ -21,6 +21,7 @@ struct THistoryUsage : THistoryAmount {
     // system shares blocks between files each counted once and those the working
     // copies share left out, so it tells what the history adds.
     std::uint64_t DiskBytes = 0;
+    bool SharesBlocks = false; // some history folder is on a file system that shares blocks
     struct TFileHistory : THistoryAmount {
         std::string Path; // the file the revisions are of (it may be gone)
     };

@@ -180,6 +180,28 @@ TEST_F(MainFrmTest, UsageColumnsCountAtStartAndFollowCaptures) {
     EXPECT_EQ(form.FoldersList->topLevelItem(0), pausedItem);
 }
 
+// Where revisions share blocks the size says how little they take on disk; where
+// they take more (whole blocks), only their bytes. Captures add to the figures.
+TEST(FolderItemTest, SpaceOnDiskWhereSharingSavesIt) {
+    TFolderItem item({"/w", 0});
+    THistoryUsage usage;
+    usage.Revisions = 2;
+    usage.Bytes = 2'000'000;
+    usage.DiskBytes = 8'192;
+    usage.SharesBlocks = true;
+    item.SetUsage(usage, {});
+    EXPECT_EQ(item.text(KSizeColumn), QStringLiteral("2.0 MB (8.2 kB on disk)"));
+    EXPECT_TRUE(item.toolTip(KSizeColumn).contains(QStringLiteral("8.2 kB")));
+    item.AddCaptured({1, 1'000'000}, QDateTime::currentDateTime());
+    EXPECT_EQ(item.text(KSizeColumn), QStringLiteral("3.0 MB (8.2 kB on disk)"));
+
+    usage.DiskBytes = 2'100'000;
+    usage.SharesBlocks = false;
+    item.SetUsage(usage, {});
+    EXPECT_EQ(item.text(KSizeColumn), QStringLiteral("2.0 MB"));
+    EXPECT_TRUE(item.toolTip(KSizeColumn).isEmpty());
+}
+
 // A slow capture runs beside the window: its timers fire, the tray shows it busy, the
 // folder's State how far it got and, after three seconds, the tooltip too; a walk again
 // counts against the files of the last one, and many bytes are told as well.
