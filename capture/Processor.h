@@ -23,7 +23,8 @@ struct TCaptureOptions {
 // Captures revisions: copies every non-empty, visible regular file whose revision
 // name is new into the history folder beside it, for a whole tree or for the parts of
 // it that changed. Beyond the store itself it remembers only which problems it has
-// reported and which versions it found unchanged. One run at a time; Checked() may be read from any thread.
+// reported and which versions it found unchanged. One run at a time; Checked() may be read from any
+// thread.
 class TProcessor {
 public:
     // What one run added to the store.

@@ -4,8 +4,10 @@
 #include "capture/Processor.h"
 #include "cli/FolderCommands.h"
 #include "cli/HistoryLog.h"
+#include "cli/KeepCommands.h"
 #include "history/DeletedFiles.h"
 #include "history/HistoryActions.h"
+#include "history/Pinning.h"
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
@@ -59,7 +61,9 @@ const char* const KUsage = QT_TRANSLATE_NOOP(
     "  changes FOLDER SINCE [UNTIL]       what was added, changed and deleted\n"
     "  deleted FOLDER                     files gone from FOLDER that have revisions\n"
     "  capture [-v] FOLDER...             keep a revision of every changed file now\n"
-    "  du FOLDER                          how much history FOLDER keeps\n\n"
+    "  pin FILE [REV] [--note TEXT]       keep a revision for ever, with a note\n"
+    "  unpin FILE REV                     let thinning remove it again\n"
+    "  du [--duplicates] FOLDER           how much history FOLDER keeps\n\n"
     "REV is 0 (the working copy), a position in the log (1 is the newest revision),\n"
     "a revision name, its stamp (34B173CB), the start of its date and time\n"
     "(\"2026-12-10 04:14\"; the newest that matches), or its moment as log --date or\n"
@@ -326,7 +330,9 @@ int Capture(const std::vector<std::string>& operands,
     int status = 0;
     TProcessor processor;
     const TSettingsStore settings;
+    const auto note = options.find("--note");
     for (const std::string& folder : operands) {
+        std::optional<std::size_t> pinned;
         try {
             // The size limit the Control Center keeps for the folder, found by its
             // absolute path.
@@ -336,6 +342,9 @@ int Capture(const std::vector<std::string>& operands,
                 absolute ? ReadFolderOptions(settings, QByteArray(absolute.get()))
                          : TFolderOptions();
             processor.ProcessFolder(folder, true, chosen.Capture);
+            if (note != options.end())
+                pinned = PinCurrentVersions(
+                    folder, QString::fromLocal8Bit(note->second).toUtf8().toStdString());
         } catch (const std::exception& error) {
             std::fprintf(stderr, "tarnel-history: %s\n", error.what());
             status = 1;
@@ -345,22 +354,41 @@ int Capture(const std::vector<std::string>& operands,
             WriteText(QCoreApplication::translate("tarnel-history", "%n revision(s) saved in %1\n",
                                                   nullptr, saved)
                           .arg(Decoded(folder)));
+        if (pinned && options.contains("-v"))
+            WriteText(QCoreApplication::translate("tarnel-history", "%n revision(s) pinned in %1\n",
+                                                  nullptr, static_cast<int>(*pinned))
+                          .arg(Decoded(folder)));
     }
     return status;
 }
 
-int Usage(const std::vector<std::string>& operands, const std::map<std::string, std::string>&) {
-    const THistoryUsage usage = MeasureHistory(ExistingFolder(operands[0]), 10);
+// A size, with the exact count only where the short form rounds.
+QString SizeAndBytes(std::uint64_t bytes) {
+    return bytes < 1000 ? SizeText(bytes)
+                        : QCoreApplication::translate("tarnel-history", "%1 (%2 bytes)")
+                              .arg(SizeText(bytes))
+                              .arg(bytes);
+}
+
+int Usage(const std::vector<std::string>& operands,
+          const std::map<std::string, std::string>& options) {
+    const std::string& folder = ExistingFolder(operands[0]);
+    if (options.contains("--duplicates")) {
+        const THistoryAmount duplicates = MeasureDuplicates(folder);
+        WriteText(QCoreApplication::translate(
+                      "tarnel-history",
+                      "%n revision(s) hold the same bytes as the one before, %1\n", nullptr,
+                      static_cast<int>(std::min<std::uint64_t>(duplicates.Revisions, INT_MAX)))
+                      .arg(SizeAndBytes(duplicates.Bytes)));
+        return 0;
+    }
+    const THistoryUsage usage = MeasureHistory(folder, 10);
     const int revisions = static_cast<int>(std::min<std::uint64_t>(usage.Revisions, INT_MAX));
-    // The exact count only where the short form rounds.
-    const QString total = usage.Bytes < 1000
-                              ? SizeText(usage.Bytes)
-                              : QCoreApplication::translate("tarnel-history", "%1 (%2 bytes)")
-                                    .arg(SizeText(usage.Bytes))
-                                    .arg(usage.Bytes);
     WriteText(
         QCoreApplication::translate("tarnel-history", "%n revision(s), %1\n", nullptr, revisions)
-            .arg(total));
+            .arg(SizeAndBytes(usage.Bytes)));
+    WriteText(QCoreApplication::translate("tarnel-history", "%1 on disk\n")
+                  .arg(SizeAndBytes(usage.DiskBytes)));
     if (usage.Largest.empty())
         return 0;
     WriteText(QCoreApplication::translate("tarnel-history", "Largest histories:\n"));
@@ -470,23 +498,48 @@ const std::vector<TCommand>& Commands() {
          Deleted},
         {"capture",
          QT_TRANSLATE_NOOP("tarnel-history",
-                           "Usage: tarnel-history capture [-v] FOLDER...\n\n"
+                           "Usage: tarnel-history capture [-v] [--note TEXT] FOLDER...\n\n"
                            "Keeps a revision of every file in each FOLDER whose current version\n"
                            "has none yet, as the Control Center does; for cron jobs and machines\n"
-                           "without a desktop. -v tells how many were saved.\n"),
+                           "without a desktop. -v tells how many were saved. --note pins every\n"
+                           "file's current version with the note, as pin does: before a risky\n"
+                           "step (an upgrade, a migration) everything stays as it was.\n"),
          1,
          -1,
-         {{"-v", false}},
+         {{"-v", false}, {"--note", true}},
          Capture},
+        {"pin",
+         QT_TRANSLATE_NOOP(
+             "tarnel-history",
+             "Usage: tarnel-history pin FILE [REV] [--note TEXT]\n\n"
+             "Keeps revision REV of FILE for ever: thinning, the size limit and\n"
+             "\"Clean up now\" pass it by. Without REV, or with 0, the revision that\n"
+             "holds the working copy's content, saved first if there is none. The\n"
+             "note shows in log and in the History View; pinning again replaces it.\n"),
+         1,
+         2,
+         {{"--note", true}},
+         Pin},
+        {"unpin",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history unpin FILE REV\n\n"
+                           "Lets thinning and the size limit remove revision REV of FILE again.\n"),
+         2,
+         2,
+         {},
+         Unpin},
         {"du",
          QT_TRANSLATE_NOOP("tarnel-history",
-                           "Usage: tarnel-history du FOLDER\n\n"
-                           "Counts the revisions and bytes of history in and below FOLDER and\n"
-                           "lists the ten largest histories. Hidden folders, which Tarnel does\n"
-                           "not watch, are left out.\n"),
+                           "Usage: tarnel-history du [--duplicates] FOLDER\n\n"
+                           "Counts the revisions and bytes of history in and below FOLDER, the\n"
+                           "space they add on disk (blocks that copies share counted once, and\n"
+                           "blocks the files themselves hold not at all), and lists the ten\n"
+                           "largest histories. Hidden folders, which Tarnel does not watch, are\n"
+                           "left out. --duplicates counts instead the revisions whose bytes are\n"
+                           "those of the revision before them, and what they take.\n"),
          1,
          1,
-         {},
+         {{"--duplicates", false}},
          Usage},
     };
     return commands;

@@ -43,11 +43,10 @@ void TFolderItem::UpdateUsage() {
     // The space on disk only where sharing blocks (or holes) make it less: above the
     // bytes it is but the file system's rounding up to whole blocks.
     const bool spared = FUsage && FUsage->DiskBytes < FUsage->Bytes;
-    setText(KSizeColumn, !FUsage ? QString()
-                         : spared
-                             ? QCoreApplication::translate("TFolderItem", "%1 (%2 on disk)")
-                                   .arg(SizeText(FUsage->Bytes), SizeText(FUsage->DiskBytes))
-                             : SizeText(FUsage->Bytes));
+    setText(KSizeColumn, !FUsage  ? QString()
+                         : spared ? QCoreApplication::translate("TFolderItem", "%1 (%2 on disk)")
+                                        .arg(SizeText(FUsage->Bytes), SizeText(FUsage->DiskBytes))
+                                  : SizeText(FUsage->Bytes));
     setText(KCaptureColumn, !FUsage ? QString()
                             : FLastCapture.isValid()
                                 ? locale.toString(FLastCapture, QLocale::ShortFormat)

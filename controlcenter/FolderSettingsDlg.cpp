@@ -379,11 +379,10 @@ void TFolderSettingsDlg::CleanUpBtnClick() {
             }
             const QString what =
                 tr("%n revision(s), %1", nullptr, count).arg(SizeText(plan->Bytes));
-            if (TMessageBox::Show(this, QMessageBox::Question, TApplication::Title(),
-                                  tr("Delete %1 for good? They do not go to the Trash.").arg(what) +
-                                      pins,
-                                  QMessageBox::Yes | QMessageBox::No,
-                                  QMessageBox::No) != QMessageBox::Yes) {
+            if (TMessageBox::Show(
+                    this, QMessageBox::Question, TApplication::Title(),
+                    tr("Delete %1 for good? They do not go to the Trash.").arg(what) + pins,
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
                 CleanUpLbl->clear();
                 return;
             }

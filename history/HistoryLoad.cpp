@@ -3,6 +3,7 @@
 #include "platform/FileOps.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
+#include "revstore/Pins.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -93,8 +94,13 @@ THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, 
     // round it to its step.
     const TStampTime working = exists ? RealLocalTime(path) : TStampTime{1980, 1, 1, 0, 0, 0};
     history.Entries.push_back(
-        {QCoreApplication::translate("THistory", "Working copy (%1)").arg(texts.Text(working)), 0,
-         0, working});
+        {QCoreApplication::translate("THistory", "Working copy (%1)").arg(texts.Text(working)),
+         0,
+         0,
+         working,
+         false,
+         {}});
+    const TPins pins = ReadPinsOf(folder);
     history.Entries.reserve(revisions.size() + 1);
     history.RevisionPaths.reserve(revisions.size() + 1);
     for (const TRevisionEntry& revision : revisions) {
@@ -102,8 +108,16 @@ THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, 
         if (!time)
             continue;
         history.RevisionPaths.push_back(JoinPath(folder, revision.Name));
-        history.Entries.push_back(
-            {texts.Text(*time), static_cast<int>(history.RevisionPaths.size() - 1), 1, *time});
+        history.Entries.push_back({texts.Text(*time),
+                                   static_cast<int>(history.RevisionPaths.size() - 1),
+                                   1,
+                                   *time,
+                                   false,
+                                   {}});
+        if (const auto pin = pins.find(revision.Name); pin != pins.end()) {
+            history.Entries.back().Pinned = true;
+            history.Entries.back().Note = QString::fromStdString(pin->second);
+        }
     }
     std::stable_sort(history.Entries.begin(), history.Entries.end(),
                      [&texts](const THistoryEntry& a, const THistoryEntry& b) {

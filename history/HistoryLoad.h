@@ -35,6 +35,8 @@ struct THistoryEntry {
     int DataNumber;
     int State;
     TStampTime Time;
+    bool Pinned = false; // kept for ever, with the note
+    QString Note;
 };
 
 struct THistory {

@@ -42,8 +42,8 @@ std::optional<std::string> NewestHolding(int historyFd, std::vector<std::string>
 std::optional<std::string> RevisionHolding(const std::string& file) {
     const std::string folder(FolderOf(file));
     const TFileHandle dir = OpenFolder(folder.empty() ? std::string(".") : folder);
-    const TFileHandle history = dir ? OpenFolderAt(dir.Get(), KHistoryFolderName.data())
-                                    : TFileHandle();
+    const TFileHandle history =
+        dir ? OpenFolderAt(dir.Get(), KHistoryFolderName.data()) : TFileHandle();
     const std::string name(FileNameOf(file));
     struct stat st {};
     if (!history || ::fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||

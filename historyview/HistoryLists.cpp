@@ -58,10 +58,11 @@ QTreeWidget* THistoryLists::CreateList(QWidget* parent, bool left) {
     auto* list = new QTreeWidget(parent);
     list->setObjectName(left ? QStringLiteral("LeftList") : QStringLiteral("RightList"));
     list->setAccessibleName(left ? tr("Revisions, left list") : tr("Revisions, right list"));
-    list->setColumnCount(1);
-    list->setHeaderLabels({tr("Revision")});
+    list->setColumnCount(2);
+    list->setHeaderLabels({tr("Revision"), tr("Note")});
     list->setHeaderHidden(true);
     list->header()->setStretchLastSection(true);
+    list->header()->setSectionResizeMode(KCaptionColumn, QHeaderView::ResizeToContents);
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -106,6 +107,13 @@ void THistoryLists::Fill(QTreeWidget* list) {
         item->setData(0, KDataNumberRole, entry.DataNumber);
         item->setData(0, KStateRole, entry.State);
         item->setIcon(0, entry.State != 0 ? revision : FHistory.Deleted ? deleted : working);
+        if (entry.Pinned) {
+            static const QIcon pinned = Picture(QStringLiteral("pinned"));
+            item->setIcon(KNoteColumn, pinned);
+            item->setText(KNoteColumn, OneLine(entry.Note));
+            item->setToolTip(KNoteColumn, KeptText(entry));
+            item->setData(KNoteColumn, Qt::AccessibleTextRole, KeptText(entry));
+        }
         items.push_back(item);
     }
     // The list owns the items from here on.
@@ -187,6 +195,8 @@ void THistoryLists::ShowMarks(quint64 load, const std::vector<TEntryMark>& marks
                 item->setData(0, Qt::AccessibleTextRole,
                               tr("%1, same as the working copy").arg(entry->Caption));
             }
+            if (entry->Pinned)
+                tip += QLatin1Char('\n') + KeptText(*entry);
             item->setToolTip(0, tip);
         }
 }
@@ -225,10 +235,28 @@ void THistoryLists::Select(const std::array<std::string, 2>& paths) {
 }
 
 QString THistoryLists::CaptionOf(int side) const {
-    const QTreeWidgetItem* item = Selected(side);
+    return CaptionFor(Selected(side));
+}
+
+QString THistoryLists::CaptionFor(const QTreeWidgetItem* item) const {
     if (item == nullptr)
         return tr("Revisions");
-    return State(*item) == 0 ? tr("Working copy") : item->text(0);
+    if (State(*item) == 0)
+        return tr("Working copy");
+    const THistoryEntry* entry = EntryOf(*item);
+    if (entry == nullptr || !entry->Pinned)
+        return item->text(0);
+    return entry->Note.isEmpty()
+               ? tr("%1, kept for ever").arg(item->text(0))
+               : tr("%1, kept for ever: %2").arg(item->text(0), OneLine(entry->Note));
+}
+
+QString THistoryLists::KeptText(const THistoryEntry& entry) {
+    return entry.Note.isEmpty() ? tr("Kept for ever") : tr("Kept for ever: %1").arg(entry.Note);
+}
+
+QString THistoryLists::OneLine(const QString& note) {
+    return QString(note).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 void THistoryLists::ShowCaptions(const QString& summary, int onlySide) {
@@ -248,10 +276,13 @@ void THistoryLists::SelectionChanged(int side, const QItemSelection& selected,
         return;
     QTreeWidget* list = List(side);
     // A preview's error is shown and the next change is handled all the same.
+    // Each row once, whatever its columns.
     for (const QModelIndex& index : deselected.indexes())
-        TApplication::Guarded([&] { Choose(side, list->topLevelItem(index.row()), false); });
+        if (index.column() == KCaptionColumn)
+            TApplication::Guarded([&] { Choose(side, list->topLevelItem(index.row()), false); });
     for (const QModelIndex& index : selected.indexes())
-        TApplication::Guarded([&] { Choose(side, list->topLevelItem(index.row()), true); });
+        if (index.column() == KCaptionColumn)
+            TApplication::Guarded([&] { Choose(side, list->topLevelItem(index.row()), true); });
 }
 
 void THistoryLists::Choose(int side, QTreeWidgetItem* item, bool selected) {
@@ -262,9 +293,7 @@ void THistoryLists::Choose(int side, QTreeWidgetItem* item, bool selected) {
     if (entry == FLastSelected[Index(side)])
         return;
     // The caption names what its side shows.
-    Caption(side)->setText(!active             ? tr("Revisions")
-                           : State(*item) == 0 ? tr("Working copy")
-                                               : item->text(0));
+    Caption(side)->setText(CaptionFor(active ? item : nullptr));
     if (OnShow)
         OnShow(side);
     // Only once shown: an entry that failed is tried again when chosen again.

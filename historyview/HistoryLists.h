@@ -41,6 +41,9 @@ public:
     void Clear();
     const THistory& History() const { return FHistory; }
 
+    // The columns: each entry's moment, and the note of one kept for ever.
+    static constexpr int KCaptionColumn = 0;
+    static constexpr int KNoteColumn = 1;
     static int DataNumber(const QTreeWidgetItem& item);
     static int State(const QTreeWidgetItem& item);
     std::string EntryPath(const QTreeWidgetItem& item) const;
@@ -88,6 +91,9 @@ private:
     QTreeWidget* CreateList(QWidget* parent, bool left);
     void Fill(QTreeWidget* list);
     QString CaptionOf(int side) const;
+    QString CaptionFor(const QTreeWidgetItem* item) const;
+    static QString KeptText(const THistoryEntry& entry);
+    static QString OneLine(const QString& note);
     void SelectionChanged(int side, const QItemSelection& selected,
                           const QItemSelection& deselected);
     void Choose(int side, QTreeWidgetItem* item, bool selected);

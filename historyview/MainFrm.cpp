@@ -117,6 +117,7 @@ void SetKey(QToolButton* button, const QString& tip, const QKeySequence& key,
 }
 
 const QKeySequence KRevertKey(Qt::CTRL | Qt::SHIFT | Qt::Key_R);
+const QKeySequence KPinKey(Qt::CTRL | Qt::Key_K);
 
 QToolBar* ToolBar(const QString& name, QWidget* parent) {
     auto* bar = new QToolBar(name, parent);
@@ -194,7 +195,7 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
           std::make_unique<TFormStorage>(*this, settings, config::KMainFormPlacement.Key, true)) {
     setWindowTitle(tr("Tarnel History View"));
     setWindowIcon(Picture(QStringLiteral("tarnelview"), 32));
-    resize(671, 526);
+    resize(760, 526);
     CreateParts();
     setAcceptDrops(true);
     // What the Control Center saves, or the user, shows within a second.
@@ -319,6 +320,15 @@ void TMainForm::CreateCopyActions() {
         list->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(CopyTimeAct, &QAction::triggered, this, [this] { CopyEntry(false); });
     connect(CopyPathAct, &QAction::triggered, this, [this] { CopyEntry(true); });
+    // The button has the key (a second owner would make it ambiguous); the menu names it.
+    PinAct = new QAction(Picture(QStringLiteral("pinned")),
+                         tr("&Keep for Ever...") + QLatin1Char('\t') +
+                             KPinKey.toString(QKeySequence::NativeText),
+                         this);
+    PinAct->setEnabled(false);
+    for (QTreeWidget* list : {LeftList, RightList})
+        list->addAction(PinAct);
+    connect(PinAct, &QAction::triggered, this, &TMainForm::PinBtnClick);
 }
 
 void TMainForm::CopyEntry(bool path) {
@@ -365,6 +375,7 @@ QWidget* TMainForm::CreateToolbars(QWidget* parent) {
     QToolBar* left = ToolBar(tr("Actions"), row);
     RevertBtn = AddButton(left, "RevertBtn", tr("Revert"), QStringLiteral("revert"), {46, 36});
     SaveAsBtn = AddButton(left, "SaveAsBtn", tr("Save As"), QStringLiteral("saveas"), {46, 36});
+    PinBtn = AddButton(left, "PinBtn", tr("Keep"), QStringLiteral("pinned"), {46, 36});
     left->addSeparator();
     OpenBtn = AddButton(left, "OpenBtn", tr("Open"), QStringLiteral("open"), {46, 36});
     QToolBar* right = ToolBar(tr("View"), row);
@@ -372,16 +383,18 @@ QWidget* TMainForm::CreateToolbars(QWidget* parent) {
     CompareBtn = AddButton(right, "CompareBtn", tr("Compare"), QStringLiteral("compare"), {50, 36});
     SetKey(RevertBtn, tr("Put the selected revision back as the working copy"), KRevertKey);
     SetKey(SaveAsBtn, tr("Save a copy of the selected entry"), QKeySequence::Save);
+    SetKey(PinBtn, tr("Keep the selected entry for ever, with a note"), KPinKey);
     SetKey(OpenBtn, tr("Open the selected entry"), QKeySequence::Open, tr("Enter"));
     SetKey(PreviewBtn, tr("Show the previews"), QKeySequence(Qt::CTRL | Qt::Key_P));
     SetKey(CompareBtn, tr("Show two lists side by side"), QKeySequence(Qt::CTRL | Qt::Key_D));
-    for (QToolButton* button : {RevertBtn, SaveAsBtn, OpenBtn})
+    for (QToolButton* button : {RevertBtn, SaveAsBtn, PinBtn, OpenBtn})
         button->setEnabled(false);
     PreviewBtn->setCheckable(true);
     PreviewBtn->setChecked(true);
     CompareBtn->setCheckable(true);
     connect(RevertBtn, &QToolButton::clicked, this, &TMainForm::RevertBtnClick);
     connect(SaveAsBtn, &QToolButton::clicked, this, &TMainForm::SaveAsBtnClick);
+    connect(PinBtn, &QToolButton::clicked, this, &TMainForm::PinBtnClick);
     connect(OpenBtn, &QToolButton::clicked, this, &TMainForm::OpenBtnClick);
     connect(PreviewBtn, &QToolButton::toggled, this, &TMainForm::PreviewBtnClick);
     connect(CompareBtn, &QToolButton::toggled, this, &TMainForm::CompareBtnClick);
@@ -519,6 +532,8 @@ void TMainForm::ListChoose(int side, QTreeWidgetItem* item, bool active) {
     const bool gone = active && FLists->History().Deleted && THistoryLists::State(*item) == 0;
     RevertBtn->setEnabled(active && FLists->List(side)->indexOfTopLevelItem(item) > 0);
     SaveAsBtn->setEnabled(active && !gone);
+    PinBtn->setEnabled(active && !gone);
+    PinAct->setEnabled(PinBtn->isEnabled());
     OpenBtn->setEnabled(active && !gone);
 }
 

@@ -86,6 +86,9 @@ public:
     // Reverts the working copy to a revision, telling the user what failed.
     void RevertTo(const std::string& revision, const std::string& workingCopy);
     void SaveAsBtnClick();
+    // Keeps the selected entry for ever with a note (the working copy through a
+    // revision of its content), changes the note, or stops keeping it.
+    void PinBtnClick();
     void OpenBtnClick();
     void ReloadBtnClick();
     void PreviewBtnClick();
@@ -100,6 +103,8 @@ public:
     QToolButton* ReloadBtn = nullptr;
     QToolButton* RevertBtn = nullptr;
     QToolButton* SaveAsBtn = nullptr;
+    QToolButton* PinBtn = nullptr;
+    QAction* PinAct = nullptr;
     QToolButton* OpenBtn = nullptr;
     QToolButton* PreviewBtn = nullptr;
     QToolButton* CompareBtn = nullptr;

@@ -4,14 +4,17 @@
 #include "historyview/PathText.h"
 
 #include "history/HistoryActions.h"
+#include "history/Pinning.h"
 #include "historyview/FileNameEdit.h"
 #include "historyview/HistoryLists.h"
+#include "historyview/PinDlg.h"
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Shell.h"
+#include "revstore/Pins.h"
 #include "revstore/Stamp.h"
 
 #include <QFile>
@@ -64,6 +67,33 @@ void TMainForm::RevertTo(const std::string& revision, const std::string& working
     const std::array<std::string, 2> selected = FLists->SelectedPaths();
     LoadHistory(FilenameEdit->FileName());
     FLists->Select(selected);
+}
+
+void TMainForm::PinBtnClick() {
+    const QTreeWidgetItem* item = SelectedItem();
+    const THistoryEntry* entry = item != nullptr ? FLists->EntryOf(*item) : nullptr;
+    if (entry == nullptr || (FLists->History().Deleted && entry->State == 0))
+        return;
+    TPinDlg dialog(entry->Caption, entry->Pinned, entry->Note, this);
+    const TPinDlg::TAnswer answer = dialog.Run();
+    if (answer == TPinDlg::Cancel)
+        return;
+    const std::string path = EntryPath(*item);
+    const std::string note = dialog.Note().toStdString();
+    try {
+        if (answer == TPinDlg::Unpin)
+            UnpinRevision(path);
+        else if (entry->State == 0)
+            PinCurrent(path, note);
+        else
+            PinRevision(path, note);
+    } catch (const EInOutError& error) {
+        TMessageBox::Show(this, QMessageBox::Warning, tr("Keep for ever"),
+                          tr("The revision could not be kept for ever:\n%1")
+                              .arg(QString::fromLocal8Bit(error.what())),
+                          QMessageBox::Ok);
+    }
+    ReloadKeepingSelection();
 }
 
 void TMainForm::SaveAsBtnClick() {

@@ -61,9 +61,8 @@ bool TDiskSpace::Extents(int fd, TRanges& shared, std::uint64_t& unshared) {
             const struct fiemap_extent& extent = map->fm_extents[i];
             // Data not yet written out, or kept inside the metadata, has no place of
             // its own to share.
-            const bool placed =
-                (extent.fe_flags & (FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_UNKNOWN |
-                                    FIEMAP_EXTENT_DATA_INLINE)) == 0;
+            const bool placed = (extent.fe_flags & (FIEMAP_EXTENT_DELALLOC | FIEMAP_EXTENT_UNKNOWN |
+                                                    FIEMAP_EXTENT_DATA_INLINE)) == 0;
             if (placed && (extent.fe_flags & FIEMAP_EXTENT_SHARED) != 0)
                 shared.push_back({extent.fe_physical, extent.fe_physical + extent.fe_length});
             else

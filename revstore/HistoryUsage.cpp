@@ -2,8 +2,8 @@
 
 #include "platform/DirListing.h"
 #include "platform/DiskSpace.h"
-#include "platform/FileOps.h"
 #include "platform/FileHandle.h"
+#include "platform/FileOps.h"
 #include "revstore/History.h"
 #include "revstore/Stamp.h"
 #include "revstore/TreeWalk.h"
@@ -129,8 +129,7 @@ void CountDuplicates(int historyFd, THistoryAmount& duplicates) {
         const std::optional<TRevisionOf> of = RevisionOf(listing[i]);
         const std::optional<TStamp> stamp = of ? PackStamp(of->Time) : std::nullopt;
         struct stat st {};
-        if (!stamp ||
-            ::fstatat(historyFd, listing[i].Name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (!stamp || ::fstatat(historyFd, listing[i].Name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         FoldNameInto(of->Plain, folded);
         files[folded].push_back({*stamp, listing[i].Name, static_cast<std::uint64_t>(st.st_size)});

@@ -41,7 +41,6 @@ THistoryUsage MeasureHistory(const std::string& folder, std::size_t largest = 0,
 // The revisions in the tree below folder whose bytes are those of the revision before
 // them (of the same file, by time), and the bytes they hold: what keeping revisions
 // only when the content changed would have spared. Sizes are compared first.
-THistoryAmount MeasureDuplicates(const std::string& folder,
-                                 const std::function<bool()>& stop = {});
+THistoryAmount MeasureDuplicates(const std::string& folder, const std::function<bool()>& stop = {});
 
 } // namespace tarnel

@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <tuple>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 

@@ -38,9 +38,9 @@ TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::ti
                        bool countBytes = true, const std::function<bool()>& stop = {});
 
 // Deletes the planned revisions (not to the trash: the point is the space), each one
-// logged, except those pinned since the plan; the number deleted. Below the plan's root no link is followed: a history
-// folder swapped for a link since the plan loses nothing elsewhere.
-// Stop, when given, ends it between two revisions.
+// logged, except those pinned since the plan; the number deleted. Below the plan's root no link is
+// followed: a history folder swapped for a link since the plan loses nothing elsewhere. Stop, when
+// given, ends it between two revisions.
 std::size_t ApplyThinning(const TThinPlan& plan, const std::function<bool()>& stop = {});
 
 } // namespace tarnel

@@ -164,8 +164,8 @@ TMount TMount::Image(const std::string& folder, const std::string& type, int meg
     const std::string image = folder + ".img";
     const bool made = Run("truncate -s " + std::to_string(megabytes) + "M " + Quoted(image) +
                           " && mkfs." + type + " -q " + Quoted(image) + " >/dev/null 2>&1");
-    return {folder, made && Run("mount -o loop " + Quoted(image) + " " + Quoted(folder) +
-                                " 2>/dev/null")};
+    return {folder,
+            made && Run("mount -o loop " + Quoted(image) + " " + Quoted(folder) + " 2>/dev/null")};
 }
 
 TMount::TMount(TMount&& other) noexcept : FFolder(std::move(other.FFolder)), FOk(other.FOk) {

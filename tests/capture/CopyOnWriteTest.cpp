@@ -48,7 +48,8 @@ TEST_P(CopyOnWriteTest, RevisionSpaceAndItsFigures) {
     TTempTree tree;
     const test::TMount disk = test::TMount::Image(tree.Path("disk"), type, 512);
     if (!disk.Ok())
-        GTEST_SKIP() << "no " << type << " image can be made and mounted through a loop device here";
+        GTEST_SKIP() << "no " << type
+                     << " image can be made and mounted through a loop device here";
     const std::string folder = tree.Path("disk");
     const bool shares = type == "btrfs";
     {

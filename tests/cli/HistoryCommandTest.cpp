@@ -267,6 +267,47 @@ TEST_F(HistoryCommandTest, DeletedDuAndCaptureErrors) {
     EXPECT_EQ(TTempTree::Names(FTree.Path("__history")).size(), 2U); // keep.txt and new.txt
 }
 
+// Pins with their notes: in log and its JSON, replaced by pinning again, taken away
+// by unpin; capture --note pins every file's current version; du counts repeats.
+TEST_F(HistoryCommandTest, PinUnpinNotesAndDuplicates) {
+    ThreeVersions("a.txt");
+    const TRun pinned = Run({"pin", "a.txt", "2", "--note", "sent to the client"});
+    ASSERT_EQ(pinned.Status, 0) << pinned.Err;
+    EXPECT_EQ(pinned.Out, "Pinned __history/a.txt.5D8A21CB\n");
+    ASSERT_EQ(Run({"pin", "a.txt", "1", "--note=long\nversion"}).Status, 0);
+    TRun log = Run({"log", "a.txt"});
+    EXPECT_NE(log.Out.find("a.txt.5D8B4800  [pinned] long version\n"), std::string::npos)
+        << log.Out;
+    EXPECT_NE(log.Out.find("a.txt.5D8A21CB  [pinned] sent to the client\n"), std::string::npos);
+    const QJsonArray entries =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Run({"log", "--json", "a.txt"}).Out))
+            .array();
+    EXPECT_EQ(entries[1].toObject().value(QLatin1String("note")).toString(),
+              QStringLiteral("long\nversion"));
+    EXPECT_TRUE(entries[2].toObject().value(QLatin1String("pinned")).toBool());
+    EXPECT_FALSE(entries[0].toObject().contains(QLatin1String("pinned")));
+
+    EXPECT_EQ(Run({"unpin", "a.txt", "1"}).Status, 0);
+    const TRun again = Run({"unpin", "a.txt", "1"});
+    EXPECT_EQ(again.Status, 1);
+    EXPECT_NE(again.Err.find("is not pinned"), std::string::npos) << again.Err;
+    EXPECT_EQ(Run({"pin", "a.txt", "9"}).Status, 1);
+
+    // Before a risky step: the working copy's version is saved and pinned.
+    FTree.Write("b.txt", "b\n");
+    const TRun capture = Run({"capture", "-v", "--note", "before the upgrade", "."});
+    EXPECT_EQ(capture.Out, "2 revisions saved in .\n2 revisions pinned in .\n");
+    log = Run({"log", "a.txt"});
+    EXPECT_NE(log.Out.find("= a.txt.5D8C4800  [pinned] before the upgrade\n"), std::string::npos)
+        << log.Out;
+
+    // The same bytes again at a later time: one repeat of 4 bytes.
+    TTempTree::SetMTime(FTree.Path("a.txt"), test::Utc(2026, 12, 13, 9, 0, 0));
+    ASSERT_EQ(Run({"capture", "."}).Status, 0);
+    EXPECT_EQ(Run({"du", "--duplicates", "."}).Out,
+              "1 revision holds the same bytes as the one before, 4 bytes\n");
+}
+
 // A capture keeps to the size limit the Control Center keeps for the folder.
 TEST_F(HistoryCommandTest, CaptureKeepsTheFoldersSizeLimit) {
     const std::string folder = FTree.Folder("limited");
@@ -318,7 +359,8 @@ TEST_F(HistoryCommandTest, UsageErrorsAndHelp) {
         EXPECT_EQ(run.Status, 2) << (args.empty() ? "" : args[0]);
         EXPECT_FALSE(run.Err.empty());
     }
-    for (const char* command : {"log", "show", "diff", "restore", "deleted", "capture", "du"}) {
+    for (const char* command :
+         {"log", "show", "diff", "restore", "deleted", "capture", "pin", "unpin", "du"}) {
         const TRun help = Run({command, "--help"});
         EXPECT_EQ(help.Status, 0);
         EXPECT_EQ(help.Out.rfind(std::string("Usage: tarnel-history ") + command, 0), 0U)

@@ -141,7 +141,8 @@ TEST_F(FolderSettingsDlgTest, LargestHistoriesAndCleanUp) {
     ASSERT_EQ(TMessageBox::Shown().size(), 1U);
     EXPECT_TRUE(
         TMessageBox::Shown()[0].Text.startsWith(QStringLiteral("Delete 1 revision(s), 5 bytes")));
-    EXPECT_TRUE(TMessageBox::Shown()[0].Text.endsWith(QStringLiteral(" 1 pinned revision(s) stay.")));
+    EXPECT_TRUE(
+        TMessageBox::Shown()[0].Text.endsWith(QStringLiteral(" 1 pinned revision(s) stay.")));
     EXPECT_TRUE(std::filesystem::exists(older));
     TMessageBox::SetNextAnswer(QMessageBox::Yes);
     dialog.CleanUpBtn->click();

@@ -101,9 +101,9 @@ TEST_F(HistoryLoadTest, WorkingCopyShowsItsRealSecond) {
 }
 
 TEST_F(HistoryLoadTest, OrderComparesAtTheShownPrecision) {
-    const THistoryEntry working{{}, 0, 0, {2020, 1, 1, 0, 0, 0}};
-    const THistoryEntry older{{}, 1, 1, {2024, 5, 6, 7, 8, 10}};
-    const THistoryEntry newer{{}, 2, 1, {2024, 5, 6, 7, 8, 12}};
+    const THistoryEntry working{{}, 0, 0, {2020, 1, 1, 0, 0, 0}, false, {}};
+    const THistoryEntry older{{}, 1, 1, {2024, 5, 6, 7, 8, 10}, false, {}};
+    const THistoryEntry newer{{}, 2, 1, {2024, 5, 6, 7, 8, 12}, false, {}};
     EXPECT_EQ(CompareEntries(working, newer, FTexts), -1);
     EXPECT_EQ(CompareEntries(newer, working, FTexts), 1);
     EXPECT_EQ(CompareEntries(newer, older, FTexts), -1);

@@ -2,12 +2,14 @@
 #include "historyview/CaptionPanel.h"
 #include "historyview/DeletedFilesDlg.h"
 #include "historyview/FileNameEdit.h"
+#include "historyview/PinDlg.h"
 #include "platform/FileOps.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Shell.h"
+#include "revstore/Pins.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -609,8 +611,8 @@ TEST_F(HistoryViewTest, TabAndScreenReaderReachEveryControl) {
     }
     for (QWidget* control : std::initializer_list<QWidget*>{
              form->LeftList, form->RightList, form->FilenameEdit->Edit, form->ReloadBtn,
-             form->RevertBtn, form->SaveAsBtn, form->OpenBtn, form->PreviewBtn, form->CompareBtn,
-             form->FitBtn, form->DifferencesBtn})
+             form->RevertBtn, form->SaveAsBtn, form->PinBtn, form->OpenBtn, form->PreviewBtn,
+             form->CompareBtn, form->FitBtn, form->DifferencesBtn})
         EXPECT_TRUE(reached.contains(control)) << control->objectName().toStdString();
     for (QToolButton* button : {form->FitBtn, form->DifferencesBtn})
         EXPECT_FALSE(button->shortcut().isEmpty()) << button->objectName().toStdString();
@@ -655,6 +657,56 @@ TEST_F(HistoryViewTest, EntryMomentAndPathAreCopied) {
     Press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(Q(FTree.Path("w/__history/"))));
     EXPECT_EQ(form->LeftList->contextMenuPolicy(), Qt::ActionsContextMenu);
+}
+
+// Keep for ever: the note shows in its column, the caption and the tooltip, and is
+// kept beside the revisions; the same key changes it or stops keeping the entry. The
+// working copy is kept through a revision of its content.
+TEST_F(HistoryViewTest, EntriesAreKeptForEverWithANote) {
+    const std::string file = MakeFile(2);
+    auto form = Open(file);
+    Activate(*form);
+    Choose(*form, 2);
+    form->LeftList->setFocus();
+    EXPECT_TRUE(form->LeftList->actions().contains(form->PinAct));
+    bool offeredUnpin = true;
+    view::TPinDlg::SetRunForTests([&offeredUnpin](view::TPinDlg& dialog) {
+        offeredUnpin = dialog.UnpinBtn != nullptr;
+        dialog.NoteEdit->setText(QStringLiteral(" sent to the client "));
+        return view::TPinDlg::Keep;
+    });
+    Press(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_FALSE(offeredUnpin);
+    const QTreeWidgetItem* kept = form->LeftList->topLevelItem(2);
+    EXPECT_EQ(kept->text(1), QStringLiteral("sent to the client"));
+    EXPECT_TRUE(form->LeftCaptionPanel->text().contains(
+        QStringLiteral(", kept for ever: sent to the client")))
+        << form->LeftCaptionPanel->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([kept] { return !kept->toolTip(0).isEmpty(); }, 5000));
+    EXPECT_TRUE(kept->toolTip(0).endsWith(QStringLiteral("Kept for ever: sent to the client")));
+    EXPECT_EQ(ReadPinsOf(FTree.Path("w/__history")),
+              (TPins{{"report.txt.5A8F6B21", "sent to the client"}}));
+
+    QString shownNote;
+    view::TPinDlg::SetRunForTests([&](view::TPinDlg& dialog) {
+        offeredUnpin = dialog.UnpinBtn != nullptr;
+        shownNote = dialog.NoteEdit->text();
+        return view::TPinDlg::Unpin;
+    });
+    form->PinBtn->click();
+    EXPECT_TRUE(offeredUnpin);
+    EXPECT_EQ(shownNote, QStringLiteral("sent to the client"));
+    EXPECT_TRUE(form->LeftList->topLevelItem(2)->text(1).isEmpty());
+    EXPECT_TRUE(ReadPinsOf(FTree.Path("w/__history")).empty());
+
+    view::TPinDlg::SetRunForTests([](view::TPinDlg&) { return view::TPinDlg::Keep; });
+    Choose(*form, 0);
+    form->PinBtn->click();
+    view::TPinDlg::SetRunForTests({});
+    ASSERT_EQ(form->LeftList->topLevelItemCount(), 4);
+    const TPins pins = ReadPinsOf(FTree.Path("w/__history"));
+    ASSERT_EQ(pins.size(), 1U);
+    EXPECT_EQ(TTempTree::Read(FTree.Path("w/__history/") + pins.begin()->first), "working");
 }
 
 // Started without a file, the window asks for one: the path field has the focus.

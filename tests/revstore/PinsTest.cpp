@@ -1,5 +1,5 @@
-#include "revstore/History.h"
 #include "revstore/Pins.h"
+#include "revstore/History.h"
 #include "tests/TempTree.h"
 
 #include "platform/IOError.h"
@@ -73,8 +73,7 @@ TEST_F(PinsTest, WritersTakeTurns) {
     constexpr int KEach = 40;
     std::vector<std::string> revisions;
     for (int i = 0; i < 2 * KEach; ++i)
-        revisions.push_back(
-            FTree.Write("__history/f" + std::to_string(i) + ".txt.5A8C1E04", "x"));
+        revisions.push_back(FTree.Write("__history/f" + std::to_string(i) + ".txt.5A8C1E04", "x"));
     std::vector<std::jthread> writers;
     for (int w = 0; w < 2; ++w)
         writers.emplace_back([&revisions, w] {

@@ -1,0 +1,63 @@
+#include "cli/KeepCommands.h"
+
+#include "cli/HistoryLog.h"
+#include "history/Pinning.h"
+#include "revstore/Pins.h"
+
+#include <QCoreApplication>
+
+namespace tarnel::cli {
+
+namespace {
+
+// The revision REV names; the working copy (0) stands for the revision holding its
+// bytes, which pinning saves first where none does.
+std::string RevisionNamed(const THistoryLog& log, const std::string& file, const std::string& rev,
+                          const std::string* note) {
+    const TLogEntry& entry = log.Find(rev);
+    if (entry.Position != 0)
+        return log.PathOf(entry);
+    if (!entry.Exists)
+        throw EUserError(
+            QCoreApplication::translate("tarnel-history", "%1 does not exist").arg(Decoded(file)));
+    if (note != nullptr)
+        return PinCurrent(file, *note);
+    if (std::optional<std::string> revision = RevisionHolding(file))
+        return *revision;
+    throw EUserError(
+        QCoreApplication::translate("tarnel-history", "%1 is not pinned").arg(Decoded(file)));
+}
+
+} // namespace
+
+int Pin(const std::vector<std::string>& operands,
+        const std::map<std::string, std::string>& options) {
+    const std::string& file = operands[0];
+    const THistoryLog log(file);
+    const auto given = options.find("--note");
+    // Notes are kept as UTF-8, whatever the terminal's encoding.
+    const std::string note = given == options.end()
+                                 ? std::string()
+                                 : QString::fromLocal8Bit(given->second).toUtf8().toStdString();
+    const std::string rev = operands.size() > 1 ? operands[1] : std::string("0");
+    const TLogEntry& entry = log.Find(rev);
+    const std::string revision = RevisionNamed(log, file, rev, &note);
+    if (entry.Position != 0)
+        PinRevision(revision, note);
+    WriteText(QCoreApplication::translate("tarnel-history", "Pinned %1\n").arg(Decoded(revision)));
+    return 0;
+}
+
+int Unpin(const std::vector<std::string>& operands, const std::map<std::string, std::string>&) {
+    const std::string& file = operands[0];
+    const THistoryLog log(file);
+    const std::string revision = RevisionNamed(log, file, operands[1], nullptr);
+    if (!UnpinRevision(revision))
+        throw EUserError(QCoreApplication::translate("tarnel-history", "%1 is not pinned")
+                             .arg(Decoded(revision)));
+    WriteText(
+        QCoreApplication::translate("tarnel-history", "Unpinned %1\n").arg(Decoded(revision)));
+    return 0;
+}
+
+} // namespace tarnel::cli
