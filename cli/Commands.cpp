@@ -354,9 +354,10 @@ int Capture(const std::vector<std::string>& operands,
             WriteText(QCoreApplication::translate("tarnel-history", "%n revision(s) saved in %1\n",
                                                   nullptr, saved)
                           .arg(Decoded(folder)));
+        const int pins = static_cast<int>(pinned.value_or(0));
         if (pinned && options.contains("-v"))
             WriteText(QCoreApplication::translate("tarnel-history", "%n revision(s) pinned in %1\n",
-                                                  nullptr, static_cast<int>(*pinned))
+                                                  nullptr, pins)
                           .arg(Decoded(folder)));
     }
     return status;
@@ -375,10 +376,12 @@ int Usage(const std::vector<std::string>& operands,
     const std::string& folder = ExistingFolder(operands[0]);
     if (options.contains("--duplicates")) {
         const THistoryAmount duplicates = MeasureDuplicates(folder);
+        const int repeats =
+            static_cast<int>(std::min<std::uint64_t>(duplicates.Revisions, INT_MAX));
         WriteText(QCoreApplication::translate(
                       "tarnel-history",
                       "%n revision(s) hold the same bytes as the one before, %1\n", nullptr,
-                      static_cast<int>(std::min<std::uint64_t>(duplicates.Revisions, INT_MAX)))
+                      repeats)
                       .arg(SizeAndBytes(duplicates.Bytes)));
         return 0;
     }

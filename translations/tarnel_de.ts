@@ -112,6 +112,14 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
         <source>Watching %1</source>
         <translation>Überwacht unter %1</translation>
     </message>
+    <message>
+        <source>%1 (%2 on disk)</source>
+        <translation>%1 (%2 auf dem Datenträger)</translation>
+    </message>
+    <message>
+        <source>The revisions hold %1 and add %2 on disk: blocks they share count once, and blocks the files themselves hold not at all.</source>
+        <translation>Die Versionen enthalten %1 und belegen zusätzlich %2 auf dem Datenträger: Blöcke, die sie teilen, zählen einmal, Blöcke der Dateien selbst gar nicht.</translation>
+    </message>
 </context>
 <context>
     <name>THistory</name>
@@ -251,20 +259,6 @@ to standard output.
 
 Schreibt den Inhalt der Version REV von DATEI (ohne REV die neueste)
 auf die Standardausgabe.
-</translation>
-    </message>
-    <message>
-        <source>Usage: tarnel-history capture [-v] FOLDER...
-
-Keeps a revision of every file in each FOLDER whose current version
-has none yet, as the Control Center does; for cron jobs and machines
-without a desktop. -v tells how many were saved.
-</source>
-        <translation>Aufruf: tarnel-history capture [-v] ORDNER...
-
-Sichert eine Version jeder Datei in jedem ORDNER, deren aktueller Stand noch
-keine hat, wie es das Kontrollzentrum tut; für Cron-Aufträge und Rechner ohne
-Desktop. -v sagt, wie viele gesichert wurden.
 </translation>
     </message>
     <message>
@@ -435,70 +429,6 @@ Versionen haben, mit der Zeit der neuesten, in der FORM, die log nimmt.
         <translation>in der Zukunft</translation>
     </message>
     <message>
-        <source>Usage: tarnel-history du FOLDER
-
-Counts the revisions and bytes of history in and below FOLDER and
-lists the ten largest histories. Hidden folders, which Tarnel does
-not watch, are left out.
-</source>
-        <translation>Aufruf: tarnel-history du ORDNER
-
-Zählt die Versionen und Bytes des Verlaufs in und unter ORDNER und listet
-die zehn größten Verläufe auf. Verborgene Ordner, die Tarnel nicht
-überwacht, bleiben außen vor.
-</translation>
-    </message>
-    <message>
-        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
-
-Works on the revisions Tarnel keeps in the __history folders; the Control Center
-need not run.
-
-  log FILE [--date=FORM] [--json]    the working copy and its revisions
-  show FILE [REV]                    a revision&apos;s content on standard output
-  diff FILE [REV1 [REV2]]            what changed, as a unified diff
-  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
-  restore FOLDER TIME                put a whole folder back as it was
-  at FOLDER TIME [--json]            the files of FOLDER as they were at TIME
-  changes FOLDER SINCE [UNTIL]       what was added, changed and deleted
-  deleted FOLDER                     files gone from FOLDER that have revisions
-  capture [-v] FOLDER...             keep a revision of every changed file now
-  du FOLDER                          how much history FOLDER keeps
-
-REV is 0 (the working copy), a position in the log (1 is the newest revision),
-a revision name, its stamp (34B173CB), the start of its date and time
-(&quot;2026-12-10 04:14&quot;; the newest that matches), or its moment as log --date or
-the History View writes it.
-
-tarnel-history COMMAND --help tells more of one command.
-Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
-</source>
-        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
-
-Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
-Kontrollzentrum muss nicht laufen.
-
-  log DATEI [--date=FORM] [--json]   die Arbeitskopie und ihre Versionen
-  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
-  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
-  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
-  restore ORDNER ZEIT                einen ganzen Ordner zurücksetzen, wie er war
-  at ORDNER ZEIT [--json]            die Dateien von ORDNER, wie sie zur ZEIT waren
-  changes ORDNER SEIT [BIS]          was hinzugefügt, geändert und gelöscht wurde
-  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
-  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
-  du ORDNER                          wie viel Verlauf ORDNER aufbewahrt
-
-REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
-ein Versionsname, sein Stempel (34B173CB), der Anfang von Datum und Uhrzeit
-(„2026-12-10 04:14“; die neueste passende) oder ihr Zeitpunkt, wie log --date
-oder die Verlaufsansicht ihn schreibt.
-
-tarnel-history BEFEHL --help erklärt einen Befehl genauer.
-Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
-</translation>
-    </message>
-    <message>
         <source>Usage: tarnel-history restore FILE REV [--to PATH [--force]]
        tarnel-history restore FOLDER TIME [--yes | --dry-run [--json]]
                               [--remove-added] [--to DIR]
@@ -656,6 +586,171 @@ Die Zeitpunkte in den Formen, die at versteht.
     <message>
         <source>%1 is not empty; give --to a new or empty folder</source>
         <translation>%1 ist nicht leer; geben Sie --to einen neuen oder leeren Ordner</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
+
+Works on the revisions Tarnel keeps in the __history folders; the Control Center
+need not run.
+
+  log FILE [--date=FORM] [--json]    the working copy and its revisions
+  show FILE [REV]                    a revision&apos;s content on standard output
+  diff FILE [REV1 [REV2]]            what changed, as a unified diff
+  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
+  restore FOLDER TIME                put a whole folder back as it was
+  at FOLDER TIME [--json]            the files of FOLDER as they were at TIME
+  changes FOLDER SINCE [UNTIL]       what was added, changed and deleted
+  deleted FOLDER                     files gone from FOLDER that have revisions
+  capture [-v] FOLDER...             keep a revision of every changed file now
+  pin FILE [REV] [--note TEXT]       keep a revision for ever, with a note
+  unpin FILE REV                     let thinning remove it again
+  du [--duplicates] FOLDER           how much history FOLDER keeps
+
+REV is 0 (the working copy), a position in the log (1 is the newest revision),
+a revision name, its stamp (34B173CB), the start of its date and time
+(&quot;2026-12-10 04:14&quot;; the newest that matches), or its moment as log --date or
+the History View writes it.
+
+tarnel-history COMMAND --help tells more of one command.
+Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
+</source>
+        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
+
+Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
+Kontrollzentrum muss nicht laufen.
+
+  log DATEI [--date=FORM] [--json]   die Arbeitskopie und ihre Versionen
+  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
+  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
+  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
+  restore ORDNER ZEIT                einen ganzen Ordner zurücksetzen, wie er war
+  at ORDNER ZEIT [--json]            die Dateien von ORDNER, wie sie zur ZEIT waren
+  changes ORDNER SEIT [BIS]          was hinzugefügt, geändert und gelöscht wurde
+  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
+  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
+  pin DATEI [REV] [--note TEXT]      eine Version für immer behalten, mit einer Notiz
+  unpin DATEI REV                    das Ausdünnen darf sie wieder entfernen
+  du [--duplicates] ORDNER           wie viel Verlauf ORDNER aufbewahrt
+
+REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
+ein Versionsname, sein Stempel (34B173CB), der Anfang von Datum und Uhrzeit
+(„2026-12-10 04:14“; die neueste passende) oder ihr Zeitpunkt, wie log --date
+oder die Verlaufsansicht ihn schreibt.
+
+tarnel-history BEFEHL --help erklärt einen Befehl genauer.
+Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
+</translation>
+    </message>
+    <message>
+        <source>  [pinned]</source>
+        <translation>  [für immer]</translation>
+    </message>
+    <message>
+        <source>%1 on disk
+</source>
+        <translation>%1 auf dem Datenträger
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history capture [-v] [--note TEXT] FOLDER...
+
+Keeps a revision of every file in each FOLDER whose current version
+has none yet, as the Control Center does; for cron jobs and machines
+without a desktop. -v tells how many were saved. --note pins every
+file&apos;s current version with the note, as pin does: before a risky
+step (an upgrade, a migration) everything stays as it was.
+</source>
+        <translation>Aufruf: tarnel-history capture [-v] [--note TEXT] ORDNER...
+
+Sichert eine Version jeder Datei in jedem ORDNER, deren aktueller Stand noch
+keine hat, wie es das Kontrollzentrum tut; für Cron-Aufträge und Rechner ohne
+Desktop. -v sagt, wie viele gesichert wurden. --note behält den aktuellen
+Stand jeder Datei mit der Notiz für immer, wie pin: vor einem riskanten
+Schritt (einem Upgrade, einer Migration) bleibt alles, wie es war.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history pin FILE [REV] [--note TEXT]
+
+Keeps revision REV of FILE for ever: thinning, the size limit and
+&quot;Clean up now&quot; pass it by. Without REV, or with 0, the revision that
+holds the working copy&apos;s content, saved first if there is none. The
+note shows in log and in the History View; pinning again replaces it.
+</source>
+        <translation>Aufruf: tarnel-history pin DATEI [REV] [--note TEXT]
+
+Behält die Version REV von DATEI für immer: Ausdünnen, Größengrenze und
+„Jetzt aufräumen“ lassen sie stehen. Ohne REV oder mit 0 die Version, die den
+Inhalt der Arbeitskopie hält; gibt es keine, wird sie zuerst gesichert. Die
+Notiz steht in log und in der Verlaufsansicht; erneutes pin ersetzt sie.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history unpin FILE REV
+
+Lets thinning and the size limit remove revision REV of FILE again.
+</source>
+        <translation>Aufruf: tarnel-history unpin DATEI REV
+
+Erlaubt dem Ausdünnen und der Größengrenze wieder, die Version REV von DATEI
+zu entfernen.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history du [--duplicates] FOLDER
+
+Counts the revisions and bytes of history in and below FOLDER, the
+space they add on disk (blocks that copies share counted once, and
+blocks the files themselves hold not at all), and lists the ten
+largest histories. Hidden folders, which Tarnel does not watch, are
+left out. --duplicates counts instead the revisions whose bytes are
+those of the revision before them, and what they take.
+</source>
+        <translation>Aufruf: tarnel-history du [--duplicates] ORDNER
+
+Zählt die Versionen und Bytes des Verlaufs in und unter ORDNER, den Platz, den
+sie auf dem Datenträger zusätzlich belegen (Blöcke, die Kopien teilen, einmal
+gezählt, Blöcke der Dateien selbst gar nicht), und listet die zehn größten
+Verläufe auf. Verborgene Ordner, die Tarnel nicht überwacht, bleiben außen
+vor. --duplicates zählt stattdessen die Versionen, deren Bytes denen der
+Version davor gleichen, und was sie belegen.
+</translation>
+    </message>
+    <message>
+        <source>%1 is not pinned</source>
+        <translation>%1 wird nicht für immer behalten</translation>
+    </message>
+    <message>
+        <source>Pinned %1
+</source>
+        <translation>Für immer behalten: %1
+</translation>
+    </message>
+    <message>
+        <source>Unpinned %1
+</source>
+        <translation>Nicht mehr für immer behalten: %1
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n revision(s) pinned in %1
+</source>
+        <translation>
+            <numerusform>%n Version in %1 für immer behalten
+</numerusform>
+            <numerusform>%n Versionen in %1 für immer behalten
+</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n revision(s) hold the same bytes as the one before, %1
+</source>
+        <translation>
+            <numerusform>%n Version gleicht in den Bytes der davor, %1
+</numerusform>
+            <numerusform>%n Versionen gleichen in den Bytes der davor, %1
+</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -934,6 +1029,21 @@ und aus der Liste entfernt werden?</translation>
     <message>
         <source>Removed %1.</source>
         <translation>%1 entfernt.</translation>
+    </message>
+    <message>
+        <source>Keep a revision only when the &amp;content changed</source>
+        <translation>Eine Version nur sichern, wenn sich der &amp;Inhalt geändert hat</translation>
+    </message>
+    <message>
+        <source>A file saved again with the same bytes keeps no new revision.</source>
+        <translation>Eine Datei, die mit denselben Bytes erneut gespeichert wird, bekommt keine neue Version.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n pinned revision(s) stay.</source>
+        <translation>
+            <numerusform>%n für immer behaltene Version bleibt.</numerusform>
+            <numerusform>%n für immer behaltene Versionen bleiben.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1605,6 +1715,26 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
         <source>%1 — %2</source>
         <translation>%1 — %2</translation>
     </message>
+    <message>
+        <source>Note</source>
+        <translation>Notiz</translation>
+    </message>
+    <message>
+        <source>%1, kept for ever</source>
+        <translation>%1, für immer behalten</translation>
+    </message>
+    <message>
+        <source>%1, kept for ever: %2</source>
+        <translation>%1, für immer behalten: %2</translation>
+    </message>
+    <message>
+        <source>Kept for ever</source>
+        <translation>Für immer behalten</translation>
+    </message>
+    <message>
+        <source>Kept for ever: %1</source>
+        <translation>Für immer behalten: %1</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::view::TMainForm</name>
@@ -1807,6 +1937,59 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>Copy &amp;Path</source>
         <translation>&amp;Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Keep for Ever...</source>
+        <translation>Für immer &amp;behalten...</translation>
+    </message>
+    <message>
+        <source>Keep</source>
+        <translation>Behalten</translation>
+    </message>
+    <message>
+        <source>Keep the selected entry for ever, with a note</source>
+        <translation>Den gewählten Eintrag für immer behalten, mit einer Notiz</translation>
+    </message>
+    <message>
+        <source>Keep for ever</source>
+        <translation>Für immer behalten</translation>
+    </message>
+    <message>
+        <source>The revision could not be kept for ever:
+%1</source>
+        <translation>Die Version konnte nicht für immer behalten werden:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::view::TPinDlg</name>
+    <message>
+        <source>Keep for ever</source>
+        <translation>Für immer behalten</translation>
+    </message>
+    <message>
+        <source>Keep %1 for ever: thinning, the size limit and clean-ups never remove it.</source>
+        <translation>%1 für immer behalten: Ausdünnen, Größengrenze und Aufräumen entfernen sie nie.</translation>
+    </message>
+    <message>
+        <source>&amp;Note:</source>
+        <translation>&amp;Notiz:</translation>
+    </message>
+    <message>
+        <source>Sent to the client, before the refactoring...</source>
+        <translation>An den Kunden geschickt, vor dem Umbau...</translation>
+    </message>
+    <message>
+        <source>&amp;Change the note</source>
+        <translation>Notiz &amp;ändern</translation>
+    </message>
+    <message>
+        <source>&amp;Keep for ever</source>
+        <translation>Für immer &amp;behalten</translation>
+    </message>
+    <message>
+        <source>&amp;Stop keeping it</source>
+        <translation>Nicht mehr &amp;behalten</translation>
     </message>
 </context>
 <context>

@@ -140,6 +140,26 @@
             <numerusform>%n deleted files brought back, </numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n revision(s) pinned in %1
+</source>
+        <translation>
+            <numerusform>%n revision pinned in %1
+</numerusform>
+            <numerusform>%n revisions pinned in %1
+</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n revision(s) hold the same bytes as the one before, %1
+</source>
+        <translation>
+            <numerusform>%n revision holds the same bytes as the one before, %1
+</numerusform>
+            <numerusform>%n revisions hold the same bytes as the one before, %1
+</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TDeleteConfirmDlg</name>
@@ -158,6 +178,13 @@
         <translation>
             <numerusform>%n revision, %1</numerusform>
             <numerusform>%n revisions, %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n pinned revision(s) stay.</source>
+        <translation>
+            <numerusform>%n pinned revision stays.</numerusform>
+            <numerusform>%n pinned revisions stay.</numerusform>
         </translation>
     </message>
 </context>
