@@ -1,7 +1,9 @@
 // Capture against bare references over the same trees:
 // - a rescan with nothing changed against a plain walk that makes the same system
 //   calls (one listing per folder, one stat per file, one existence test per name);
-// - a first capture against `cp -a --reflink=auto` of the same files.
+// - a first capture against `cp -a --reflink=auto` of the same files;
+// - a capture of 10,000 changed files with "only when the content changed" on against
+//   the same capture with it off.
 // Trees hold files in folders of 100, under TARNEL_BENCH_DIR or the temporary folder.
 #include "capture/Processor.h"
 
@@ -150,8 +152,50 @@ void BM_FirstCaptureCp(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Every file of the tree written again with other bytes of the same size, the last one
+// changed (so a comparison reads it all), at a time of its own for each round.
+void ChangeEveryFile(const fs::path& root, int round) {
+    const std::time_t time = 1'800'000'000 + 2 * round;
+    const struct timespec times[2] = {{time, 0}, {time, 0}};
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.path().parent_path().filename() == "__history" ||
+            entry.path().filename().string().front() == '.')
+            continue;
+        const int fd = ::open(entry.path().c_str(), O_WRONLY | O_CLOEXEC);
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        const char mark = static_cast<char>('a' + round % 26);
+        if (::pwrite(fd, &mark, 1, size - 1) != 1)
+            std::perror("pwrite");
+        ::futimens(fd, times);
+        ::close(fd);
+    }
+}
+
+// 0: every new time keeps a revision; 1: only changed content does (all of it is).
+void BM_ChangedCapture(benchmark::State& state) {
+    const fs::path root = Tree(10'000);
+    RemoveHistory(root);
+    tarnel::TProcessor processor;
+    tarnel::TCaptureOptions options;
+    options.OnlyChanged = state.range(0) != 0;
+    processor.ProcessFolder(root.string(), false, options);
+    static int round = 0; // times only ever go forward, from one run to the next
+    for (auto _ : state) {
+        state.PauseTiming();
+        ChangeEveryFile(root, ++round);
+        ::sync();
+        state.ResumeTiming();
+        processor.ProcessFolder(root.string(), false, options);
+        if (processor.LastCount().Revisions != 10'000)
+            state.SkipWithError("not every change was kept");
+    }
+    RemoveHistory(root);
+    state.SetItemsProcessed(state.iterations() * 10'000);
+}
+
 } // namespace
 
+BENCHMARK(BM_ChangedCapture)->Arg(0)->Arg(1)->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescanBareWalk)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescanProcessor)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstCaptureCp)

@@ -189,6 +189,34 @@ bool SameContentAt(int firstDirFd, const char* first, int secondDirFd, const cha
                          TFileHandle(::openat(secondDirFd, second, KFlags)), {});
 }
 
+bool SameBytes(int firstFd, int secondFd, std::uint64_t size) {
+    constexpr std::size_t KChunk = 64 * 1024;
+    // Buffers kept for the thread: a capture compares thousands of files in a row.
+    thread_local std::vector<char> bufferA(KChunk), bufferB(KChunk);
+    // Exactly `want` bytes, or false (an error, or a file that changed meanwhile).
+    const auto fill = [](int fd, char* buffer, std::size_t want, std::uint64_t at) {
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(fd, buffer + got, want - got, static_cast<off_t>(at + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    for (std::uint64_t at = 0; at < size;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size - at, KChunk));
+        if (!fill(firstFd, bufferA.data(), want, at) || !fill(secondFd, bufferB.data(), want, at) ||
+            std::memcmp(bufferA.data(), bufferB.data(), want) != 0)
+            return false;
+        at += want;
+    }
+    return true;
+}
+
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -344,14 +372,22 @@ TCopyResult TFileCopier::WriteTemporary(int in, const struct stat& expected, int
 TCopyResult TFileCopier::CopyToTemporary(int srcDirFd, const char* srcName,
                                          const struct stat& expected, int dstDirFd,
                                          std::string& temporaryName) {
-    TFileHandle in(::openat(srcDirFd, srcName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const TFileHandle in(
+        ::openat(srcDirFd, srcName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!in)
+        return TCopyResult::Failed;
+    return CopyOpenToTemporary(in.Get(), expected, dstDirFd, temporaryName);
+}
+
+TCopyResult TFileCopier::CopyOpenToTemporary(int srcFd, const struct stat& expected, int dstDirFd,
+                                             std::string& temporaryName) {
     struct stat opened {};
-    if (!in || ::fstat(in.Get(), &opened) != 0)
+    if (::fstat(srcFd, &opened) != 0)
         return TCopyResult::Failed;
     if (!S_ISREG(opened.st_mode) || !SameVersion(opened, expected))
         return TCopyResult::SourceChanged;
     TTemporary temporary;
-    const TCopyResult written = WriteTemporary(in.Get(), expected, dstDirFd, temporary);
+    const TCopyResult written = WriteTemporary(srcFd, expected, dstDirFd, temporary);
     if (written != TCopyResult::Copied)
         return written;
     temporary.Placed = true; // the caller owns it from here

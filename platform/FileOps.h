@@ -24,6 +24,10 @@ bool SameContent(const std::string& first, const std::string& second,
                  const std::function<bool()>& stop = {});
 // The same for two names in open folders; links are not followed.
 bool SameContentAt(int firstDirFd, const char* first, int secondDirFd, const char* second);
+// The same for two open regular files whose size the caller has just read as `size`,
+// with no status calls of its own and without moving their file positions: for
+// comparing many small files, one read each.
+bool SameBytes(int firstFd, int secondFd, std::uint64_t size);
 // True when path names something that is not a folder.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
@@ -75,6 +79,10 @@ public:
     // that never replaces (the temporary is removed whatever the outcome).
     TCopyResult CopyToTemporary(int srcDirFd, const char* srcName, const struct stat& expected,
                                 int dstDirFd, std::string& temporary);
+    // The same from a source the caller opened and has not moved from its start (it
+    // may have read it with pread).
+    TCopyResult CopyOpenToTemporary(int srcFd, const struct stat& expected, int dstDirFd,
+                                    std::string& temporary);
     // With keepOnExists, a name that is taken leaves the temporary for another try.
     TCopyResult PlaceNoReplace(int dstDirFd, const std::string& temporary, const char* dstName,
                                bool keepOnExists = false);

@@ -263,7 +263,7 @@ void TRevisionWriter::NarrowRevisions(int historyFd, std::string_view fileName, 
 }
 
 bool TRevisionWriter::SameAsNewest(int dirFd, THistorySlot& history, const char* name,
-                                   const struct stat& st) {
+                                   const struct stat& st, TFileHandle& source) {
     if (FMemo && FMemo->Contains(st))
         return true;
     const int historyFd = history.Folder->Get();
@@ -287,11 +287,16 @@ bool TRevisionWriter::SameAsNewest(int dirFd, THistorySlot& history, const char*
         }
     }
     const auto newest = history.Newest->find(FoldedName(name));
+    if (newest == history.Newest->end())
+        return false;
+    constexpr int KFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const TFileHandle revision(::openat(historyFd, newest->second.c_str(), KFlags));
     struct stat saved {};
-    if (newest == history.Newest->end() ||
-        ::fstatat(historyFd, newest->second.c_str(), &saved, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(saved.st_mode) || saved.st_size != st.st_size ||
-        !SameContentAt(historyFd, newest->second.c_str(), dirFd, name))
+    if (!revision || ::fstat(revision.Get(), &saved) != 0 || !S_ISREG(saved.st_mode) ||
+        saved.st_size != st.st_size)
+        return false;
+    source = TFileHandle(::openat(dirFd, name, KFlags));
+    if (!source || !SameBytes(revision.Get(), source.Get(), static_cast<std::uint64_t>(st.st_size)))
         return false;
     if (FMemo)
         FMemo->Add(st);
@@ -323,11 +328,13 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
         if (!(stamp = NextStamp(*stamp)) || !BuildRevisionName(FRevisionName, name, *stamp))
             return TSaveResult::NoStamp;
     }
-    if (FOnlyChanged && SameAsNewest(dirFd, history, name, st))
+    TFileHandle source;
+    if (FOnlyChanged && SameAsNewest(dirFd, history, name, st, source))
         return TSaveResult::Unchanged;
     std::string temporary;
     errno = 0;
-    switch (FCopier.CopyToTemporary(dirFd, name, st, historyFd, temporary)) {
+    switch (source ? FCopier.CopyOpenToTemporary(source.Get(), st, historyFd, temporary)
+                   : FCopier.CopyToTemporary(dirFd, name, st, historyFd, temporary)) {
     case TCopyResult::Copied:
         break;
     case TCopyResult::SourceChanged:

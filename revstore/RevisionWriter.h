@@ -105,7 +105,9 @@ private:
     bool OpenHistory(int dirFd, THistorySlot& history);
     void NarrowRevisions(int historyFd, std::string_view fileName, mode_t fileMode);
     void CleanLeftovers(int historyFd);
-    bool SameAsNewest(int dirFd, THistorySlot& history, const char* name, const struct stat& st);
+    // Opens the file when it must be read, for the copy to use.
+    bool SameAsNewest(int dirFd, THistorySlot& history, const char* name, const struct stat& st,
+                      TFileHandle& source);
 
     TStampClock FClock;
     TFileCopier FCopier;
