@@ -195,7 +195,7 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
           std::make_unique<TFormStorage>(*this, settings, config::KMainFormPlacement.Key, true)) {
     setWindowTitle(tr("Tarnel History View"));
     setWindowIcon(Picture(QStringLiteral("tarnelview"), 32));
-    resize(760, 526);
+    resize(900, 526);
     CreateParts();
     setAcceptDrops(true);
     // What the Control Center saves, or the user, shows within a second.

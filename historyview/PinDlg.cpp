@@ -50,6 +50,7 @@ TPinDlg::TPinDlg(const QString& entry, bool pinned, const QString& note, QWidget
     layout->addWidget(label);
     layout->addWidget(NoteEdit);
     layout->addWidget(buttons);
+    setMinimumWidth(fontMetrics().averageCharWidth() * 60); // room for a note and the text
     NoteEdit->selectAll();
     NoteEdit->setFocus();
 }
