@@ -64,6 +64,8 @@ TMainForm::TMainForm(TSettingsStore& settings, QWidget* parent)
     CreateToolBar();
     CreateMenus();
     CreateFoldersList();
+    // The keyboard starts in the list, not on a toolbar button.
+    FoldersList->setFocus();
     CreateTray();
     TntFormCreate();
 }

@@ -282,6 +282,7 @@ TEST_F(CommandsTest, HelpTellsHowTarnelWorks) {
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_TRUE(form->FoldersList->hasFocus()); // where the keys of a new user go
     TMessageBox::ClearShown();
     QTest::keyClick(form->FoldersList, Qt::Key_F1);
     ASSERT_EQ(TMessageBox::Shown().size(), 1U);
