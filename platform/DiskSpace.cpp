@@ -1,6 +1,7 @@
 #include "platform/DiskSpace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -48,7 +49,7 @@ bool TDiskSpace::Extents(int fd, TRanges& shared, std::uint64_t& unshared) {
     auto* map = reinterpret_cast<struct fiemap*>(buffer.data());
     std::uint64_t start = 0;
     for (;;) {
-        *map = {};
+        std::memset(map, 0, sizeof(struct fiemap));
         map->fm_start = start;
         map->fm_length = FIEMAP_MAX_OFFSET - start;
         map->fm_extent_count = KBatch;
