@@ -5,6 +5,7 @@
 #include "cli/FolderCommands.h"
 #include "cli/HistoryLog.h"
 #include "cli/KeepCommands.h"
+#include "cli/MountCommand.h"
 #include "history/DeletedFiles.h"
 #include "history/HistoryActions.h"
 #include "history/Pinning.h"
@@ -63,7 +64,8 @@ const char* const KUsage = QT_TRANSLATE_NOOP(
     "  capture [-v] FOLDER...             keep a revision of every changed file now\n"
     "  pin FILE [REV] [--note TEXT]       keep a revision for ever, with a note\n"
     "  unpin FILE REV                     let thinning remove it again\n"
-    "  du [--duplicates] FOLDER           how much history FOLDER keeps\n\n"
+    "  du [--duplicates] FOLDER           how much history FOLDER keeps\n"
+    "  mount FOLDER MOUNTPOINT            every moment and version as folders\n\n"
     "REV is 0 (the working copy), a position in the log (1 is the newest revision),\n"
     "a revision name, its stamp (34B173CB), the start of its date and time\n"
     "(\"2026-12-10 04:14\"; the newest that matches), or its moment as log --date or\n"
@@ -544,6 +546,22 @@ const std::vector<TCommand>& Commands() {
          1,
          {{"--duplicates", false}},
          Usage},
+        {"mount",
+         QT_TRANSLATE_NOOP(
+             "tarnel-history",
+             "Usage: tarnel-history mount FOLDER MOUNTPOINT [--at TIME] [--foreground]\n\n"
+             "Shows the history of FOLDER read-only at MOUNTPOINT, an empty folder, so\n"
+             "that any program can open it: at/TIME/ is the tree as it was at TIME\n"
+             "(in the forms log writes, 2026-12-16T11:40 or \"2026-12-16 11:40:00\"),\n"
+             "and at/ lists the moments of the last two weeks that changed something;\n"
+             "versions/PATH/ holds every version of each file, deleted ones too, named\n"
+             "by their moment. --at shows one moment's tree at MOUNTPOINT itself.\n"
+             "It runs in the background until fusermount3 -u MOUNTPOINT, or in the\n"
+             "foreground with --foreground until Ctrl+C. Needs FUSE (package fuse3).\n"),
+         2,
+         2,
+         {{"--at", true}, {"--foreground", false}},
+         Mount},
     };
     return commands;
 }

@@ -136,6 +136,15 @@ void WriteAtLine(const TFolderTimeline& timeline, const TFolderTimeline::TAt& at
 
 } // namespace
 
+std::optional<TMoment> MomentNamed(std::string_view text) {
+    const std::string plain(text);
+    if (plain.empty() || plain.front() < '0' || plain.front() > '9')
+        return std::nullopt; // ".hidden", "autorun.inf": what file managers look for
+    if (const auto moment = IsoMoment(plain))
+        return moment;
+    return LocalFormMoment(QString::fromLocal8Bit(plain.c_str()));
+}
+
 TMoment ReadMoment(std::string_view text) {
     const std::string plain(text);
     const QString decoded = QString::fromLocal8Bit(plain.c_str());

@@ -3,6 +3,7 @@
 #include "history/FolderTimeline.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@ namespace tarnel::cli {
 // View's form), or anything `date -d` reads ("2 hours ago", "yesterday 17:00").
 // EUserError when it is none of them.
 TMoment ReadMoment(std::string_view text);
+// The same without asking `date`: the ISO forms and the History View's, for names a
+// program may look up by the thousand; none when it is neither.
+std::optional<TMoment> MomentNamed(std::string_view text);
 
 // tarnel-history at, changes, and restore of a folder.
 int At(const std::vector<std::string>& operands, const std::map<std::string, std::string>& options);

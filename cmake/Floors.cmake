@@ -49,7 +49,7 @@ endfunction()
 
 set(tarnel_front_ends "^tarnel_(controlcenter|historyview|cli)$")
 set(tarnel_desktop "^(Qt6::(Gui|Widgets|Svg)|tarnel_platform_gui)$|^Qt6(Gui|Widgets|Svg)$")
-foreach(core tarnel_platform tarnel_revstore tarnel_capture tarnel_history tarnel_diff)
+foreach(core tarnel_platform tarnel_revstore tarnel_capture tarnel_history tarnel_diff tarnel_mount)
     tarnel_check_floor(${core} FORBIDDEN ${tarnel_front_ends} ${tarnel_desktop})
 endforeach()
 tarnel_check_floor(tarnel_preview FORBIDDEN ${tarnel_front_ends} "^Qt6::Widgets$|^Qt6Widgets$")

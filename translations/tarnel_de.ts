@@ -588,60 +588,6 @@ Die Zeitpunkte in den Formen, die at versteht.
         <translation>%1 ist nicht leer; geben Sie --to einen neuen oder leeren Ordner</translation>
     </message>
     <message>
-        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
-
-Works on the revisions Tarnel keeps in the __history folders; the Control Center
-need not run.
-
-  log FILE [--date=FORM] [--json]    the working copy and its revisions
-  show FILE [REV]                    a revision&apos;s content on standard output
-  diff FILE [REV1 [REV2]]            what changed, as a unified diff
-  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
-  restore FOLDER TIME                put a whole folder back as it was
-  at FOLDER TIME [--json]            the files of FOLDER as they were at TIME
-  changes FOLDER SINCE [UNTIL]       what was added, changed and deleted
-  deleted FOLDER                     files gone from FOLDER that have revisions
-  capture [-v] FOLDER...             keep a revision of every changed file now
-  pin FILE [REV] [--note TEXT]       keep a revision for ever, with a note
-  unpin FILE REV                     let thinning remove it again
-  du [--duplicates] FOLDER           how much history FOLDER keeps
-
-REV is 0 (the working copy), a position in the log (1 is the newest revision),
-a revision name, its stamp (34B173CB), the start of its date and time
-(&quot;2026-12-10 04:14&quot;; the newest that matches), or its moment as log --date or
-the History View writes it.
-
-tarnel-history COMMAND --help tells more of one command.
-Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
-</source>
-        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
-
-Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
-Kontrollzentrum muss nicht laufen.
-
-  log DATEI [--date=FORM] [--json]   die Arbeitskopie und ihre Versionen
-  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
-  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
-  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
-  restore ORDNER ZEIT                einen ganzen Ordner zurücksetzen, wie er war
-  at ORDNER ZEIT [--json]            die Dateien von ORDNER, wie sie zur ZEIT waren
-  changes ORDNER SEIT [BIS]          was hinzugefügt, geändert und gelöscht wurde
-  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
-  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
-  pin DATEI [REV] [--note TEXT]      eine Version für immer behalten, mit einer Notiz
-  unpin DATEI REV                    das Ausdünnen darf sie wieder entfernen
-  du [--duplicates] ORDNER           wie viel Verlauf ORDNER aufbewahrt
-
-REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
-ein Versionsname, sein Stempel (34B173CB), der Anfang von Datum und Uhrzeit
-(„2026-12-10 04:14“; die neueste passende) oder ihr Zeitpunkt, wie log --date
-oder die Verlaufsansicht ihn schreibt.
-
-tarnel-history BEFEHL --help erklärt einen Befehl genauer.
-Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
-</translation>
-    </message>
-    <message>
         <source>  [pinned]</source>
         <translation>  [für immer]</translation>
     </message>
@@ -751,6 +697,95 @@ Version davor gleichen, und was sie belegen.
             <numerusform>%n Versionen gleichen in den Bytes der davor, %1
 </numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
+
+Works on the revisions Tarnel keeps in the __history folders; the Control Center
+need not run.
+
+  log FILE [--date=FORM] [--json]    the working copy and its revisions
+  show FILE [REV]                    a revision&apos;s content on standard output
+  diff FILE [REV1 [REV2]]            what changed, as a unified diff
+  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
+  restore FOLDER TIME                put a whole folder back as it was
+  at FOLDER TIME [--json]            the files of FOLDER as they were at TIME
+  changes FOLDER SINCE [UNTIL]       what was added, changed and deleted
+  deleted FOLDER                     files gone from FOLDER that have revisions
+  capture [-v] FOLDER...             keep a revision of every changed file now
+  pin FILE [REV] [--note TEXT]       keep a revision for ever, with a note
+  unpin FILE REV                     let thinning remove it again
+  du [--duplicates] FOLDER           how much history FOLDER keeps
+  mount FOLDER MOUNTPOINT            every moment and version as folders
+
+REV is 0 (the working copy), a position in the log (1 is the newest revision),
+a revision name, its stamp (34B173CB), the start of its date and time
+(&quot;2026-12-10 04:14&quot;; the newest that matches), or its moment as log --date or
+the History View writes it.
+
+tarnel-history COMMAND --help tells more of one command.
+Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
+</source>
+        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
+
+Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
+Kontrollzentrum muss nicht laufen.
+
+  log DATEI [--date=FORM] [--json]   die Arbeitskopie und ihre Versionen
+  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
+  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
+  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
+  restore ORDNER ZEIT                einen ganzen Ordner zurücksetzen, wie er war
+  at ORDNER ZEIT [--json]            die Dateien von ORDNER, wie sie zur ZEIT waren
+  changes ORDNER SEIT [BIS]          was hinzugefügt, geändert und gelöscht wurde
+  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
+  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
+  pin DATEI [REV] [--note TEXT]      eine Version für immer behalten, mit einer Notiz
+  unpin DATEI REV                    das Ausdünnen darf sie wieder entfernen
+  du [--duplicates] ORDNER           wie viel Verlauf ORDNER aufbewahrt
+  mount ORDNER EINHÄNGEPUNKT         jeden Zeitpunkt und jede Version als Ordner
+
+REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
+ein Versionsname, sein Stempel (34B173CB), der Anfang von Datum und Uhrzeit
+(„2026-12-10 04:14“; die neueste passende) oder ihr Zeitpunkt, wie log --date
+oder die Verlaufsansicht ihn schreibt.
+
+tarnel-history BEFEHL --help erklärt einen Befehl genauer.
+Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history mount FOLDER MOUNTPOINT [--at TIME] [--foreground]
+
+Shows the history of FOLDER read-only at MOUNTPOINT, an empty folder, so
+that any program can open it: at/TIME/ is the tree as it was at TIME
+(in the forms log writes, 2026-12-16T11:40 or &quot;2026-12-16 11:40:00&quot;),
+and at/ lists the moments of the last two weeks that changed something;
+versions/PATH/ holds every version of each file, deleted ones too, named
+by their moment. --at shows one moment&apos;s tree at MOUNTPOINT itself.
+It runs in the background until fusermount3 -u MOUNTPOINT, or in the
+foreground with --foreground until Ctrl+C. Needs FUSE (package fuse3).
+</source>
+        <translation>Aufruf: tarnel-history mount ORDNER EINHÄNGEPUNKT [--at ZEIT] [--foreground]
+
+Zeigt den Verlauf von ORDNER schreibgeschützt unter EINHÄNGEPUNKT, einem leeren
+Ordner, sodass jedes Programm ihn öffnen kann: at/ZEIT/ ist der Baum, wie er zur
+ZEIT war (in den Formen, die log schreibt, 2026-12-16T11:40 oder
+„2026-12-16 11:40:00“), und at/ listet die Zeitpunkte der letzten zwei Wochen,
+die etwas geändert haben; versions/PFAD/ enthält jede Version jeder Datei, auch
+gelöschter, benannt nach ihrem Zeitpunkt. --at zeigt den Baum eines Zeitpunkts
+direkt unter EINHÄNGEPUNKT. Läuft im Hintergrund bis fusermount3 -u
+EINHÄNGEPUNKT, oder mit --foreground im Vordergrund bis Strg+C. Braucht FUSE
+(Paket fuse3).
+</translation>
+    </message>
+    <message>
+        <source>%1 is not empty, or is in use</source>
+        <translation>%1 ist nicht leer oder wird verwendet</translation>
+    </message>
+    <message>
+        <source>cannot mount: %1</source>
+        <translation>Einhängen nicht möglich: %1</translation>
     </message>
 </context>
 <context>

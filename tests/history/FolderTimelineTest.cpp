@@ -206,67 +206,8 @@ TEST(FolderTimelineSimulationTest, ThirtyMomentsFileByFile) {
     const test::TTimeZone zone("UTC");
     TTempTree tree;
     using TTree = std::map<std::string, std::string>;
-    struct TWorking {
-        std::string Content;
-        std::time_t Time;
-    };
-    std::map<std::string, TWorking> working;
-    std::vector<TTree> expected;
-    const std::vector<std::string> names{"a.txt",   "b.txt",   "c.txt",   "d.txt",    "e.txt",
-                                         "s/f.txt", "s/g.txt", "s/h.txt", "s/t/i.txt"};
-    const auto revision = [&](const std::string& path, const TWorking& version) {
-        test::WriteRevision(tree, path, version.Content, version.Time);
-    };
-    const auto journal = [&](const std::string& path, const TJournalRecord& record) {
-        const std::size_t slash = path.rfind('/');
-        const std::string history =
-            (slash == std::string::npos ? "" : path.substr(0, slash + 1)) + "__history";
-        tree.Folder(history);
-        AppendJournal(OpenFolder(tree.Path(history)).Get(), {record});
-    };
-    const auto relative = [&](const std::string& from, const std::string& to) {
-        const std::size_t slash = from.rfind('/');
-        return RelativePath(tree.Path(slash == std::string::npos ? "" : from.substr(0, slash)),
-                            tree.Path(to));
-    };
-    std::mt19937 random(20261216);
     const std::time_t start = On16(10, 0);
-    for (int step = 0; step < 30; ++step) {
-        const std::time_t time = start + step * 60;
-        {
-            const std::string& path = names[random() % names.size()];
-            const int kind = static_cast<int>(random() % 4);
-            const auto it = working.find(path);
-            if (it == working.end() || kind == 0) { // written, or made again
-                working[path] = {path + " at " + std::to_string(step), time};
-                revision(path, working[path]);
-            } else if (kind == 1) {
-                journal(path, {TJournalRecord::TKind::Gone, time, true,
-                               path.substr(path.rfind('/') + 1), ""});
-                working.erase(it);
-            } else {
-                // Renamed to a name that is free now; it keeps its time.
-                std::vector<std::string> free;
-                for (const std::string& name : names)
-                    if (!working.contains(name))
-                        free.push_back(name);
-                if (free.empty())
-                    break;
-                const std::string to = free[random() % free.size()];
-                journal(path, {TJournalRecord::TKind::Moved, time, true,
-                               path.substr(path.rfind('/') + 1), relative(path, to)});
-                working[to] = it->second;
-                working.erase(path);
-                revision(to, working[to]);
-            }
-        }
-        TTree now;
-        for (const auto& [path, version] : working)
-            now[path] = version.Content;
-        expected.push_back(now);
-    }
-    for (const auto& [path, version] : working)
-        tree.Write(path, version.Content, version.Time);
+    const std::vector<TTree> expected = test::SimulateHistory(tree, 30, start).Trees;
 
     const TFolderTimeline timeline(tree.Root());
     const auto treeAt = [&](TMoment moment) {

@@ -1,0 +1,119 @@
+#include "mount/HistoryMount.h"
+#include "tests/HistoryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarnel {
+namespace {
+
+using test::TTempTree;
+
+// The program run as a shell would run it, in UTC like the history; its status.
+int Shell(const std::string& command) {
+    const int status =
+        std::system(("TZ=UTC LC_ALL=C.UTF-8 " + command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Program() {
+    return TARNEL_HISTORY_PROGRAM;
+}
+
+// A mounted view of the simulated history, unmounted at the end (lazily, should a
+// test fail while something holds a file open).
+class HistoryMountTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::optional<std::string> why = WhyNoMount())
+            GTEST_SKIP() << "FUSE cannot be used here: " << *why;
+        if (Shell("command -v fusermount3") != 0)
+            GTEST_SKIP() << "fusermount3 (package fuse3) is not installed";
+        FHistory = test::SimulateHistory(FTree, 30, test::Utc(2026, 12, 16, 10, 0, 0));
+        FMount = FTree.Folder("mnt");
+    }
+    void TearDown() override {
+        if (!FMount.empty())
+            Shell("fusermount3 -uz '" + FMount + "'");
+    }
+    void Mount(const std::string& extra = {}) {
+        ASSERT_EQ(Shell(Program() + " mount '" + FTree.Path() + "' '" + FMount + "' " + extra), 0);
+    }
+    // The tree of a moment written out, to compare with diff -r.
+    std::string Reference(int step) {
+        const std::string folder = FReference.Folder("step" + std::to_string(step));
+        for (const auto& [path, content] : FHistory.Trees[static_cast<std::size_t>(step)])
+            FReference.Write("step" + std::to_string(step) + "/" + path, content);
+        return folder;
+    }
+
+    const test::TTimeZone FZone{"UTC"};
+    TTempTree FTree, FReference;
+    test::TSimulatedHistory FHistory;
+    std::string FMount;
+};
+
+// Ordinary tools see each moment as the tree it was, in the forms a moment is written,
+// read every version's bytes, and are refused every write.
+TEST_F(HistoryMountTest, ToolsSeeMomentsAndVersionsAndCannotWrite) {
+    Mount();
+    for (const auto& [step, name] :
+         std::vector<std::pair<int, std::string>>{{0, "2026-12-16T10:00"},
+                                                  {7, "2026-12-16 10:07:00"},
+                                                  {15, "2026-12-16T10:15:59"},
+                                                  {29, "2026-12-16T10:29"}})
+        EXPECT_EQ(Shell("diff -r '" + FMount + "/at/" + name + "' '" + Reference(step) + "'"), 0)
+            << name;
+    // Every version of a.txt, read whole.
+    std::set<std::string> held, versions;
+    for (const auto& tree : FHistory.Trees)
+        if (tree.contains("a.txt"))
+            held.insert(tree.at("a.txt"));
+    for (const auto& entry : std::filesystem::directory_iterator(FMount + "/versions/a.txt"))
+        versions.insert(TTempTree::Read(entry.path()));
+    EXPECT_EQ(versions, held);
+    EXPECT_FALSE(std::filesystem::exists(FMount + "/at/2026-12-16T10:29/__history"));
+
+    const std::string file = FMount + "/at/2026-12-16T10:29/" + FHistory.Trees[29].begin()->first;
+    errno = 0;
+    EXPECT_LT(::open(file.c_str(), O_WRONLY), 0);
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_NE(::mkdir((FMount + "/at/new").c_str(), 0700), 0);
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_NE(Shell("touch '" + FMount + "/versions/x'"), 0);
+}
+
+// While a program holds a file of the mount open, unmounting is refused and the file
+// still reads; once it is closed, the mount goes.
+TEST_F(HistoryMountTest, UnmountWaitsForAnOpenFile) {
+    Mount();
+    const auto& [path, content] = *FHistory.Trees[20].begin();
+    const int fd = ::open((FMount + "/at/2026-12-16T10:20/" + path).c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(Shell("fusermount3 -u '" + FMount + "'"), 0);
+    std::string read(content.size() + 10, '\0');
+    EXPECT_EQ(::pread(fd, read.data(), read.size(), 0), static_cast<ssize_t>(content.size()));
+    EXPECT_EQ(read.substr(0, content.size()), content);
+    ::close(fd);
+    EXPECT_EQ(Shell("fusermount3 -u '" + FMount + "'"), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(FMount));
+}
+
+// --at puts one moment's tree at the mount point; what cannot be mounted says so.
+TEST_F(HistoryMountTest, OneMomentAndTheErrors) {
+    Mount("--at '2026-12-16 10:12'");
+    EXPECT_EQ(Shell("diff -r '" + FMount + "' '" + Reference(12) + "'"), 0);
+    // Mounted already: the point is not empty.
+    EXPECT_EQ(Shell(Program() + " mount '" + FTree.Path() + "' '" + FMount + "'"), 1);
+    EXPECT_EQ(Shell(Program() + " mount '" + FTree.Path("nowhere") + "' '" + FMount + "'"), 1);
+    EXPECT_EQ(Shell(Program() + " mount '" + FTree.Path() + "' '" + FTree.Path("a.txt") + "'"), 1);
+}
+
+} // namespace
+} // namespace tarnel
