@@ -1,9 +1,12 @@
 #include "history/HistoryTree.h"
 
 #include "platform/Path.h"
+#include "revstore/History.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <sys/stat.h>
 
 namespace tarnel {
 
@@ -81,13 +84,13 @@ THistoryTree::TNode THistoryTree::SourceOf(const TFolderTimeline& timeline,
                                            const TFolderTimeline::TFile& file,
                                            const TFolderTimeline::TVersion& version) {
     if (!version.Revision.empty())
-        return {false, timeline.PathOf(file, version), true};
+        return {false, timeline.PathOf(file, version)};
     // The working copy may change while the view stays; a revision of its stamp holds
     // the same version for good.
     for (const TFolderTimeline::TVersion& other : file.Versions)
         if (!other.Revision.empty() && other.Time == version.Time)
-            return {false, timeline.PathOf(file, other), true};
-    return {false, timeline.PathOf(file, version), false};
+            return {false, timeline.PathOf(file, other)};
+    return {false, timeline.PathOf(file, version)};
 }
 
 void THistoryTree::BuildVersions(TReading& reading) {
@@ -106,14 +109,40 @@ void THistoryTree::BuildVersions(TReading& reading) {
     }
 }
 
+std::vector<std::int64_t> THistoryTree::ChangeTimes(const std::vector<std::string>& folders) const {
+    std::vector<std::int64_t> times;
+    times.reserve(folders.size());
+    for (const std::string& folder : folders) {
+        struct stat st {};
+        times.push_back(::stat(JoinPath(FFolder, folder).c_str(), &st) == 0
+                            ? st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec
+                            : -1);
+    }
+    return times;
+}
+
 std::shared_ptr<THistoryTree::TReading> THistoryTree::Current() {
     const std::lock_guard lock(FLock);
     const auto now = std::chrono::steady_clock::now();
     if (FReading && now - FReading->When < FFresh)
         return FReading;
+    if (FReading && ChangeTimes(FReading->Watched) == FReading->Changed) {
+        FReading->When = now;
+        return FReading;
+    }
     auto reading = std::make_shared<TReading>();
+    // (A change between the reading and the look at its folders waits for the next.)
+    std::set<std::string> watched{"", std::string(KHistoryFolderName)};
     reading->Timeline = std::make_unique<TFolderTimeline>(FFolder);
     reading->When = now;
+    for (const TFolderTimeline::TFile& file : reading->Timeline->Files()) {
+        const std::string folder(FolderOf(file.Path));
+        watched.insert(folder);
+        watched.insert(folder.empty() ? std::string(KHistoryFolderName)
+                                      : folder + '/' + std::string(KHistoryFolderName));
+    }
+    reading->Watched.assign(watched.begin(), watched.end());
+    reading->Changed = ChangeTimes(reading->Watched);
     BuildVersions(*reading);
     const std::vector<TMoment> moments = reading->Timeline->ChangeMoments();
     const TMoment since = moments.empty() ? 0 : moments.back() - KListedDays * KDay;

@@ -39,8 +39,9 @@ public:
     THistoryTree(std::string folder, TMomentReader readMoment);
     // The root is that moment's tree.
     void ShowOnly(TMoment moment);
-    // How long a reading of the history is used before it is read again, so that new
-    // revisions appear in a view that stays mounted.
+    // How long a reading of the history is used before its folders are looked at again
+    // (a status each), and read again if one changed: new revisions then appear in a
+    // view that stays mounted.
     void SetFreshFor(std::chrono::seconds fresh) { FFresh = fresh; }
 
     // Paths from the view's root, "/" first; none for a path that is not there.
@@ -65,7 +66,12 @@ private:
         TFolders Versions;
         std::map<TMoment, std::shared_ptr<const TFolders>> Moments; // a few, made on lookup
         std::vector<TMoment> Listed;
+        // The folders the reading came from, each with its history folder, and their
+        // last-change times: while none changed, the reading stands.
+        std::vector<std::string> Watched;
+        std::vector<std::int64_t> Changed;
     };
+    std::vector<std::int64_t> ChangeTimes(const std::vector<std::string>& folders) const;
     std::shared_ptr<TReading> Current();
     std::shared_ptr<const TFolders> MomentTree(TReading& reading, TMoment moment);
     static TNode SourceOf(const TFolderTimeline& timeline, const TFolderTimeline::TFile& file,

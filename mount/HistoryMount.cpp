@@ -3,6 +3,7 @@
 
 #include <fuse3/fuse.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -16,16 +17,22 @@ namespace tarnel {
 
 namespace {
 
-constexpr double KCacheSeconds = 1.0; // names and sizes; new revisions show soon after
+// How long the kernel keeps names and sizes. A name that is not there is asked again
+// soon, so new revisions show; listings are always asked for.
+constexpr double KCacheSeconds = 30.0;
+constexpr double KMissingSeconds = 1.0;
 
 THistoryTree& Tree() {
     return *static_cast<THistoryTree*>(fuse_get_context()->private_data);
 }
 
-void* Init(fuse_conn_info* /*connection*/, fuse_config* config) {
+void* Init(fuse_conn_info* connection, fuse_config* config) {
+    // Bytes go from the source to the kernel by splice, never through this process.
+    if ((connection->capable & FUSE_CAP_SPLICE_WRITE) != 0)
+        connection->want |= FUSE_CAP_SPLICE_WRITE | FUSE_CAP_SPLICE_MOVE;
     config->entry_timeout = KCacheSeconds;
     config->attr_timeout = KCacheSeconds;
-    config->negative_timeout = KCacheSeconds;
+    config->negative_timeout = KMissingSeconds;
     config->use_ino = 0;
     return fuse_get_context()->private_data;
 }
@@ -61,32 +68,74 @@ int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t /*offset
         return Tree().Lookup(path) ? -ENOTDIR : -ENOENT;
     fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
     fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    for (const auto& [name, node] : *entries)
-        if (fill(buffer, name.c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0)) != 0)
+    // Each entry's kind, so a walk need not ask for it name by name.
+    struct stat kind {};
+    for (const auto& [name, node] : *entries) {
+        kind.st_mode = node.Folder ? S_IFDIR : S_IFREG;
+        if (fill(buffer, name.c_str(), &kind, 0, static_cast<fuse_fill_dir_flags>(0)) != 0)
             break;
+    }
     return 0;
 }
 
-int Open(const char* path, fuse_file_info* file) {
-    if ((file->flags & O_ACCMODE) != O_RDONLY)
-        return -EROFS;
-    const std::optional<THistoryTree::TNode> node = Tree().Lookup(path);
-    if (!node)
-        return -ENOENT;
-    if (node->Folder)
-        return -EISDIR;
-    const int fd = ::open(node->Source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return -errno;
-    file->fh = static_cast<std::uint64_t>(fd);
-    // A revision never changes: the kernel may keep what it read of it.
-    file->keep_cache = node->Immutable ? 1 : 0;
-    return 0;
+// Open and release are never asked for (so reading a small file takes one request,
+// or none once its pages are cached): reads find their source by path, through a few
+// descriptors kept open. Writes never reach here, the mount being read-only.
+int Open(const char* /*path*/, fuse_file_info* /*file*/) {
+    return -ENOSYS;
+}
+
+// The sources read last, kept open; the loop serves one request at a time.
+class TSources {
+public:
+    ~TSources() {
+        for (const TSource& source : FOpen)
+            ::close(source.Fd);
+    }
+    // The descriptor of the file at a path of the view; -errno when there is none.
+    int Of(const char* path) {
+        for (std::size_t i = 0; i < FOpen.size(); ++i)
+            if (FOpen[i].Path == path) {
+                std::rotate(FOpen.begin(), FOpen.begin() + static_cast<std::ptrdiff_t>(i),
+                            FOpen.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                return FOpen.front().Fd;
+            }
+        const std::optional<THistoryTree::TNode> node = Tree().Lookup(path);
+        if (!node)
+            return -ENOENT;
+        if (node->Folder)
+            return -EISDIR;
+        const int fd = ::open(node->Source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            return -errno;
+        if (FOpen.size() == KKept) {
+            ::close(FOpen.back().Fd);
+            FOpen.pop_back();
+        }
+        FOpen.insert(FOpen.begin(), {path, fd});
+        return fd;
+    }
+
+private:
+    static constexpr std::size_t KKept = 16;
+    struct TSource {
+        std::string Path;
+        int Fd;
+    };
+    std::vector<TSource> FOpen;
+};
+
+TSources& Sources() {
+    static TSources sources;
+    return sources;
 }
 
 // The bytes are spliced from the source, never copied through this process.
-int ReadBuf(const char* /*path*/, fuse_bufvec** out, size_t size, off_t offset,
-            fuse_file_info* file) {
+int ReadBuf(const char* path, fuse_bufvec** out, size_t size, off_t offset,
+            fuse_file_info* /*file*/) {
+    const int fd = Sources().Of(path);
+    if (fd < 0)
+        return fd;
     auto* buffers = static_cast<fuse_bufvec*>(std::malloc(sizeof(fuse_bufvec)));
     if (buffers == nullptr)
         return -ENOMEM;
@@ -94,23 +143,21 @@ int ReadBuf(const char* /*path*/, fuse_bufvec** out, size_t size, off_t offset,
     buffers->count = 1;
     buffers->buf[0].size = size;
     buffers->buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
-    buffers->buf[0].fd = static_cast<int>(file->fh);
+    buffers->buf[0].fd = fd;
     buffers->buf[0].pos = offset;
     *out = buffers;
     return 0;
 }
 
-int Read(const char* /*path*/, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
-    const ssize_t got = ::pread(static_cast<int>(file->fh), buffer, size, offset);
+int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* /*file*/) {
+    const int fd = Sources().Of(path);
+    if (fd < 0)
+        return fd;
+    const ssize_t got = ::pread(fd, buffer, size, offset);
     return got < 0 ? -errno : static_cast<int>(got);
 }
 
-int Release(const char* /*path*/, fuse_file_info* file) {
-    ::close(static_cast<int>(file->fh));
-    return 0;
-}
-
-int OpenDir(const char* path, fuse_file_info* /*file*/) {
+int OpenDir(const char* path, fuse_file_info* /*folder*/) {
     const std::optional<THistoryTree::TNode> node = Tree().Lookup(path);
     return !node ? -ENOENT : node->Folder ? 0 : -ENOTDIR;
 }
@@ -130,7 +177,6 @@ fuse_operations Operations() {
     operations.open = Open;
     operations.read = Read;
     operations.read_buf = ReadBuf;
-    operations.release = Release;
     operations.access = Access;
     return operations;
 }

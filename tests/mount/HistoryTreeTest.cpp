@@ -97,6 +97,20 @@ TEST_F(HistoryTreeTest, VersionsOfEveryFileEverThere) {
             EXPECT_TRUE(name.front() != '.' && name != "__history") << name;
 }
 
+// A view that stays sees new revisions and new files once it looks again.
+TEST_F(HistoryTreeTest, NewRevisionsShowInAViewThatStays) {
+    FView.SetFreshFor(std::chrono::seconds(0));
+    const std::size_t before =
+        FView.List("/versions/a.txt").value_or(THistoryTree::TEntries{}).size();
+    test::WriteRevision(FTree, "a.txt", "later", FHistory.Start + 3600);
+    test::WriteRevision(FTree, "s/new.txt", "new", FHistory.Start + 3600);
+    EXPECT_EQ(FView.List("/versions/a.txt")->size(), before + 1);
+    const std::optional<THistoryTree::TNode> added =
+        FView.Lookup("/at/2026-12-16T11:00:00/s/new.txt");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(TTempTree::Read(added->Source), "new");
+}
+
 TEST(HistoryTreeNamesTest, MomentsAndVersionNames) {
     const TMoment moment = MomentOf({2026, 12, 16, 11, 40, 2});
     EXPECT_EQ(THistoryTree::MomentName(moment), "2026-12-16T11:40:02");
