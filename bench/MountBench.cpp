@@ -155,12 +155,12 @@ void BM_ToolOverAMoment(benchmark::State& state) {
         state.SkipWithError("FUSE cannot be used here (/dev/fuse and fusermount3 are needed)");
         return;
     }
-    const fs::path moment = mount.Point() / "at" / fs::directory_iterator(mount.Point() / "at")
-                                                       ->path()
-                                                       .filename();
+    const fs::path moment =
+        mount.Point() / "at" / fs::directory_iterator(mount.Point() / "at")->path().filename();
     const fs::path& tree = state.range(1) == 0 ? plain : moment;
-    const std::string command = state.range(0) == 0 ? "ls -lR '" + tree.string() + "'"
-                                                    : "grep -r 'line 99 of' '" + tree.string() + "'";
+    const std::string command = state.range(0) == 0
+                                    ? "ls -lR '" + tree.string() + "'"
+                                    : "grep -r 'line 99 of' '" + tree.string() + "'";
     Shell(command); // warm
     for (auto _ : state)
         if (Shell(command) != 0)

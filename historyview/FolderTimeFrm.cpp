@@ -1,4 +1,5 @@
 #include "historyview/FolderTimeFrm.h"
+#include "history/MomentMount.h"
 
 #include "historyview/FolderTimeModel.h"
 #include "historyview/MainFrm.h"
@@ -13,6 +14,7 @@
 #include "platform/gui/FormStorage.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Pictures.h"
+#include "platform/gui/Shell.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -165,6 +167,14 @@ void TFolderTimeForm::CreateBottom(QWidget* parent) {
            &TFolderTimeForm::RestoreFolderBtnClick);
     button(SaveCopyBtn, "SaveCopyBtn", tr("Save a copy &as it was..."),
            &TFolderTimeForm::SaveCopyBtnClick);
+    button(OpenMomentBtn, "OpenMomentBtn", tr("Open in the &file manager"),
+           &TFolderTimeForm::OpenMomentBtnClick);
+    // Where no moment can be mounted, the button says why.
+    OpenMomentBtn->setToolTip(tr("Open this moment in the file manager, read-only"));
+    const std::optional<std::string> why = TMomentMount::WhyNot();
+    FMountable = !why;
+    if (why)
+        OpenMomentBtn->setToolTip(QString::fromStdString(*why));
     parent->layout()->addItem(buttons);
     auto* status = new QHBoxLayout;
     StatusLbl = new QLabel(parent);
@@ -291,6 +301,7 @@ void TFolderTimeForm::UpdateButtons() {
     RestoreSelectedBtn->setEnabled(ready && FilesTree->selectionModel()->hasSelection());
     RestoreFolderBtn->setEnabled(ready);
     SaveCopyBtn->setEnabled(ready);
+    OpenMomentBtn->setEnabled(FTimeline != nullptr && FMountable);
     UndoBtn->setVisible(FUndoMoment.has_value());
     UndoBtn->setEnabled(ready);
 }
@@ -393,6 +404,22 @@ void TFolderTimeForm::RestoreSelectedBtnClick() {
                  false, remove))
         return;
     StartRestore(plan, false);
+}
+
+void TFolderTimeForm::OpenMomentBtnClick() {
+    if (FTimeline == nullptr)
+        return;
+    try {
+        FMounts.push_back(TMomentMount::Mount(FFolder, FModel->Moment()));
+    } catch (const std::exception& error) {
+        TMessageBox::Show(this, QMessageBox::Warning, windowTitle(),
+                          tr("This moment cannot be opened in the file manager:\n%1")
+                              .arg(QString::fromLocal8Bit(error.what())),
+                          QMessageBox::Ok);
+        return;
+    }
+    if (TShell::Explore(Decoded(FMounts.back()->Point())) != TShell::TOpenResult::Opened)
+        StatusLbl->setText(tr("The moment is at %1.").arg(Decoded(FMounts.back()->Point())));
 }
 
 void TFolderTimeForm::SaveCopyBtnClick() {

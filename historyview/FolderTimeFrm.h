@@ -23,6 +23,8 @@ class QTreeView;
 
 namespace tarnel {
 
+class TMomentMount;
+
 class TFormStorage;
 class TSettingsStore;
 
@@ -56,6 +58,9 @@ public:
     void RestoreSelectedBtnClick();
     void RestoreFolderBtnClick();
     void SaveCopyBtnClick();
+    // Mounts the folder as it was at the moment shown and opens it in the file
+    // manager; the mount goes with the window.
+    void OpenMomentBtnClick();
     void UndoBtnClick();
 
     TTimelineBar* TimelineBar = nullptr;
@@ -68,6 +73,7 @@ public:
     QPushButton* RestoreSelectedBtn = nullptr;
     QPushButton* RestoreFolderBtn = nullptr;
     QPushButton* SaveCopyBtn = nullptr;
+    QPushButton* OpenMomentBtn = nullptr;
     QProgressBar* RestoreProgress = nullptr;
     QLabel* StatusLbl = nullptr;
     QPushButton* UndoBtn = nullptr;
@@ -113,6 +119,8 @@ private:
     std::optional<TMoment> FUndoMoment;
     // The folders open in the tree, kept across moments.
     QSet<QByteArray> FExpanded;
+    std::vector<std::unique_ptr<TMomentMount>> FMounts;
+    bool FMountable = false;
     QThreadPool FPool; // the read and the restores; waited for when the window goes
 };
 

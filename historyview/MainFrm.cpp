@@ -1,4 +1,5 @@
 #include "historyview/MainFrm.h"
+#include "history/MomentMount.h"
 #include "historyview/PathText.h"
 
 #include "history/DeletedFiles.h"
@@ -329,6 +330,15 @@ void TMainForm::CreateCopyActions() {
     for (QTreeWidget* list : {LeftList, RightList})
         list->addAction(PinAct);
     connect(PinAct, &QAction::triggered, this, &TMainForm::PinBtnClick);
+    OpenMomentAct = new QAction(tr("Open This &Moment in the File Manager"), this);
+    const std::optional<std::string> why = TMomentMount::WhyNot();
+    FMountable = !why;
+    OpenMomentAct->setStatusTip(why ? QString::fromStdString(*why)
+                                    : tr("The folder as it was then, read-only"));
+    OpenMomentAct->setEnabled(false);
+    for (QTreeWidget* list : {LeftList, RightList})
+        list->addAction(OpenMomentAct);
+    connect(OpenMomentAct, &QAction::triggered, this, &TMainForm::OpenMomentActClick);
 }
 
 void TMainForm::CopyEntry(bool path) {
@@ -534,6 +544,7 @@ void TMainForm::ListChoose(int side, QTreeWidgetItem* item, bool active) {
     SaveAsBtn->setEnabled(active && !gone);
     PinBtn->setEnabled(active && !gone);
     PinAct->setEnabled(PinBtn->isEnabled());
+    OpenMomentAct->setEnabled(FMountable && active && THistoryLists::State(*item) != 0);
     OpenBtn->setEnabled(active && !gone);
 }
 

@@ -21,6 +21,7 @@ class QTreeWidgetItem;
 namespace tarnel {
 
 class TCaptionPanel;
+class TMomentMount;
 class TDiffFrame;
 class TFileNameEdit;
 class TFormStorage;
@@ -89,6 +90,10 @@ public:
     // Keeps the selected entry for ever with a note (the working copy through a
     // revision of its content), changes the note, or stops keeping it.
     void PinBtnClick();
+    // Mounts the file's folder as it was at the selected entry's moment and opens it in
+    // the file manager; the mount goes with the window.
+    void OpenMomentActClick();
+    QAction* OpenMomentAct = nullptr;
     void OpenBtnClick();
     void ReloadBtnClick();
     void PreviewBtnClick();
@@ -161,6 +166,8 @@ private:
     TPreviewArea* FPreviews = nullptr;
     TCompareMode* FCompare = nullptr;
     QFileSystemWatcher* FWatcher = nullptr;
+    std::vector<std::unique_ptr<TMomentMount>> FMounts;
+    bool FMountable = false;
     QTimer* FReloadTimer = nullptr;
     bool FRestored = false;
     bool FSettingsSaved = false;

@@ -4,6 +4,7 @@
 #include "historyview/PathText.h"
 
 #include "history/HistoryActions.h"
+#include "history/MomentMount.h"
 #include "history/Pinning.h"
 #include "historyview/FileNameEdit.h"
 #include "historyview/HistoryLists.h"
@@ -94,6 +95,25 @@ void TMainForm::PinBtnClick() {
                           QMessageBox::Ok);
     }
     ReloadKeepingSelection();
+}
+
+void TMainForm::OpenMomentActClick() {
+    const QTreeWidgetItem* item = SelectedItem();
+    const THistoryEntry* entry = item != nullptr ? FLists->EntryOf(*item) : nullptr;
+    if (entry == nullptr || entry->State == 0)
+        return;
+    const std::string folder(FolderOf(Encoded(FilenameEdit->FileName())));
+    try {
+        FMounts.push_back(
+            TMomentMount::Mount(folder.empty() ? "." : folder, MomentOf(entry->Time)));
+    } catch (const std::exception& error) {
+        TMessageBox::Show(this, QMessageBox::Warning, tr("Open This Moment"),
+                          tr("This moment cannot be opened in the file manager:\n%1")
+                              .arg(QString::fromLocal8Bit(error.what())),
+                          QMessageBox::Ok);
+        return;
+    }
+    TShell::Explore(Decoded(FMounts.back()->Point()));
 }
 
 void TMainForm::SaveAsBtnClick() {

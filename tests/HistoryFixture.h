@@ -7,6 +7,7 @@
 #include "revstore/StampClock.h"
 #include "tests/TempTree.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <random>
@@ -24,6 +25,15 @@ inline void WriteRevision(TTempTree& tree, const std::string& path, const std::s
     tree.Write(folder + "__history/" +
                    RevisionName(path.substr(folder.size()), *TStampClock().Stamp(time)),
                content, time);
+}
+
+// Puts the tarnel-history just built first on the PATH, as an installation has it
+// beside the programs that start it.
+inline void FindHistoryProgram(const std::string& program) {
+    const std::string folder = program.substr(0, program.rfind('/'));
+    const char* path = std::getenv("PATH");
+    const std::string value = folder + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+    ::setenv("PATH", value.c_str(), 1);
 }
 
 // A history made by `moments` moments of writes, deletions, renames and files made

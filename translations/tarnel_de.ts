@@ -133,6 +133,29 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
     </message>
 </context>
 <context>
+    <name>TMomentMount</name>
+    <message>
+        <source>FUSE is not available here (/dev/fuse cannot be opened).</source>
+        <translation>FUSE ist hier nicht verfügbar (/dev/fuse lässt sich nicht öffnen).</translation>
+    </message>
+    <message>
+        <source>fusermount3 is not installed (package fuse3).</source>
+        <translation>fusermount3 ist nicht installiert (Paket fuse3).</translation>
+    </message>
+    <message>
+        <source>tarnel-history is not installed.</source>
+        <translation>tarnel-history ist nicht installiert.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be made.</source>
+        <translation>%1 lässt sich nicht anlegen.</translation>
+    </message>
+    <message>
+        <source>The moment could not be mounted.</source>
+        <translation>Der Zeitpunkt ließ sich nicht einhängen.</translation>
+    </message>
+</context>
+<context>
     <name>TProcessor</name>
     <message numerus="yes">
         <source>%n file name(s) are too long to keep revisions of; rename the file to keep them:</source>
@@ -1649,6 +1672,24 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
         <source>A restore is running; close the window once it is done.</source>
         <translation>Eine Wiederherstellung läuft; schließen Sie das Fenster, wenn sie fertig ist.</translation>
     </message>
+    <message>
+        <source>Open in the &amp;file manager</source>
+        <translation>Im &amp;Dateimanager öffnen</translation>
+    </message>
+    <message>
+        <source>Open this moment in the file manager, read-only</source>
+        <translation>Diesen Zeitpunkt schreibgeschützt im Dateimanager öffnen</translation>
+    </message>
+    <message>
+        <source>This moment cannot be opened in the file manager:
+%1</source>
+        <translation>Dieser Zeitpunkt lässt sich nicht im Dateimanager öffnen:
+%1</translation>
+    </message>
+    <message>
+        <source>The moment is at %1.</source>
+        <translation>Der Zeitpunkt liegt unter %1.</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::view::TFolderTimeModel</name>
@@ -1993,6 +2034,24 @@ Soll die Datei ersetzt werden?</translation>
         <source>The revision could not be kept for ever:
 %1</source>
         <translation>Die Version konnte nicht für immer behalten werden:
+%1</translation>
+    </message>
+    <message>
+        <source>Open This &amp;Moment in the File Manager</source>
+        <translation>Diesen Zeitpunkt im &amp;Dateimanager öffnen</translation>
+    </message>
+    <message>
+        <source>The folder as it was then, read-only</source>
+        <translation>Der Ordner, wie er damals war, schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>Open This Moment</source>
+        <translation>Diesen Zeitpunkt öffnen</translation>
+    </message>
+    <message>
+        <source>This moment cannot be opened in the file manager:
+%1</source>
+        <translation>Dieser Zeitpunkt lässt sich nicht im Dateimanager öffnen:
 %1</translation>
     </message>
 </context>

@@ -1,4 +1,5 @@
 #include "historyview/FolderTimeFrm.h"
+#include "history/MomentMount.h"
 #include "historyview/FolderTimeModel.h"
 #include "historyview/MainFrm.h"
 #include "historyview/MomentTime.h"
@@ -8,6 +9,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/Shell.h"
 #include "revstore/Journal.h"
 #include "revstore/Stamp.h"
 #include "revstore/StampClock.h"
@@ -254,6 +256,32 @@ TEST_F(FolderTimeFrmTest, RestoreSelectedAndSaveACopy) {
     WaitForRestore(*form);
     EXPECT_EQ(TTempTree::Read(copy + "/w as it was at 2026-12-16 10-30-00/c.txt"), "c1");
     EXPECT_FALSE(form->UndoBtn->isVisibleTo(form.get()));
+}
+
+// The moment shown opens read-only in the file manager, and its mount goes with the
+// window.
+TEST_F(FolderTimeFrmTest, MomentOpensInTheFileManager) {
+    test::FindHistoryProgram(TARNEL_HISTORY_PROGRAM);
+    if (const std::optional<std::string> why = TMomentMount::WhyNot())
+        GTEST_SKIP() << *why;
+    TShell::Intercept(true);
+    TShell::ClearRequests();
+    auto form = Open();
+    form->ChooseMoment(At16(10, 30));
+    ASSERT_TRUE(form->OpenMomentBtn->isEnabled());
+    form->OpenMomentBtn->click();
+    ASSERT_EQ(TShell::Requests().size(), 1);
+    const QString request = TShell::Requests().front();
+    ASSERT_TRUE(request.startsWith(QStringLiteral("explore ")));
+    const std::string point = request.mid(8).toStdString();
+    EXPECT_TRUE(point.ends_with("w 2026-12-16T10:30:00")) << point;
+    EXPECT_EQ(TTempTree::Read(point + "/a.txt") + TTempTree::Read(point + "/c.txt") +
+                  TTempTree::Read(point + "/sub/d.txt"),
+              "a1c1d1");
+    EXPECT_FALSE(std::filesystem::exists(point + "/e.txt"));
+    form.reset();
+    EXPECT_FALSE(std::filesystem::exists(point + "/a.txt"));
+    TShell::Intercept(false);
 }
 
 // Compare with now opens the History View comparing the version with the working

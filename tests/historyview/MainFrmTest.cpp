@@ -1,4 +1,5 @@
 #include "historyview/MainFrm.h"
+#include "history/MomentMount.h"
 #include "historyview/CaptionPanel.h"
 #include "historyview/DeletedFilesDlg.h"
 #include "historyview/FileNameEdit.h"
@@ -10,6 +11,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Shell.h"
 #include "revstore/Pins.h"
+#include "tests/HistoryFixture.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -707,6 +709,25 @@ TEST_F(HistoryViewTest, EntriesAreKeptForEverWithANote) {
     const TPins pins = ReadPinsOf(FTree.Path("w/__history"));
     ASSERT_EQ(pins.size(), 1U);
     EXPECT_EQ(TTempTree::Read(FTree.Path("w/__history/") + pins.begin()->first), "working");
+}
+
+// A revision's moment opens read-only in the file manager: the folder as it was then.
+TEST_F(HistoryViewTest, RevisionsMomentOpensInTheFileManager) {
+    test::FindHistoryProgram(TARNEL_HISTORY_PROGRAM);
+    const std::string file = MakeFile(2);
+    auto form = Open(file);
+    if (const std::optional<std::string> why = TMomentMount::WhyNot())
+        GTEST_SKIP() << *why;
+    Choose(*form, 0);
+    EXPECT_FALSE(form->OpenMomentAct->isEnabled()); // the working copy is there already
+    Choose(*form, 1);
+    ASSERT_TRUE(form->OpenMomentAct->isEnabled());
+    form->OpenMomentAct->trigger();
+    ASSERT_EQ(TShell::Requests().size(), 1);
+    const std::string point = TShell::Requests().front().mid(8).toStdString();
+    EXPECT_EQ(TTempTree::Read(point + "/report.txt"), "revision 1");
+    form.reset();
+    EXPECT_FALSE(std::filesystem::exists(point + "/report.txt"));
 }
 
 // Started without a file, the window asks for one: the path field has the focus.

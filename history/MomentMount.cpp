@@ -1,0 +1,98 @@
+#include "history/MomentMount.h"
+
+#include "history/HistoryTree.h"
+#include "platform/IOError.h"
+#include "platform/Path.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace tarnel {
+
+namespace {
+
+constexpr int KMountWaitMs = 30'000; // reading a large history takes a while
+
+// The tarnel-history beside this program, else the one on the PATH.
+QString Program() {
+    const QString beside =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/tarnel-history");
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QStandardPaths::findExecutable(QStringLiteral("tarnel-history"));
+}
+
+QString Text(const char* text) {
+    return QCoreApplication::translate("TMomentMount", text);
+}
+
+} // namespace
+
+std::optional<std::string> TMomentMount::WhyNot() {
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        return Text(QT_TRANSLATE_NOOP("TMomentMount",
+                                      "FUSE is not available here (/dev/fuse cannot be opened)."))
+            .toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty())
+        return Text(QT_TRANSLATE_NOOP("TMomentMount",
+                                      "fusermount3 is not installed (package fuse3)."))
+            .toStdString();
+    if (Program().isEmpty())
+        return Text(QT_TRANSLATE_NOOP("TMomentMount", "tarnel-history is not installed."))
+            .toStdString();
+    return std::nullopt;
+}
+
+std::unique_ptr<TMomentMount> TMomentMount::Mount(const std::string& folder, TMoment moment) {
+    if (const std::optional<std::string> why = WhyNot())
+        throw EInOutError(ENODEV, *why);
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    // Named after the folder and the moment, so the file manager's title says which.
+    const QString name = QFile::decodeName(std::string(FileNameOf(folder)).c_str()) +
+                         QLatin1Char(' ') +
+                         QString::fromStdString(THistoryTree::MomentName(moment));
+    const QString base = runtime + QStringLiteral("/tarnel-moments");
+    QString point = base + QLatin1Char('/') + name;
+    for (int i = 2; QFileInfo::exists(point) && !QDir(point).isEmpty(); ++i)
+        point = base + QLatin1Char('/') + name + QStringLiteral(" (%1)").arg(i);
+    if (!QDir().mkpath(point))
+        throw EInOutError(EACCES,
+                          (Text(QT_TRANSLATE_NOOP("TMomentMount", "%1 cannot be made.")).arg(point))
+                              .toStdString());
+    QFile::setPermissions(base,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess mount;
+    mount.start(Program(), {QStringLiteral("mount"), QStringLiteral("--at"),
+                            QString::fromStdString(THistoryTree::MomentName(moment)),
+                            QStringLiteral("--"), QFile::decodeName(folder.c_str()), point});
+    if (!mount.waitForFinished(KMountWaitMs) || mount.exitStatus() != QProcess::NormalExit ||
+        mount.exitCode() != 0) {
+        mount.kill();
+        QDir().rmdir(point);
+        const QString said = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+        throw EInOutError(
+            EIO, (said.isEmpty()
+                      ? Text(QT_TRANSLATE_NOOP("TMomentMount", "The moment could not be mounted."))
+                      : said)
+                     .toStdString());
+    }
+    return std::unique_ptr<TMomentMount>(new TMomentMount(QFile::encodeName(point).toStdString()));
+}
+
+TMomentMount::~TMomentMount() {
+    // Lazily: a program still reading the moment keeps it until it lets go.
+    QProcess::execute(QStringLiteral("fusermount3"),
+                      {QStringLiteral("-uz"), QFile::decodeName(FPoint.c_str())});
+    QDir().rmdir(QFile::decodeName(FPoint.c_str()));
+}
+
+} // namespace tarnel
