@@ -114,6 +114,8 @@ BENCHMARK(BM_ReadVersion)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 // 10,000 text files of 1 to 8 KiB in folders of 100: once captured, once as a plain copy.

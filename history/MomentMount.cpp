@@ -11,7 +11,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <QDeadlineTimer>
+
 #include <cerrno>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarnel {
@@ -19,6 +24,7 @@ namespace tarnel {
 namespace {
 
 constexpr int KMountWaitMs = 30'000; // reading a large history takes a while
+constexpr int KPollMs = 20;
 
 // The tarnel-history beside this program, else the one on the PATH.
 QString Program() {
@@ -27,6 +33,24 @@ QString Program() {
     if (QFileInfo(beside).isExecutable())
         return beside;
     return QStandardPaths::findExecutable(QStringLiteral("tarnel-history"));
+}
+
+// Whether the point has become the root of another file system, while the mount
+// process runs.
+bool WaitForMount(QProcess& mount, const std::string& point) {
+    struct stat parent {};
+    if (!mount.waitForStarted(KMountWaitMs) ||
+        ::stat(std::string(FolderOf(point)).c_str(), &parent) != 0)
+        return false;
+    QDeadlineTimer deadline(KMountWaitMs);
+    while (!deadline.hasExpired()) {
+        struct stat st {};
+        if (::stat(point.c_str(), &st) == 0 && st.st_dev != parent.st_dev)
+            return true;
+        if (mount.waitForFinished(KPollMs)) // ended: it failed
+            return false;
+    }
+    return false;
 }
 
 QString Text(const char* text) {
@@ -70,28 +94,39 @@ std::unique_ptr<TMomentMount> TMomentMount::Mount(const std::string& folder, TMo
                               .toStdString());
     QFile::setPermissions(base,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcess mount;
-    mount.start(Program(), {QStringLiteral("mount"), QStringLiteral("--at"),
-                            QString::fromStdString(THistoryTree::MomentName(moment)),
-                            QStringLiteral("--"), QFile::decodeName(folder.c_str()), point});
-    if (!mount.waitForFinished(KMountWaitMs) || mount.exitStatus() != QProcess::NormalExit ||
-        mount.exitCode() != 0) {
-        mount.kill();
+    // A child in the foreground, told to stop when this program ends however it ends,
+    // so that no mount outlives the window that made it.
+    auto mount = std::make_unique<QProcess>();
+    mount->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    mount->start(Program(),
+                 {QStringLiteral("mount"), QStringLiteral("--foreground"), QStringLiteral("--at"),
+                  QString::fromStdString(THistoryTree::MomentName(moment)), QStringLiteral("--"),
+                  QFile::decodeName(folder.c_str()), point});
+    const std::string encoded = QFile::encodeName(point).toStdString();
+    if (!WaitForMount(*mount, encoded)) {
+        mount->kill();
+        mount->waitForFinished();
         QDir().rmdir(point);
-        const QString said = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+        const QString said = QString::fromLocal8Bit(mount->readAllStandardError()).trimmed();
         throw EInOutError(
             EIO, (said.isEmpty()
                       ? Text(QT_TRANSLATE_NOOP("TMomentMount", "The moment could not be mounted."))
                       : said)
                      .toStdString());
     }
-    return std::unique_ptr<TMomentMount>(new TMomentMount(QFile::encodeName(point).toStdString()));
+    return std::unique_ptr<TMomentMount>(new TMomentMount(encoded, std::move(mount)));
 }
+
+TMomentMount::TMomentMount(std::string point, std::unique_ptr<QProcess> process)
+    : FPoint(std::move(point)), FProcess(std::move(process)) {}
 
 TMomentMount::~TMomentMount() {
     // Lazily: a program still reading the moment keeps it until it lets go.
     QProcess::execute(QStringLiteral("fusermount3"),
                       {QStringLiteral("-uz"), QFile::decodeName(FPoint.c_str())});
+    FProcess->terminate();
+    if (!FProcess->waitForFinished(KMountWaitMs))
+        FProcess->kill();
     QDir().rmdir(QFile::decodeName(FPoint.c_str()));
 }
 

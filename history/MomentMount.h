@@ -3,14 +3,16 @@
 #include "history/FolderTimeline.h"
 
 #include <memory>
+
+class QProcess;
 #include <optional>
 #include <string>
 
 namespace tarnel {
 
 // A folder as it was at a moment, mounted read-only for the desktop's programs (by
-// `tarnel-history mount --at`) in a folder of the user's runtime folder, and unmounted
-// when this goes.
+// `tarnel-history mount --at`, a child process) in a folder of the user's runtime
+// folder, and unmounted when this goes, or when the program ends.
 class TMomentMount {
 public:
     // Why no moment can be mounted here (no FUSE device, no fusermount3, no
@@ -26,8 +28,9 @@ public:
     const std::string& Point() const { return FPoint; }
 
 private:
-    explicit TMomentMount(std::string point) : FPoint(std::move(point)) {}
+    TMomentMount(std::string point, std::unique_ptr<QProcess> process);
     std::string FPoint;
+    std::unique_ptr<QProcess> FProcess; // serves the mount
 };
 
 } // namespace tarnel
