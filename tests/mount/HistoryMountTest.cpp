@@ -92,7 +92,13 @@ TEST_F(HistoryMountTest, ToolsSeeMomentsAndVersionsAndCannotWrite) {
 // While a program holds a file of the mount open, unmounting is refused and the file
 // still reads; once it is closed, the mount goes.
 TEST_F(HistoryMountTest, UnmountWaitsForAnOpenFile) {
+    // A name that is not UTF-8 passes through as its bytes.
+    const std::string odd = "r\xe9sum\xe9.txt";
+    test::WriteRevision(FTree, odd, "bytes", FHistory.Start + 20 * 60 + 30);
     Mount();
+    EXPECT_EQ(TTempTree::Read(FMount + "/at/2026-12-16T10:21/" + odd), "bytes");
+    EXPECT_TRUE(std::filesystem::exists(FMount + "/versions/" + odd +
+                                        "/r\xe9sum\xe9 2026-12-16 10-20-30.txt"));
     const auto& [path, content] = *FHistory.Trees[20].begin();
     const int fd = ::open((FMount + "/at/2026-12-16T10:20/" + path).c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
