@@ -783,7 +783,8 @@ Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist fals
 Shows the history of FOLDER read-only at MOUNTPOINT, an empty folder, so
 that any program can open it: at/TIME/ is the tree as it was at TIME
 (in the forms log writes, 2026-12-16T11:40 or &quot;2026-12-16 11:40:00&quot;),
-and at/ lists the moments of the last two weeks that changed something;
+and at/ lists the moments that changed something, in the two weeks up to
+the newest change;
 versions/PATH/ holds every version of each file, deleted ones too, named
 by their moment. --at shows one moment&apos;s tree at MOUNTPOINT itself.
 It runs in the background until fusermount3 -u MOUNTPOINT, or in the
@@ -794,8 +795,8 @@ foreground with --foreground until Ctrl+C. Needs FUSE (package fuse3).
 Zeigt den Verlauf von ORDNER schreibgeschützt unter EINHÄNGEPUNKT, einem leeren
 Ordner, sodass jedes Programm ihn öffnen kann: at/ZEIT/ ist der Baum, wie er zur
 ZEIT war (in den Formen, die log schreibt, 2026-12-16T11:40 oder
-„2026-12-16 11:40:00“), und at/ listet die Zeitpunkte der letzten zwei Wochen,
-die etwas geändert haben; versions/PFAD/ enthält jede Version jeder Datei, auch
+„2026-12-16 11:40:00“), und at/ listet die Zeitpunkte, die etwas geändert haben, in den zwei Wochen
+bis zur neuesten Änderung; versions/PFAD/ enthält jede Version jeder Datei, auch
 gelöschter, benannt nach ihrem Zeitpunkt. --at zeigt den Baum eines Zeitpunkts
 direkt unter EINHÄNGEPUNKT. Läuft im Hintergrund bis fusermount3 -u
 EINHÄNGEPUNKT, oder mit --foreground im Vordergrund bis Strg+C. Braucht FUSE
