@@ -6,6 +6,7 @@
 #include "cli/HistoryLog.h"
 #include "cli/KeepCommands.h"
 #include "cli/MountCommand.h"
+#include "cli/SearchCommands.h"
 #include "history/DeletedFiles.h"
 #include "history/HistoryActions.h"
 #include "history/Pinning.h"
@@ -17,6 +18,7 @@
 #include "preview/TextDiff.h"
 #include "revstore/History.h"
 #include "revstore/HistoryUsage.h"
+#include "search/VersionSearch.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -65,7 +67,8 @@ const char* const KUsage = QT_TRANSLATE_NOOP(
     "  pin FILE [REV] [--note TEXT]       keep a revision for ever, with a note\n"
     "  unpin FILE REV                     let thinning remove it again\n"
     "  du [--duplicates] FOLDER           how much history FOLDER keeps\n"
-    "  mount FOLDER MOUNTPOINT            every moment and version as folders\n\n"
+    "  mount FOLDER MOUNTPOINT            every moment and version as folders\n"
+    "  grep PATTERN PATH...               every version whose text matches\n\n"
     "REV is 0 (the working copy), a position in the log (1 is the newest revision),\n"
     "a revision name, its stamp (34B173CB), the start of its date and time\n"
     "(\"2026-12-10 04:14\"; the newest that matches), or its moment as log --date or\n"
@@ -123,12 +126,14 @@ TMomentForm MomentForm(const char* command, const std::map<std::string, std::str
                                                       "--date takes iso, local or relative"));
 }
 
-// Columns: position, date and time, size, "=", name.
-void WriteLogLines(const THistoryLog& log, TMomentForm form) {
+// Columns: position, date and time, size, "=", name; of the entries given, in order.
+void WriteLogLines(const THistoryLog& log, TMomentForm form,
+                   const std::vector<const TLogEntry*>& entries) {
     // Captions are made twice rather than kept: a long history then needs less memory,
     // which costs more than the formatting.
     std::size_t captionWidth = 0, sizeWidth = 0;
-    for (const TLogEntry& entry : log.Entries()) {
+    for (const TLogEntry* shown : entries) {
+        const TLogEntry& entry = *shown;
         captionWidth = std::max(captionWidth, MomentText(entry.Time, form).size());
         sizeWidth = std::max(sizeWidth, std::to_string(entry.Size).size());
     }
@@ -141,7 +146,8 @@ void WriteLogLines(const THistoryLog& log, TMomentForm form) {
     const std::string pinned =
         QCoreApplication::translate("tarnel-history", "  [pinned]").toLocal8Bit().toStdString();
     std::string line;
-    for (const TLogEntry& entry : log.Entries()) {
+    for (const TLogEntry* shown : entries) {
+        const TLogEntry& entry = *shown;
         line.clear();
         AppendRight(line, std::to_string(entry.Position), positionWidth);
         line += "  ";
@@ -167,6 +173,31 @@ void WriteLogLines(const THistoryLog& log, TMomentForm form) {
     }
 }
 
+// The versions where the number of the pattern's occurrences changed (it came, or
+// went), oldest first, as git log -S finds commits. EUsage for a pattern that does not
+// compile.
+std::vector<const TLogEntry*> CountChanges(const THistoryLog& log, const TSearchPattern& pattern) {
+    std::optional<TTextMatcher> matcher;
+    try {
+        matcher.emplace(pattern);
+    } catch (const ESearchPattern& error) {
+        throw EUsage("log", QString::fromStdString(error.what()));
+    }
+    std::vector<const TLogEntry*> changed;
+    qsizetype before = 0;
+    const auto& entries = log.Entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (!it->Exists)
+            continue;
+        const std::optional<QString> text = VersionText(log.PathOf(*it));
+        const qsizetype count = text ? matcher->Count(*text) : 0;
+        if (count != before)
+            changed.push_back(&*it);
+        before = count;
+    }
+    return changed;
+}
+
 int Log(const std::vector<std::string>& operands,
         const std::map<std::string, std::string>& options) {
     const TMomentForm form = MomentForm("log", options);
@@ -174,13 +205,24 @@ int Log(const std::vector<std::string>& operands,
     if (log.Entries().size() < 2)
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 has no revisions")
                              .arg(Decoded(operands[0])));
+    std::vector<const TLogEntry*> entries;
+    const auto pickaxe = options.contains("-S") ? options.find("-S") : options.find("-G");
+    if (pickaxe != options.end()) {
+        TSearchPattern pattern;
+        pattern.Text = QString::fromLocal8Bit(pickaxe->second);
+        pattern.Regex = pickaxe->first == "-G";
+        entries = CountChanges(log, pattern);
+    } else {
+        for (const TLogEntry& entry : log.Entries())
+            entries.push_back(&entry);
+    }
     if (!options.contains("--json")) {
-        WriteLogLines(log, form);
+        WriteLogLines(log, form, entries);
         return 0;
     }
     QJsonArray array;
-    for (const TLogEntry& entry : log.Entries())
-        array.append(JsonEntry(log, entry));
+    for (const TLogEntry* entry : entries)
+        array.append(JsonEntry(log, *entry));
     Write(QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString());
     return 0;
 }
@@ -412,18 +454,22 @@ int Usage(const std::vector<std::string>& operands,
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands{
         {"log",
-         QT_TRANSLATE_NOOP("tarnel-history",
-                           "Usage: tarnel-history log FILE [--date=FORM] [--json]\n\n"
-                           "Lists the working copy (0) and the revisions of FILE, newest first:\n"
-                           "position, date and time, size in bytes, \"=\" where the content is\n"
-                           "the working copy's, and the revision's name. A deleted file's row\n"
-                           "has the time it was last seen. FORM is iso (2026-12-10 04:14:22,\n"
-                           "local time; the default), local (as the History View writes it) or\n"
-                           "relative (2 days ago); each is read back as a REV. --json prints\n"
-                           "one JSON array instead (ISO 8601 local times).\n"),
+         QT_TRANSLATE_NOOP(
+             "tarnel-history",
+             "Usage: tarnel-history log FILE [--date=FORM] [--json] [-S TEXT | -G REGEX]\n\n"
+             "Lists the working copy (0) and the revisions of FILE, newest first:\n"
+             "position, date and time, size in bytes, \"=\" where the content is\n"
+             "the working copy's, and the revision's name. A deleted file's row\n"
+             "has the time it was last seen. FORM is iso (2026-12-10 04:14:22,\n"
+             "local time; the default), local (as the History View writes it) or\n"
+             "relative (2 days ago); each is read back as a REV. --json prints\n"
+             "one JSON array instead (ISO 8601 local times).\n\n"
+             "With -S TEXT, only the versions where the number of times TEXT\n"
+             "stands in the file changed (it came or went), oldest first; -G\n"
+             "REGEX the same for a regular expression.\n"),
          1,
          1,
-         {{"--json", false}, {"--date", true}},
+         {{"--json", false}, {"--date", true}, {"-S", true}, {"-G", true}},
          Log},
         {"show",
          QT_TRANSLATE_NOOP("tarnel-history",
@@ -546,6 +592,32 @@ const std::vector<TCommand>& Commands() {
          1,
          {{"--duplicates", false}},
          Usage},
+        {"grep",
+         QT_TRANSLATE_NOOP(
+             "tarnel-history",
+             "Usage: tarnel-history grep [-i] [-F | -E] [-w] [-l] [-a] [--json]\n"
+             "                           [--since TIME] [--until TIME] PATTERN PATH...\n\n"
+             "Searches every version under each PATH (a folder's files, deleted ones\n"
+             "too, or one file): working copies and revisions. Each line that matches\n"
+             "is printed as FILE TIME (REVISION):LINE:TEXT. PATTERN is a text (-F, the\n"
+             "default) or a regular expression (-E, as PCRE2 reads it); -i ignores\n"
+             "letter case, -w matches whole words only, -l names the versions only.\n"
+             "Text is read as the History View reads it: its encoding found, an RTF\n"
+             "document as its text; binary files are passed by unless -a. Versions\n"
+             "with the same bytes are searched once, and a line says how many share\n"
+             "them. Exit status: 0 something matched, 1 nothing did, 2 an error.\n"),
+         2,
+         -1,
+         {{"-i", false},
+          {"-F", false},
+          {"-E", false},
+          {"-w", false},
+          {"-l", false},
+          {"-a", false},
+          {"--json", false},
+          {"--since", true},
+          {"--until", true}},
+         Grep},
         {"mount",
          QT_TRANSLATE_NOOP(
              "tarnel-history",

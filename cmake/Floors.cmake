@@ -53,4 +53,5 @@ foreach(core tarnel_platform tarnel_revstore tarnel_capture tarnel_history tarne
     tarnel_check_floor(${core} FORBIDDEN ${tarnel_front_ends} ${tarnel_desktop})
 endforeach()
 tarnel_check_floor(tarnel_preview FORBIDDEN ${tarnel_front_ends} "^Qt6::Widgets$|^Qt6Widgets$")
+tarnel_check_floor(tarnel_search FORBIDDEN ${tarnel_front_ends} "^Qt6::Widgets$|^Qt6Widgets$")
 tarnel_check_floor(tarnel_cli FORBIDDEN ${tarnel_front_ends} "^Qt6::Widgets$|^Qt6Widgets$")

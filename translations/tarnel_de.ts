@@ -349,28 +349,6 @@ auf die Standardausgabe.
 </translation>
     </message>
     <message>
-        <source>Usage: tarnel-history log FILE [--date=FORM] [--json]
-
-Lists the working copy (0) and the revisions of FILE, newest first:
-position, date and time, size in bytes, &quot;=&quot; where the content is
-the working copy&apos;s, and the revision&apos;s name. A deleted file&apos;s row
-has the time it was last seen. FORM is iso (2026-12-10 04:14:22,
-local time; the default), local (as the History View writes it) or
-relative (2 days ago); each is read back as a REV. --json prints
-one JSON array instead (ISO 8601 local times).
-</source>
-        <translation>Aufruf: tarnel-history log DATEI [--date=FORM] [--json]
-
-Listet die Arbeitskopie (0) und die Versionen von DATEI auf, die neueste zuerst:
-Position, Datum und Uhrzeit, Größe in Bytes, „=“ wo der Inhalt dem der
-Arbeitskopie gleicht, und den Namen der Version. Die Zeile einer gelöschten
-Datei trägt die Zeit, zu der sie zuletzt gesehen wurde. FORM ist iso
-(2026-12-10 04:14:22, Ortszeit; die Vorgabe), local (wie die Verlaufsansicht
-schreibt) oder relative (vor 2 Tagen); jede wird als REV wieder gelesen. --json
-gibt stattdessen ein JSON-Array aus (Ortszeit nach ISO 8601).
-</translation>
-    </message>
-    <message>
         <source>Usage: tarnel-history diff [--color[=WHEN]] FILE [REV1 [REV2]]
 
 Shows what changed from REV1 to REV2 as a unified diff. Without REV2
@@ -722,62 +700,6 @@ Version davor gleichen, und was sie belegen.
         </translation>
     </message>
     <message>
-        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
-
-Works on the revisions Tarnel keeps in the __history folders; the Control Center
-need not run.
-
-  log FILE [--date=FORM] [--json]    the working copy and its revisions
-  show FILE [REV]                    a revision&apos;s content on standard output
-  diff FILE [REV1 [REV2]]            what changed, as a unified diff
-  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
-  restore FOLDER TIME                put a whole folder back as it was
-  at FOLDER TIME [--json]            the files of FOLDER as they were at TIME
-  changes FOLDER SINCE [UNTIL]       what was added, changed and deleted
-  deleted FOLDER                     files gone from FOLDER that have revisions
-  capture [-v] FOLDER...             keep a revision of every changed file now
-  pin FILE [REV] [--note TEXT]       keep a revision for ever, with a note
-  unpin FILE REV                     let thinning remove it again
-  du [--duplicates] FOLDER           how much history FOLDER keeps
-  mount FOLDER MOUNTPOINT            every moment and version as folders
-
-REV is 0 (the working copy), a position in the log (1 is the newest revision),
-a revision name, its stamp (34B173CB), the start of its date and time
-(&quot;2026-12-10 04:14&quot;; the newest that matches), or its moment as log --date or
-the History View writes it.
-
-tarnel-history COMMAND --help tells more of one command.
-Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
-</source>
-        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
-
-Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
-Kontrollzentrum muss nicht laufen.
-
-  log DATEI [--date=FORM] [--json]   die Arbeitskopie und ihre Versionen
-  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
-  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
-  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
-  restore ORDNER ZEIT                einen ganzen Ordner zurücksetzen, wie er war
-  at ORDNER ZEIT [--json]            die Dateien von ORDNER, wie sie zur ZEIT waren
-  changes ORDNER SEIT [BIS]          was hinzugefügt, geändert und gelöscht wurde
-  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
-  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
-  pin DATEI [REV] [--note TEXT]      eine Version für immer behalten, mit einer Notiz
-  unpin DATEI REV                    das Ausdünnen darf sie wieder entfernen
-  du [--duplicates] ORDNER           wie viel Verlauf ORDNER aufbewahrt
-  mount ORDNER EINHÄNGEPUNKT         jeden Zeitpunkt und jede Version als Ordner
-
-REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
-ein Versionsname, sein Stempel (34B173CB), der Anfang von Datum und Uhrzeit
-(„2026-12-10 04:14“; die neueste passende) oder ihr Zeitpunkt, wie log --date
-oder die Verlaufsansicht ihn schreibt.
-
-tarnel-history BEFEHL --help erklärt einen Befehl genauer.
-Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
-</translation>
-    </message>
-    <message>
         <source>Usage: tarnel-history mount FOLDER MOUNTPOINT [--at TIME] [--foreground]
 
 Shows the history of FOLDER read-only at MOUNTPOINT, an empty folder, so
@@ -810,6 +732,137 @@ EINHÄNGEPUNKT, oder mit --foreground im Vordergrund bis Strg+C. Braucht FUSE
     <message>
         <source>cannot mount: %1</source>
         <translation>Einhängen nicht möglich: %1</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
+
+Works on the revisions Tarnel keeps in the __history folders; the Control Center
+need not run.
+
+  log FILE [--date=FORM] [--json]    the working copy and its revisions
+  show FILE [REV]                    a revision&apos;s content on standard output
+  diff FILE [REV1 [REV2]]            what changed, as a unified diff
+  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
+  restore FOLDER TIME                put a whole folder back as it was
+  at FOLDER TIME [--json]            the files of FOLDER as they were at TIME
+  changes FOLDER SINCE [UNTIL]       what was added, changed and deleted
+  deleted FOLDER                     files gone from FOLDER that have revisions
+  capture [-v] FOLDER...             keep a revision of every changed file now
+  pin FILE [REV] [--note TEXT]       keep a revision for ever, with a note
+  unpin FILE REV                     let thinning remove it again
+  du [--duplicates] FOLDER           how much history FOLDER keeps
+  mount FOLDER MOUNTPOINT            every moment and version as folders
+  grep PATTERN PATH...               every version whose text matches
+
+REV is 0 (the working copy), a position in the log (1 is the newest revision),
+a revision name, its stamp (34B173CB), the start of its date and time
+(&quot;2026-12-10 04:14&quot;; the newest that matches), or its moment as log --date or
+the History View writes it.
+
+tarnel-history COMMAND --help tells more of one command.
+Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
+</source>
+        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
+
+Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
+Kontrollzentrum muss nicht laufen.
+
+  log DATEI [--date=FORM] [--json]   die Arbeitskopie und ihre Versionen
+  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
+  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
+  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
+  restore ORDNER ZEIT                einen ganzen Ordner zurücksetzen, wie er war
+  at ORDNER ZEIT [--json]            die Dateien von ORDNER, wie sie zur ZEIT waren
+  changes ORDNER SEIT [BIS]          was hinzugefügt, geändert und gelöscht wurde
+  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
+  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
+  pin DATEI [REV] [--note TEXT]      eine Version für immer behalten, mit einer Notiz
+  unpin DATEI REV                    das Ausdünnen darf sie wieder entfernen
+  du [--duplicates] ORDNER           wie viel Verlauf ORDNER aufbewahrt
+  mount ORDNER EINHÄNGEPUNKT         jeden Zeitpunkt und jede Version als Ordner
+  grep MUSTER PFAD...                jede Version, deren Text passt
+
+REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
+ein Versionsname, sein Stempel (34B173CB), der Anfang von Datum und Uhrzeit
+(„2026-12-10 04:14“; die neueste passende) oder ihr Zeitpunkt, wie log --date
+oder die Verlaufsansicht ihn schreibt.
+
+tarnel-history BEFEHL --help erklärt einen Befehl genauer.
+Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history log FILE [--date=FORM] [--json] [-S TEXT | -G REGEX]
+
+Lists the working copy (0) and the revisions of FILE, newest first:
+position, date and time, size in bytes, &quot;=&quot; where the content is
+the working copy&apos;s, and the revision&apos;s name. A deleted file&apos;s row
+has the time it was last seen. FORM is iso (2026-12-10 04:14:22,
+local time; the default), local (as the History View writes it) or
+relative (2 days ago); each is read back as a REV. --json prints
+one JSON array instead (ISO 8601 local times).
+
+With -S TEXT, only the versions where the number of times TEXT
+stands in the file changed (it came or went), oldest first; -G
+REGEX the same for a regular expression.
+</source>
+        <translation>Aufruf: tarnel-history log DATEI [--date=FORM] [--json] [-S TEXT | -G REGEX]
+
+Listet die Arbeitskopie (0) und die Versionen von DATEI auf, die neueste zuerst:
+Position, Datum und Uhrzeit, Größe in Bytes, „=“ wo der Inhalt dem der
+Arbeitskopie gleicht, und den Namen der Version. Die Zeile einer gelöschten
+Datei trägt die Zeit, zu der sie zuletzt gesehen wurde. FORM ist iso
+(2026-12-10 04:14:22, Ortszeit; die Vorgabe), local (wie die Verlaufsansicht
+schreibt) oder relative (vor 2 Tagen); jede wird als REV wieder gelesen. --json
+gibt stattdessen ein JSON-Array aus (Ortszeit nach ISO 8601).
+
+Mit -S TEXT nur die Versionen, in denen sich die Anzahl der Vorkommen von TEXT
+geändert hat (er kam oder ging), die älteste zuerst; -G REGEX ebenso für einen
+regulären Ausdruck.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history grep [-i] [-F | -E] [-w] [-l] [-a] [--json]
+                           [--since TIME] [--until TIME] PATTERN PATH...
+
+Searches every version under each PATH (a folder&apos;s files, deleted ones
+too, or one file): working copies and revisions. Each line that matches
+is printed as FILE TIME (REVISION):LINE:TEXT. PATTERN is a text (-F, the
+default) or a regular expression (-E, as PCRE2 reads it); -i ignores
+letter case, -w matches whole words only, -l names the versions only.
+Text is read as the History View reads it: its encoding found, an RTF
+document as its text; binary files are passed by unless -a. Versions
+with the same bytes are searched once, and a line says how many share
+them. Exit status: 0 something matched, 1 nothing did, 2 an error.
+</source>
+        <translation>Aufruf: tarnel-history grep [-i] [-F | -E] [-w] [-l] [-a] [--json]
+                           [--since ZEIT] [--until ZEIT] MUSTER PFAD...
+
+Durchsucht jede Version unter jedem PFAD (die Dateien eines Ordners, auch
+gelöschte, oder eine Datei): Arbeitskopien und Versionen. Jede passende Zeile
+wird als DATEI ZEIT (VERSION):ZEILE:TEXT ausgegeben. MUSTER ist ein Text (-F,
+die Vorgabe) oder ein regulärer Ausdruck (-E, wie PCRE2 ihn liest); -i
+übergeht Groß- und Kleinschreibung, -w passt nur auf ganze Wörter, -l nennt
+nur die Versionen. Text wird gelesen wie in der Verlaufsansicht: mit seiner
+Kodierung, ein RTF-Dokument als sein Text; Binärdateien werden übergangen,
+außer mit -a. Versionen mit denselben Bytes werden einmal durchsucht, und eine
+Zeile sagt, wie viele sie teilen. Rückgabewert: 0 etwas passte, 1 nichts
+passte, 2 ein Fehler.
+</translation>
+    </message>
+    <message>
+        <source>working copy</source>
+        <translation>Arbeitskopie</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: the same bytes in %n more version(s)
+</source>
+        <translation>
+            <numerusform>%1: dieselben Bytes in %n weiteren Version
+</numerusform>
+            <numerusform>%1: dieselben Bytes in %n weiteren Versionen
+</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -160,6 +160,16 @@
 </numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%1: the same bytes in %n more version(s)
+</source>
+        <translation>
+            <numerusform>%1: the same bytes in %n more version
+</numerusform>
+            <numerusform>%1: the same bytes in %n more versions
+</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TDeleteConfirmDlg</name>

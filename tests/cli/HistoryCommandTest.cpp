@@ -2,6 +2,7 @@
 #include "capture/FolderOptions.h"
 #include "platform/Settings.h"
 #include "revstore/Stamp.h"
+#include "tests/HistoryFixture.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,66 @@ TEST_F(HistoryCommandTest, PinUnpinNotesAndDuplicates) {
               "1 revision holds the same bytes as the one before, 4 bytes\n");
 }
 
+// Planted texts in known versions, in every encoding the previews read: grep finds
+// exactly those versions and lines, once for versions of the same bytes; log -S and
+// -G exactly the versions where the text came and went.
+TEST_F(HistoryCommandTest, GrepAndPickaxeFindThePlantedVersions) {
+    const auto at = [](int hour) { return test::Utc(2026, 12, 16, hour, 0, 0); };
+    test::WriteRevision(FTree, "notes.txt", "intro\n", at(9));
+    test::WriteRevision(FTree, "notes.txt", "intro\nThe Budget for 2027\n", at(10));
+    test::WriteRevision(FTree, "notes.txt", "intro\nThe Budget for 2027\nend\n", at(11));
+    FTree.Write("notes.txt", "intro\n", at(12)); // the budget went again
+    test::WriteRevision(FTree, "wide.txt",
+                        std::string("\xFF\xFE"
+                                    "b\0u\0d\0g\0e\0t\0",
+                                    14),
+                        at(9));
+    test::WriteRevision(FTree, "latin.txt", "Kosten und Budget f\xfcr Caf\xe9s\n", at(9));
+    test::WriteRevision(FTree, "plan.rtf", "{\\rtf1\\ansi The \\b budget\\b0  plan.\\par}", at(9));
+    test::WriteRevision(FTree, "data.bin", std::string("budget\0\x01\x02", 9), at(9));
+    test::WriteRevision(FTree, "gone/old.txt", "the old budget\n", at(9));
+    test::WriteRevision(FTree, "same.txt", "a budget\n", at(9));
+    test::WriteRevision(FTree, "same.txt", "a budget\n", at(10)); // the same bytes again
+
+    const TRun grep = Run({"grep", "-i", "budget", "."});
+    EXPECT_EQ(grep.Status, 0) << grep.Err;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = grep.Out.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        lines.push_back(grep.Out.substr(start, end - start));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "./gone/old.txt 2026-12-16 09:00:00 (old.txt.5D904800):1:the old budget",
+                  "./latin.txt 2026-12-16 09:00:00 (latin.txt.5D904800):1:Kosten und "
+                  "Budget f\xc3\xbcr Caf\xc3\xa9s",
+                  "./notes.txt 2026-12-16 10:00:00 (notes.txt.5D905000):2:The Budget for 2027",
+                  "./notes.txt 2026-12-16 11:00:00 (notes.txt.5D905800):2:The Budget for 2027",
+                  "./plan.rtf 2026-12-16 09:00:00 (plan.rtf.5D904800):1:The budget plan.",
+                  "./same.txt 2026-12-16 09:00:00 (same.txt.5D904800): the same bytes in 1 "
+                  "more version",
+                  "./same.txt 2026-12-16 09:00:00 (same.txt.5D904800):1:a budget",
+                  "./wide.txt 2026-12-16 09:00:00 (wide.txt.5D904800):1:budget"}));
+    // Letter case, whole words, regular expressions, binary files, and the statuses.
+    EXPECT_EQ(Run({"grep", "-l", "Budget", "notes.txt"}).Out,
+              "notes.txt 2026-12-16 11:00:00 (notes.txt.5D905800)\n"
+              "notes.txt 2026-12-16 10:00:00 (notes.txt.5D905000)\n");
+    EXPECT_EQ(Run({"grep", "-w", "budge", "."}).Status, 1);
+    EXPECT_EQ(Run({"grep", "-E", "-l", "Budget for [0-9]{4}$", "notes.txt"}).Status, 0);
+    EXPECT_EQ(Run({"grep", "-a", "-l", "budget", "data.bin"}).Out,
+              "data.bin 2026-12-16 09:00:00 (data.bin.5D904800)\n");
+    EXPECT_EQ(Run({"grep", "-E", "(", "."}).Status, 2);
+    EXPECT_EQ(Run({"grep", "--until", "2026-12-16 10:30", "-l", "Budget", "notes.txt"}).Out,
+              "notes.txt 2026-12-16 10:00:00 (notes.txt.5D905000)\n");
+
+    const TRun came = Run({"log", "-S", "Budget", "notes.txt"});
+    EXPECT_EQ(came.Status, 0) << came.Err;
+    EXPECT_NE(came.Out.find("notes.txt.5D905000\n"), std::string::npos) << came.Out;
+    EXPECT_NE(came.Out.find("notes.txt (working copy)\n"), std::string::npos) << came.Out;
+    EXPECT_EQ(came.Out.find("notes.txt.5D905800"), std::string::npos) << came.Out;
+    EXPECT_EQ(Run({"log", "-G", "Budget for [0-9]+", "notes.txt"}).Out, came.Out);
+}
+
 // A capture keeps to the size limit the Control Center keeps for the folder.
 TEST_F(HistoryCommandTest, CaptureKeepsTheFoldersSizeLimit) {
     const std::string folder = FTree.Folder("limited");
@@ -359,8 +420,8 @@ TEST_F(HistoryCommandTest, UsageErrorsAndHelp) {
         EXPECT_EQ(run.Status, 2) << (args.empty() ? "" : args[0]);
         EXPECT_FALSE(run.Err.empty());
     }
-    for (const char* command :
-         {"log", "show", "diff", "restore", "deleted", "capture", "pin", "unpin", "du"}) {
+    for (const char* command : {"log", "show", "diff", "restore", "deleted", "capture", "pin",
+                                "unpin", "du", "mount", "grep"}) {
         const TRun help = Run({command, "--help"});
         EXPECT_EQ(help.Status, 0);
         EXPECT_EQ(help.Out.rfind(std::string("Usage: tarnel-history ") + command, 0), 0U)

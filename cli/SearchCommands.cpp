@@ -1,0 +1,188 @@
+#include "cli/SearchCommands.h"
+
+#include "cli/FolderCommands.h"
+#include "cli/HistoryLog.h"
+#include "history/FolderTimeline.h"
+#include "platform/FileOps.h"
+#include "platform/Path.h"
+#include "search/VersionSearch.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+
+namespace tarnel::cli {
+
+namespace {
+
+// One version to search: the file it is of (as the user named it), when it was
+// written, and where its bytes are.
+struct TVersionRef {
+    std::string File;
+    TStampTime Time{};
+    std::string Revision; // empty for the working copy
+    std::string Source;
+};
+
+// Every version under a path: of a folder, its files' (deleted ones too); of a file,
+// its own.
+void CollectVersions(const std::string& path, std::vector<TVersionRef>& versions) {
+    if (DirectoryExists(path)) {
+        const TFolderTimeline timeline(path);
+        for (const TFolderTimeline::TFile& file : timeline.Files())
+            for (const TFolderTimeline::TVersion& version : file.Versions)
+                versions.push_back({JoinPath(path, file.Path), TimeOf(version.Time),
+                                    std::string(version.Revision), timeline.PathOf(file, version)});
+        return;
+    }
+    const THistoryLog log(path);
+    for (const TLogEntry& entry : log.Entries())
+        if (entry.Exists)
+            versions.push_back({path, entry.Time,
+                                entry.Position == 0 ? std::string() : std::string(entry.Name),
+                                log.PathOf(entry)});
+}
+
+// "report.txt 2026-12-16 11:40:02 (report.txt.5D8B4800)"; the working copy says so.
+std::string Label(const TVersionRef& version) {
+    return version.File + ' ' + IsoText(version.Time, ' ') + " (" +
+           (version.Revision.empty() ? QCoreApplication::translate("tarnel-history", "working copy")
+                                           .toLocal8Bit()
+                                           .toStdString()
+                                     : version.Revision) +
+           ')';
+}
+
+QJsonObject JsonVersion(const TVersionRef& version) {
+    return {{QStringLiteral("path"), Decoded(version.File)},
+            {QStringLiteral("time"), QString::fromStdString(IsoText(version.Time))},
+            {QStringLiteral("revision"), Decoded(version.Revision)},
+            {QStringLiteral("source"), Decoded(version.Source)}};
+}
+
+// Versions that hold the same bytes are searched once: the first stands for them all.
+class TSameBytes {
+public:
+    // The index of an earlier version with these bytes, or none (and it is noted).
+    std::optional<std::size_t> Earlier(const std::string& bytes, std::size_t index,
+                                       const std::vector<TVersionRef>& versions) {
+        auto& candidates = FByHash[std::hash<std::string>()(bytes)];
+        for (const std::size_t earlier : candidates) {
+            const std::optional<std::string> theirs = ReadRegularFile(versions[earlier].Source);
+            if (theirs && *theirs == bytes)
+                return earlier;
+        }
+        candidates.push_back(index);
+        return std::nullopt;
+    }
+
+private:
+    std::unordered_map<std::size_t, std::vector<std::size_t>> FByHash;
+};
+
+} // namespace
+
+int Grep(const std::vector<std::string>& operands,
+         const std::map<std::string, std::string>& options) {
+    TSearchPattern pattern;
+    pattern.Text = QString::fromLocal8Bit(operands[0]);
+    pattern.Regex = options.contains("-E");
+    pattern.IgnoreCase = options.contains("-i");
+    pattern.Word = options.contains("-w");
+    std::optional<TTextMatcher> matcher;
+    try {
+        matcher.emplace(pattern);
+    } catch (const ESearchPattern& error) {
+        std::fprintf(stderr, "tarnel-history: %s\n", error.what());
+        return 2;
+    }
+    const auto since = options.find("--since");
+    const auto until = options.find("--until");
+    const TMoment from =
+        since == options.end() ? std::numeric_limits<TMoment>::min() : ReadMoment(since->second);
+    const TMoment to =
+        until == options.end() ? std::numeric_limits<TMoment>::max() : ReadMoment(until->second);
+    // As grep: a path that cannot be searched is told, the others are searched, and
+    // the status says there was an error.
+    std::vector<TVersionRef> versions;
+    bool failed = false;
+    for (std::size_t i = 1; i < operands.size(); ++i) {
+        try {
+            CollectVersions(operands[i], versions);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "tarnel-history: %s\n", error.what());
+            failed = true;
+        }
+    }
+    std::erase_if(versions, [&](const TVersionRef& version) {
+        const TMoment moment = MomentOf(version.Time);
+        return moment < from || moment > to;
+    });
+
+    const bool namesOnly = options.contains("-l");
+    const bool json = options.contains("--json");
+    const bool asText = options.contains("-a");
+    TSameBytes same;
+    std::vector<int> shared(versions.size(), 0);
+    std::vector<bool> matched(versions.size(), false);
+    QJsonArray array;
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        const TVersionRef& version = versions[i];
+        const std::optional<std::string> bytes = ReadRegularFile(version.Source);
+        if (!bytes)
+            continue;
+        if (const std::optional<std::size_t> earlier = same.Earlier(*bytes, i, versions)) {
+            ++shared[*earlier];
+            continue;
+        }
+        const std::optional<QString> text = VersionText(version.Source, asText);
+        if (!text)
+            continue;
+        const QStringList lines = text->split(QLatin1Char('\n'));
+        for (qsizetype line = 0; line < lines.size(); ++line) {
+            if (!matcher->Matches(lines[line]))
+                continue;
+            matched[i] = true;
+            if (json) {
+                QJsonObject object = JsonVersion(version);
+                if (!namesOnly) {
+                    object.insert(QStringLiteral("line"), static_cast<int>(line + 1));
+                    object.insert(QStringLiteral("text"), lines[line]);
+                }
+                array.append(object);
+            } else if (namesOnly) {
+                Write(Label(version) + '\n');
+            } else {
+                WriteText(QString::fromLocal8Bit(Label(version)) +
+                          QStringLiteral(":%1:%2\n").arg(line + 1).arg(lines[line]));
+            }
+            if (namesOnly)
+                break;
+        }
+    }
+    if (json) {
+        Write(QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString());
+    } else {
+        for (std::size_t i = 0; i < versions.size(); ++i) {
+            const int more = shared[i];
+            if (matched[i] && more > 0)
+                WriteText(QCoreApplication::translate("tarnel-history",
+                                                      "%1: the same bytes in %n more version(s)\n",
+                                                      nullptr, more)
+                              .arg(QString::fromLocal8Bit(Label(versions[i]))));
+        }
+    }
+    if (failed)
+        return 2;
+    return std::find(matched.begin(), matched.end(), true) != matched.end() ? 0 : 1;
+}
+
+} // namespace tarnel::cli
