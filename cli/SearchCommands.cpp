@@ -143,7 +143,10 @@ int Grep(const std::vector<std::string>& operands,
             ++shared[*earlier];
             continue;
         }
-        const std::optional<QString> text = VersionText(version.Source, asText);
+        if (!matcher->MayMatch(*bytes))
+            continue;
+        const std::optional<QString> text = TextOf(
+            QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size())), asText);
         if (!text)
             continue;
         const QStringList lines = text->split(QLatin1Char('\n'));

@@ -6,6 +6,8 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace tarnel {
 
 namespace {
@@ -36,7 +38,22 @@ QRegularExpression Compiled(const TSearchPattern& pattern) {
 TTextMatcher::TTextMatcher(const TSearchPattern& pattern)
     : FLiteral(!pattern.Regex && !pattern.Word),
       FMatcher(pattern.Text, pattern.IgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive),
-      FRegex(FLiteral ? QRegularExpression() : Compiled(pattern)) {}
+      FRegex(FLiteral ? QRegularExpression() : Compiled(pattern)) {
+    const auto ascii = [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; };
+    if (FLiteral && !pattern.IgnoreCase && !pattern.Text.isEmpty() &&
+        std::all_of(pattern.Text.begin(), pattern.Text.end(), ascii))
+        FAsciiBytes = pattern.Text.toStdString();
+}
+
+bool TTextMatcher::MayMatch(std::string_view bytes) const {
+    if (!FAsciiBytes)
+        return true;
+    const QByteArray head = QByteArray::fromRawData(
+        bytes.data(), static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), 64)));
+    if (HasByteOrderMark(head) || TRtfReader::LooksLikeRtf(head))
+        return true;
+    return std::string_view(bytes).find(*FAsciiBytes) != std::string_view::npos;
+}
 
 bool TTextMatcher::Matches(QStringView line) const {
     if (FLiteral)
@@ -62,7 +79,10 @@ std::optional<QString> VersionText(const std::string& path, bool asText) {
     const std::optional<std::string> content = ReadRegularFile(path);
     if (!content)
         throw std::runtime_error(path + ": no such file");
-    const QByteArray bytes = QByteArray::fromStdString(*content);
+    return TextOf(QByteArray::fromStdString(*content), asText);
+}
+
+std::optional<QString> TextOf(const QByteArray& bytes, bool asText) {
     if (TRtfReader::LooksLikeRtf(bytes)) {
         QTextDocument document;
         if (TRtfReader::Read(bytes, document).Ok)

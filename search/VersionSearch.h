@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tarnel {
 
@@ -33,9 +34,14 @@ public:
     bool Matches(QStringView line) const;
     // How often the pattern stands in the text, each occurrence counted once.
     qsizetype Count(QStringView text) const;
+    // False when a file of these bytes cannot match, found without decoding them: an
+    // ASCII literal reads the same in every 8-bit encoding the previews know, so bytes
+    // without it (and without a byte-order mark or RTF's escapes) hold no match.
+    bool MayMatch(std::string_view bytes) const;
 
 private:
     bool FLiteral;
+    std::optional<std::string> FAsciiBytes; // the literal, where the bytes tell
     QStringMatcher FMatcher;
     QRegularExpression FRegex;
 };
@@ -44,5 +50,7 @@ private:
 // document as its plain text. None for a binary file (a NUL byte in its first 8 KiB
 // and no byte-order mark) unless asText; std::runtime_error when it cannot be read.
 std::optional<QString> VersionText(const std::string& path, bool asText = false);
+// The same of bytes read already.
+std::optional<QString> TextOf(const QByteArray& bytes, bool asText = false);
 
 } // namespace tarnel
