@@ -13,11 +13,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
-#include <unordered_map>
+#include <thread>
 
 namespace tarnel::cli {
 
@@ -68,24 +71,58 @@ QJsonObject JsonVersion(const TVersionRef& version) {
             {QStringLiteral("source"), Decoded(version.Source)}};
 }
 
-// Versions that hold the same bytes are searched once: the first stands for them all.
+// What the first look at a version found, before any text is decoded.
+struct TLook {
+    std::size_t Hash = 0;
+    std::uint64_t Size = 0;
+    bool Read = false;
+    bool MayMatch = false;
+};
+
+// Reads every version once, on a few threads: its bytes' hash and size (to search
+// each content once), and whether it can match at all.
+std::vector<TLook> LookAtVersions(const std::vector<TVersionRef>& versions,
+                                  const TTextMatcher& matcher) {
+    std::vector<TLook> looks(versions.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < versions.size();) {
+            try {
+                const std::optional<std::string> bytes = ReadRegularFile(versions[i].Source);
+                if (!bytes)
+                    continue;
+                looks[i] = {std::hash<std::string>()(*bytes), bytes->size(), true,
+                            matcher.MayMatch(*bytes)};
+            } catch (const std::exception&) {
+                // Unreadable, or no regular file: nothing to search.
+            }
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back(work);
+        work();
+    }
+    return looks;
+}
+
+// The earlier version whose bytes these are, by hash and size, then by the bytes.
 class TSameBytes {
 public:
-    // The index of an earlier version with these bytes, or none (and it is noted).
-    std::optional<std::size_t> Earlier(const std::string& bytes, std::size_t index,
+    std::optional<std::size_t> Earlier(std::size_t index, const std::vector<TLook>& looks,
                                        const std::vector<TVersionRef>& versions) {
-        auto& candidates = FByHash[std::hash<std::string>()(bytes)];
-        for (const std::size_t earlier : candidates) {
-            const std::optional<std::string> theirs = ReadRegularFile(versions[earlier].Source);
-            if (theirs && *theirs == bytes)
+        auto& candidates = FByKey[{looks[index].Hash, looks[index].Size}];
+        for (const std::size_t earlier : candidates)
+            if (SameContent(versions[earlier].Source, versions[index].Source))
                 return earlier;
-        }
         candidates.push_back(index);
         return std::nullopt;
     }
 
 private:
-    std::unordered_map<std::size_t, std::vector<std::size_t>> FByHash;
+    std::map<std::pair<std::size_t, std::uint64_t>, std::vector<std::size_t>> FByKey;
 };
 
 } // namespace
@@ -134,19 +171,23 @@ int Grep(const std::vector<std::string>& operands,
     std::vector<int> shared(versions.size(), 0);
     std::vector<bool> matched(versions.size(), false);
     QJsonArray array;
+    const std::vector<TLook> looks = LookAtVersions(versions, *matcher);
     for (std::size_t i = 0; i < versions.size(); ++i) {
         const TVersionRef& version = versions[i];
-        const std::optional<std::string> bytes = ReadRegularFile(version.Source);
-        if (!bytes)
+        if (!looks[i].Read)
             continue;
-        if (const std::optional<std::size_t> earlier = same.Earlier(*bytes, i, versions)) {
+        if (const std::optional<std::size_t> earlier = same.Earlier(i, looks, versions)) {
             ++shared[*earlier];
             continue;
         }
-        if (!matcher->MayMatch(*bytes))
+        if (!looks[i].MayMatch)
             continue;
-        const std::optional<QString> text = TextOf(
-            QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size())), asText);
+        std::optional<QString> text;
+        try {
+            text = VersionText(version.Source, asText);
+        } catch (const std::exception&) {
+            continue; // gone since the first look
+        }
         if (!text)
             continue;
         const QStringList lines = text->split(QLatin1Char('\n'));
