@@ -234,6 +234,14 @@ void THistoryLists::Select(const std::array<std::string, 2>& paths) {
     }
 }
 
+void THistoryLists::ShowOnly(const std::optional<std::set<int>>& numbers) {
+    for (QTreeWidget* list : FLists)
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            QTreeWidgetItem* item = list->topLevelItem(row);
+            item->setHidden(numbers && !numbers->contains(DataNumber(*item)));
+        }
+}
+
 QString THistoryLists::CaptionOf(int side) const {
     return CaptionFor(Selected(side));
 }

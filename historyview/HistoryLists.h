@@ -6,6 +6,8 @@
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +64,8 @@ public:
     // entry, not by row).
     std::array<std::string, 2> SelectedPaths() const;
     void Select(const std::array<std::string, 2>& paths);
+    // Shows only the entries of these data numbers in both lists; none: all of them.
+    void ShowOnly(const std::optional<std::set<int>>& numbers);
 
     // Each caption names its side's entry, followed by the summary on both sides or on
     // the one side given.

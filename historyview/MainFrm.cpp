@@ -1,6 +1,8 @@
 #include "historyview/MainFrm.h"
 #include "history/MomentMount.h"
 #include "historyview/PathText.h"
+#include "historyview/RichEditFrm.h"
+#include "historyview/VersionFilter.h"
 
 #include "history/DeletedFiles.h"
 #include "historyview/CaptionPanel.h"
@@ -50,6 +52,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QTextEdit>
 
 #include <QTimer>
 #include <QToolBar>
@@ -240,6 +243,9 @@ void TMainForm::CreateParts() {
     CreateTopPanel(ListsPanel);
     layout->addWidget(TopPanel);
     layout->addWidget(CreateToolbars(ListsPanel));
+    FFilter = new TVersionFilter(ListsPanel);
+    SearchEdit = FFilter->SearchEdit;
+    layout->addWidget(SearchEdit);
 
     PreviewSplitterBar = new QSplitter(Qt::Vertical, ListsPanel);
     PreviewSplitterBar->setHandleWidth(5);
@@ -285,7 +291,16 @@ void TMainForm::CreateParts() {
     FLists->OnChoose = [this](int side, QTreeWidgetItem* item, bool active) {
         ListChoose(side, item, active);
     };
-    FLists->OnShow = [this](int side) { FCompare->ShowSide(side); };
+    FLists->OnShow = [this](int side) {
+        FCompare->ShowSide(side);
+        MarkFilterText(side);
+    };
+    connect(FFilter, &TVersionFilter::Found, this,
+            [this](const std::optional<std::set<int>>& found) {
+                FLists->ShowOnly(found);
+                for (int side = 0; side < 2; ++side)
+                    MarkFilterText(side);
+            });
     FLists->OnOpen = [this] { OpenBtnClick(); };
 }
 
@@ -481,6 +496,7 @@ void TMainForm::LoadHistory(const QString& path) {
     RevertBtn->setAccessibleName(RevertBtn->text());
     setWindowTitle(tr("%1 - Tarnel History View").arg(Decoded(FileNameOf(Encoded(path)))));
     Watch(path);
+    FFilter->SetVersions(history.RevisionPaths);
     FLists->Show(std::move(history));
 }
 
@@ -598,6 +614,15 @@ TDiffFrame* TMainForm::Diff() const {
 
 void TMainForm::ShowPreview(const QString& path, int state, int side) {
     FPreviews->Show(path, state, side);
+    MarkFilterText(side);
+}
+
+void TMainForm::MarkFilterText(int side) {
+    auto* text = qobject_cast<TRichEditFrame*>(FPreviews->Frame(side));
+    if (text == nullptr || FFilter->Text().isEmpty())
+        return;
+    text->RichEdit->moveCursor(QTextCursor::Start);
+    text->RichEdit->find(FFilter->Text());
 }
 
 void TMainForm::HidePreview(int side) {

@@ -11,6 +11,7 @@
 class QAction;
 class QFileSystemWatcher;
 class QLabel;
+class QLineEdit;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -32,6 +33,7 @@ namespace view {
 class TCompareMode;
 class THistoryLists;
 class TPreviewArea;
+class TVersionFilter;
 
 // Tests the first argument; shows the reason and returns false when the window may
 // not open (no such file, or a file without history).
@@ -74,6 +76,8 @@ public:
     // frame for ".txt", a picture frame for ".jpg", ".png", ".bmp" and ".psd" (a
     // revision through a temporary copy), none for anything else.
     void ShowPreview(const QString& path, int state, int side);
+    // Selects the first place a side's text preview holds the filter's text.
+    void MarkFilterText(int side);
     void HidePreview(int side);
     QWidget* PreviewFrame(int side) const;
 
@@ -103,6 +107,8 @@ public:
     TDiffFrame* Diff() const;
 
     QWidget* ListsPanel = nullptr;
+    // Above the lists: only the versions whose text contains what is typed.
+    QLineEdit* SearchEdit = nullptr;
     QWidget* TopPanel = nullptr;
     TFileNameEdit* FilenameEdit = nullptr;
     QToolButton* ReloadBtn = nullptr;
@@ -165,6 +171,7 @@ private:
     THistoryLists* FLists = nullptr;
     TPreviewArea* FPreviews = nullptr;
     TCompareMode* FCompare = nullptr;
+    TVersionFilter* FFilter = nullptr;
     QFileSystemWatcher* FWatcher = nullptr;
     std::vector<std::unique_ptr<TMomentMount>> FMounts;
     bool FMountable = false;

@@ -2167,6 +2167,17 @@ Soll die Datei ersetzt werden?</translation>
     </message>
 </context>
 <context>
+    <name>tarnel::view::TVersionFilter</name>
+    <message>
+        <source>Only versions containing...</source>
+        <translation>Nur Versionen, die enthalten...</translation>
+    </message>
+    <message>
+        <source>Only versions containing</source>
+        <translation>Nur Versionen, die enthalten</translation>
+    </message>
+</context>
+<context>
     <name>tarnelview</name>
     <message>
         <source>Usage: tarnelview [--] [FILE]

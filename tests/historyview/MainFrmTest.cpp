@@ -4,6 +4,7 @@
 #include "historyview/DeletedFilesDlg.h"
 #include "historyview/FileNameEdit.h"
 #include "historyview/PinDlg.h"
+#include "historyview/RichEditFrm.h"
 #include "platform/FileOps.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
@@ -27,6 +28,7 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -728,6 +730,36 @@ TEST_F(HistoryViewTest, RevisionsMomentOpensInTheFileManager) {
     EXPECT_EQ(TTempTree::Read(point + "/report.txt"), "revision 1");
     form.reset();
     EXPECT_FALSE(std::filesystem::exists(point + "/report.txt"));
+}
+
+// The field above the lists keeps the versions whose text contains what is typed, in
+// both lists, searching as one types; the text preview marks the first place.
+TEST_F(HistoryViewTest, FilterKeepsTheVersionsContainingTheText) {
+    const std::string file = MakeFile(3); // "working", "revision 0" to "revision 2"
+    auto form = Open(file);
+    Activate(*form);
+    const auto visible = [](const QTreeWidget* list) {
+        QStringList shown;
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            if (!list->topLevelItem(row)->isHidden())
+                shown << list->topLevelItem(row)->text(0);
+        return shown;
+    };
+    EXPECT_EQ(form->SearchEdit->accessibleName(), QStringLiteral("Only versions containing"));
+    QTest::keyClicks(form->SearchEdit, QStringLiteral("REVISION"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(form->LeftList).size() == 3; }, 5000));
+    QTest::keyClicks(form->SearchEdit, QStringLiteral(" 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(form->LeftList).size() == 1; }, 5000));
+    EXPECT_EQ(visible(form->RightList), visible(form->LeftList));
+    const QString caption = visible(form->LeftList).front();
+    for (int row = 0; row < form->LeftList->topLevelItemCount(); ++row)
+        if (form->LeftList->topLevelItem(row)->text(0) == caption)
+            Choose(*form, row);
+    const auto* text = qobject_cast<TRichEditFrame*>(form->PreviewFrame(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->RichEdit->textCursor().selectedText(), QStringLiteral("revision 1"));
+    form->SearchEdit->clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(form->LeftList).size() == 4; }, 5000));
 }
 
 // Started without a file, the window asks for one: the path field has the focus.
