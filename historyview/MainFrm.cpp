@@ -315,8 +315,17 @@ void TMainForm::CreateShortcuts() {
          {QKeySequence(Qt::SHIFT | Qt::Key_F7), QKeySequence(Qt::ALT | Qt::Key_Up)})
         connect(new QShortcut(key, this), &QShortcut::activated, FCompare,
                 &TCompareMode::PreviousChange);
+    setTabOrder(SearchEdit, LeftList);
     setTabOrder(LeftList, RightList);
     setTabOrder(RightList, FilenameEdit);
+    // Ctrl+F goes to the field that keeps only the versions containing a text.
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
+        SearchEdit->setFocus();
+        SearchEdit->selectAll();
+    });
+    SearchEdit->setToolTip(
+        tr("Keep only the versions whose text contains this (%1)")
+            .arg(QKeySequence(QKeySequence::Find).toString(QKeySequence::NativeText)));
     CreateCopyActions();
 }
 

@@ -2108,6 +2108,10 @@ Soll die Datei ersetzt werden?</translation>
         <translation>Dieser Zeitpunkt lässt sich nicht im Dateimanager öffnen:
 %1</translation>
     </message>
+    <message>
+        <source>Keep only the versions whose text contains this (%1)</source>
+        <translation>Nur die Versionen behalten, deren Text dies enthält (%1)</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::view::TPinDlg</name>

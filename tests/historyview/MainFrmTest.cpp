@@ -614,9 +614,9 @@ TEST_F(HistoryViewTest, TabAndScreenReaderReachEveryControl) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     for (QWidget* control : std::initializer_list<QWidget*>{
-             form->LeftList, form->RightList, form->FilenameEdit->Edit, form->ReloadBtn,
-             form->RevertBtn, form->SaveAsBtn, form->PinBtn, form->OpenBtn, form->PreviewBtn,
-             form->CompareBtn, form->FitBtn, form->DifferencesBtn})
+             form->LeftList, form->RightList, form->SearchEdit, form->FilenameEdit->Edit,
+             form->ReloadBtn, form->RevertBtn, form->SaveAsBtn, form->PinBtn, form->OpenBtn,
+             form->PreviewBtn, form->CompareBtn, form->FitBtn, form->DifferencesBtn})
         EXPECT_TRUE(reached.contains(control)) << control->objectName().toStdString();
     for (QToolButton* button : {form->FitBtn, form->DifferencesBtn})
         EXPECT_FALSE(button->shortcut().isEmpty()) << button->objectName().toStdString();
@@ -746,6 +746,8 @@ TEST_F(HistoryViewTest, FilterKeepsTheVersionsContainingTheText) {
         return shown;
     };
     EXPECT_EQ(form->SearchEdit->accessibleName(), QStringLiteral("Only versions containing"));
+    Press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(form->SearchEdit->hasFocus());
     QTest::keyClicks(form->SearchEdit, QStringLiteral("REVISION"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return visible(form->LeftList).size() == 3; }, 5000));
     QTest::keyClicks(form->SearchEdit, QStringLiteral(" 1"));
