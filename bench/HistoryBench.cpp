@@ -4,6 +4,7 @@
 #include "bench/BenchSupport.h"
 #include "history/HistoryLoad.h"
 #include "historyview/MainFrm.h"
+#include "historyview/VersionFilter.h"
 #include "platform/DirListing.h"
 #include "platform/FileOps.h"
 #include "platform/Settings.h"
@@ -11,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -140,6 +143,57 @@ void BM_ReadRevisionsOnce(benchmark::State& state) {
             benchmark::DoNotOptimize(tarnel::ReadRegularFile(path));
 }
 BENCHMARK(BM_ReadRevisionsOnce)->Unit(benchmark::kMillisecond);
+
+// 1,000 versions of a 1 MB text file; one holds the text searched for.
+const std::vector<std::string>& FilterVersions() {
+    static const std::vector<std::string> paths = [] {
+        const fs::path folder = bench::BenchRoot("tarnel-filter-bench");
+        std::vector<std::string> made;
+        std::string text;
+        for (int line = 0; text.size() < 1'000'000; ++line)
+            text += "line " + std::to_string(line) + " of a long report about the plans\n";
+        fs::create_directories(folder / "__history");
+        for (int i = 0; i < 1000; ++i) {
+            const fs::path path =
+                folder / "__history" / bench::Numbered("report.txt.", 0x5A000000 + 2 * i);
+            if (!fs::exists(path)) {
+                std::ofstream out(path, std::ios::binary);
+                out << text << "version " << i << '\n';
+                if (i == 500)
+                    out << "the budget paragraph\n";
+            }
+            made.push_back(path.string());
+        }
+        return made;
+    }();
+    return paths;
+}
+
+// From the text typed to the lists' answer, with the versions' pages in the cache.
+void BM_FilterVersions(benchmark::State& state) {
+    QWidget parent;
+    view::TVersionFilter filter(&parent);
+    filter.SetVersions(FilterVersions());
+    std::size_t found = 0;
+    QEventLoop loop;
+    QObject::connect(&filter, &view::TVersionFilter::Found,
+                     [&](const std::optional<std::set<int>>& numbers) {
+                         if (numbers) {
+                             found = numbers->size();
+                             loop.quit();
+                         }
+                     });
+    const auto search = [&] {
+        filter.SearchEdit->clear();
+        filter.SearchEdit->setText(QStringLiteral("Budget Paragraph"));
+        loop.exec();
+    };
+    search(); // warm
+    for (auto _ : state)
+        search();
+    state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_FilterVersions)->Unit(benchmark::kMillisecond);
 
 void BM_MarkEntries(benchmark::State& state) {
     const auto& paths = SameSizeRevisions();

@@ -36,18 +36,13 @@ void TVersionFilter::Search() {
     }
     FWorker = std::jthread([this, generation, text, paths = FPaths](const std::stop_token& stop) {
         const TTextMatcher matcher({text, false, true, false});
-        std::set<int> found;
-        for (std::size_t i = 0; i < paths.size() && !stop.stop_requested(); ++i) {
-            try {
-                const std::optional<QString> content = VersionText(paths[i]);
-                if (content && matcher.Matches(*content))
-                    found.insert(static_cast<int>(i));
-            } catch (const std::exception&) {
-                // Gone or unreadable: it contains nothing.
-            }
-        }
-        if (stop.stop_requested())
+        const std::optional<std::vector<std::size_t>> indexes =
+            FilesContaining(paths, matcher, [&stop] { return stop.stop_requested(); });
+        if (!indexes || stop.stop_requested())
             return;
+        std::set<int> found;
+        for (const std::size_t index : *indexes)
+            found.insert(static_cast<int>(index));
         QMetaObject::invokeMethod(
             this,
             [this, generation, found] {

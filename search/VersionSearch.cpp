@@ -7,6 +7,9 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace tarnel {
 
@@ -40,9 +43,18 @@ TTextMatcher::TTextMatcher(const TSearchPattern& pattern)
       FMatcher(pattern.Text, pattern.IgnoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive),
       FRegex(FLiteral ? QRegularExpression() : Compiled(pattern)) {
     const auto ascii = [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; };
-    if (FLiteral && !pattern.IgnoreCase && !pattern.Text.isEmpty() &&
-        std::all_of(pattern.Text.begin(), pattern.Text.end(), ascii))
+    // In any letter case, only k and s have letters outside ASCII that fold to them
+    // (the Kelvin sign, the long s): without them the bytes still tell.
+    const auto foldsFromAfar = [](QChar c) {
+        return c.toLower() == QLatin1Char('k') || c.toLower() == QLatin1Char('s');
+    };
+    if (FLiteral && !pattern.Text.isEmpty() &&
+        std::all_of(pattern.Text.begin(), pattern.Text.end(), ascii) &&
+        (!pattern.IgnoreCase ||
+         std::none_of(pattern.Text.begin(), pattern.Text.end(), foldsFromAfar))) {
         FAsciiBytes = pattern.Text.toStdString();
+        FAnyCase = pattern.IgnoreCase;
+    }
 }
 
 bool TTextMatcher::MayMatch(std::string_view bytes) const {
@@ -52,7 +64,16 @@ bool TTextMatcher::MayMatch(std::string_view bytes) const {
         bytes.data(), static_cast<qsizetype>(std::min<std::size_t>(bytes.size(), 64)));
     if (HasByteOrderMark(head) || TRtfReader::LooksLikeRtf(head))
         return true;
-    return std::string_view(bytes).find(*FAsciiBytes) != std::string_view::npos;
+    if (!FAnyCase)
+        return bytes.find(*FAsciiBytes) != std::string_view::npos;
+    const auto lower = [](char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    };
+    const std::boyer_moore_horspool_searcher searcher(
+        FAsciiBytes->begin(), FAsciiBytes->end(),
+        [lower](char c) { return std::hash<char>()(lower(c)); },
+        [lower](char a, char b) { return lower(a) == lower(b); });
+    return std::search(bytes.begin(), bytes.end(), searcher) != bytes.end();
 }
 
 bool TTextMatcher::Matches(QStringView line) const {
@@ -91,6 +112,46 @@ std::optional<QString> TextOf(const QByteArray& bytes, bool asText) {
     if (!asText && !HasByteOrderMark(bytes) && bytes.left(KBinaryProbe).contains('\0'))
         return std::nullopt;
     return DecodePlainText(bytes);
+}
+
+std::optional<std::vector<std::size_t>> FilesContaining(const std::vector<std::string>& paths,
+                                                        const TTextMatcher& matcher,
+                                                        const std::function<bool()>& stop) {
+    std::vector<char> found(paths.size(), 0);
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> stopped = false;
+    const auto work = [&] {
+        for (std::size_t i; !stopped && (i = next.fetch_add(1)) < paths.size();) {
+            if (stop && stop()) {
+                stopped = true;
+                return;
+            }
+            try {
+                const std::optional<std::string> bytes = ReadRegularFile(paths[i]);
+                if (!bytes || !matcher.MayMatch(*bytes))
+                    continue;
+                const std::optional<QString> text = TextOf(
+                    QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size())));
+                found[i] = text && matcher.Matches(*text) ? 1 : 0;
+            } catch (const std::exception&) {
+                // Gone or unreadable: it holds nothing.
+            }
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    {
+        std::vector<std::jthread> workers;
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back(work);
+        work();
+    }
+    if (stopped)
+        return std::nullopt;
+    std::vector<std::size_t> indexes;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (found[i] != 0)
+            indexes.push_back(i);
+    return indexes;
 }
 
 } // namespace tarnel

@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringMatcher>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnel {
 
@@ -36,12 +38,14 @@ public:
     qsizetype Count(QStringView text) const;
     // False when a file of these bytes cannot match, found without decoding them: an
     // ASCII literal reads the same in every 8-bit encoding the previews know, so bytes
-    // without it (and without a byte-order mark or RTF's escapes) hold no match.
+    // without it (and without a byte-order mark or RTF's escapes) hold no match; in
+    // any letter case too, as ASCII letters.
     bool MayMatch(std::string_view bytes) const;
 
 private:
     bool FLiteral;
     std::optional<std::string> FAsciiBytes; // the literal, where the bytes tell
+    bool FAnyCase = false;
     QStringMatcher FMatcher;
     QRegularExpression FRegex;
 };
@@ -52,5 +56,12 @@ private:
 std::optional<QString> VersionText(const std::string& path, bool asText = false);
 // The same of bytes read already.
 std::optional<QString> TextOf(const QByteArray& bytes, bool asText = false);
+
+// Which of the files' texts the matcher finds anything in (their indexes, in order),
+// read on a few threads, those that cannot match passed by undecoded; none when stop
+// said to stop before the end. Files that cannot be read match nothing.
+std::optional<std::vector<std::size_t>> FilesContaining(const std::vector<std::string>& paths,
+                                                        const TTextMatcher& matcher,
+                                                        const std::function<bool()>& stop = {});
 
 } // namespace tarnel
