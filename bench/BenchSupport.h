@@ -31,6 +31,11 @@ inline bool CopyArchive(const std::filesystem::path& from, const std::filesystem
     return std::system(command.c_str()) == 0;
 }
 
+// A command as the shell runs it, its output thrown away; its status.
+inline int RunQuietly(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
 // The resident memory of this process now, in KiB.
 inline long ResidentKilobytes() {
     long pages = 0, resident = 0;

@@ -20,20 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Shell(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
-
 // A folder mounted while the benchmarks run.
 class TMounted {
 public:
     explicit TMounted(const fs::path& folder) : FPoint(BenchRoot("tarnel-mount-bench") / "mnt") {
-        Shell("fusermount3 -uz '" + FPoint.string() + "'");
+        RunQuietly("fusermount3 -uz '" + FPoint.string() + "'");
         fs::create_directories(FPoint);
-        FOk = Shell(std::string(TARNEL_HISTORY_PROGRAM) + " mount '" + folder.string() + "' '" +
-                    FPoint.string() + "'") == 0;
+        FOk = RunQuietly(std::string(TARNEL_HISTORY_PROGRAM) + " mount '" + folder.string() +
+                         "' '" + FPoint.string() + "'") == 0;
     }
-    ~TMounted() { Shell("fusermount3 -u '" + FPoint.string() + "'"); }
+    ~TMounted() { RunQuietly("fusermount3 -u '" + FPoint.string() + "'"); }
     bool Ok() const { return FOk; }
     const fs::path& Point() const { return FPoint; }
 
@@ -163,9 +159,9 @@ void BM_ToolOverAMoment(benchmark::State& state) {
     const std::string command = state.range(0) == 0
                                     ? "ls -lR '" + tree.string() + "'"
                                     : "grep -r 'line 99 of' '" + tree.string() + "'";
-    Shell(command); // warm
+    RunQuietly(command); // warm
     for (auto _ : state)
-        if (Shell(command) != 0)
+        if (RunQuietly(command) != 0)
             state.SkipWithError(command.c_str());
 }
 BENCHMARK(BM_ToolOverAMoment)

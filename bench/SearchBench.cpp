@@ -49,10 +49,6 @@ const fs::path& Fixture() {
     return root;
 }
 
-int Shell(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
-
 // 0: grep -rF; 1: tarnel-history grep -F; 2: rg -F (skipped without ripgrep).
 void BM_SearchEveryVersion(benchmark::State& state) {
     const fs::path root = Fixture();
@@ -62,13 +58,13 @@ void BM_SearchEveryVersion(benchmark::State& state) {
         : state.range(0) == 1
             ? std::string(TARNEL_HISTORY_PROGRAM) + " grep -F 'the budget paragraph' " + quoted
             : "rg -F --no-ignore --hidden 'the budget paragraph' " + quoted;
-    if (state.range(0) == 2 && Shell("command -v rg") != 0) {
+    if (state.range(0) == 2 && RunQuietly("command -v rg") != 0) {
         state.SkipWithError("ripgrep is not installed");
         return;
     }
-    Shell(command); // warm
+    RunQuietly(command); // warm
     for (auto _ : state)
-        if (Shell(command) != 0)
+        if (RunQuietly(command) != 0)
             state.SkipWithError(command.c_str());
 }
 BENCHMARK(BM_SearchEveryVersion)

@@ -14,13 +14,11 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
 #include <optional>
-#include <thread>
 
 namespace tarnel::cli {
 
@@ -84,27 +82,16 @@ struct TLook {
 std::vector<TLook> LookAtVersions(const std::vector<TVersionRef>& versions,
                                   const TTextMatcher& matcher) {
     std::vector<TLook> looks(versions.size());
-    std::atomic<std::size_t> next = 0;
-    const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < versions.size();) {
-            try {
-                const std::optional<std::string> bytes = ReadRegularFile(versions[i].Source);
-                if (!bytes)
-                    continue;
+    ForEachOnThreads(versions.size(), [&](std::size_t i) {
+        try {
+            const std::optional<std::string> bytes = ReadRegularFile(versions[i].Source);
+            if (bytes)
                 looks[i] = {std::hash<std::string>()(*bytes), bytes->size(), true,
                             matcher.MayMatch(*bytes)};
-            } catch (const std::exception&) {
-                // Unreadable, or no regular file: nothing to search.
-            }
+        } catch (const std::exception&) {
+            // Unreadable, or no regular file: nothing to search.
         }
-    };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
-    {
-        std::vector<std::jthread> workers;
-        for (unsigned t = 1; t < threads; ++t)
-            workers.emplace_back(work);
-        work();
-    }
+    });
     return looks;
 }
 

@@ -114,28 +114,17 @@ std::optional<QString> TextOf(const QByteArray& bytes, bool asText) {
     return DecodePlainText(bytes);
 }
 
-std::optional<std::vector<std::size_t>> FilesContaining(const std::vector<std::string>& paths,
-                                                        const TTextMatcher& matcher,
-                                                        const std::function<bool()>& stop) {
-    std::vector<char> found(paths.size(), 0);
+bool ForEachOnThreads(std::size_t count, const std::function<void(std::size_t)>& each,
+                      const std::function<bool()>& stop) {
     std::atomic<std::size_t> next = 0;
     std::atomic<bool> stopped = false;
     const auto work = [&] {
-        for (std::size_t i; !stopped && (i = next.fetch_add(1)) < paths.size();) {
+        for (std::size_t i; !stopped && (i = next.fetch_add(1)) < count;) {
             if (stop && stop()) {
                 stopped = true;
                 return;
             }
-            try {
-                const std::optional<std::string> bytes = ReadRegularFile(paths[i]);
-                if (!bytes || !matcher.MayMatch(*bytes))
-                    continue;
-                const std::optional<QString> text = TextOf(
-                    QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size())));
-                found[i] = text && matcher.Matches(*text) ? 1 : 0;
-            } catch (const std::exception&) {
-                // Gone or unreadable: it holds nothing.
-            }
+            each(i);
         }
     };
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
@@ -145,7 +134,29 @@ std::optional<std::vector<std::size_t>> FilesContaining(const std::vector<std::s
             workers.emplace_back(work);
         work();
     }
-    if (stopped)
+    return !stopped;
+}
+
+std::optional<std::vector<std::size_t>> FilesContaining(const std::vector<std::string>& paths,
+                                                        const TTextMatcher& matcher,
+                                                        const std::function<bool()>& stop) {
+    std::vector<char> found(paths.size(), 0);
+    const bool done = ForEachOnThreads(
+        paths.size(),
+        [&](std::size_t i) {
+            try {
+                const std::optional<std::string> bytes = ReadRegularFile(paths[i]);
+                if (!bytes || !matcher.MayMatch(*bytes))
+                    return;
+                const std::optional<QString> text = TextOf(
+                    QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size())));
+                found[i] = text && matcher.Matches(*text) ? 1 : 0;
+            } catch (const std::exception&) {
+                // Gone or unreadable: it holds nothing.
+            }
+        },
+        stop);
+    if (!done)
         return std::nullopt;
     std::vector<std::size_t> indexes;
     for (std::size_t i = 0; i < found.size(); ++i)

@@ -57,6 +57,11 @@ std::optional<QString> VersionText(const std::string& path, bool asText = false)
 // The same of bytes read already.
 std::optional<QString> TextOf(const QByteArray& bytes, bool asText = false);
 
+// Runs each(i) once for every i below count, on a few threads (this one among them);
+// false when stop, asked before each, said to stop before the end.
+bool ForEachOnThreads(std::size_t count, const std::function<void(std::size_t)>& each,
+                      const std::function<bool()>& stop = {});
+
 // Which of the files' texts the matcher finds anything in (their indexes, in order),
 // read on a few threads, those that cannot match passed by undecoded; none when stop
 // said to stop before the end. Files that cannot be read match nothing.
