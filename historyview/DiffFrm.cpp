@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tarnel {
 
@@ -128,6 +129,20 @@ void TDiffPaneFrame::UpdateScrollBars() {
     horizontalScrollBar()->setSingleStep(static_cast<int>(std::ceil(FCharWidth * 4)));
 }
 
+void TDiffPaneFrame::SetMark(int row, const QString& text) {
+    FMarkRow = text.isEmpty() ? -1 : row;
+    FMark = text;
+    viewport()->update();
+}
+
+void TDiffPaneFrame::ShowColumn(int column) {
+    const int textWidth = std::max(0, viewport()->width() - GutterWidth());
+    const int x = static_cast<int>(column * FCharWidth);
+    QScrollBar* bar = horizontalScrollBar();
+    if (x < bar->value() || x + 4 * FCharWidth > bar->value() + textWidth)
+        bar->setValue(std::max(0, x - textWidth / 3));
+}
+
 void TDiffPaneFrame::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
@@ -242,6 +257,16 @@ void TDiffPaneFrame::PaintRow(QPainter& painter, int rowIndex, int y) const {
             painter.fillRect(QRectF(left, y, std::max(right - left, 2.0), FRowHeight),
                              Tint(colours, added, true));
         }
+    if (rowIndex == FMarkRow)
+        if (const QStringView text = FData->Diff.Sides[static_cast<std::size_t>(FSide)].Line(line);
+            text.contains(FMark, Qt::CaseInsensitive)) {
+            const qsizetype start = text.indexOf(FMark, 0, Qt::CaseInsensitive);
+            const double left = xOf(shown.ColumnOf(start));
+            const double right = xOf(shown.ColumnOf(start + FMark.size()));
+            QColor mark = colours.color(QPalette::Highlight);
+            mark.setAlphaF(0.45);
+            painter.fillRect(QRectF(left, y, std::max(right - left, 2.0), FRowHeight), mark);
+        }
     painter.setPen(colours.color(QPalette::Text));
     painter.drawText(QPointF(xOf(firstColumn), y + FAscent), shown.Text.mid(firstColumn));
     painter.restore();
@@ -258,6 +283,8 @@ TDiffFrame::TDiffFrame(TAlignedDiff diff, int newerSide, QWidget* leftParent, QW
     connect(FPanes[0]->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
         if (Current() >= 0)
             ShowChange(FCurrent);
+        else if (FMarkRow >= 0 && FPanes[0]->TopRow() == FCurrentTop)
+            MoveTo(FMarkRow);
     });
     connect(FPanes[0]->verticalScrollBar(), &QScrollBar::valueChanged, this, &TDiffFrame::Moved);
 }
@@ -266,11 +293,39 @@ void TDiffFrame::ShowChange(int index) {
     const auto& blocks = FData->Diff.Blocks;
     if (index < 0 || index >= static_cast<int>(blocks.size()) || !FPanes[0])
         return;
-    QScrollBar* bar = FPanes[0]->verticalScrollBar();
-    bar->setValue(std::max(0, blocks[static_cast<std::size_t>(index)] - KContextRows));
     FCurrent = index;
+    MoveTo(blocks[static_cast<std::size_t>(index)]);
+}
+
+void TDiffFrame::MoveTo(int row) {
+    QScrollBar* bar = FPanes[0]->verticalScrollBar();
+    bar->setValue(std::max(0, row - KContextRows));
     FCurrentTop = bar->value();
     emit Moved();
+}
+
+bool TDiffFrame::MarkText(const QString& text) {
+    FMarkRow = -1;
+    int column = 0;
+    const auto& rows = FData->Diff.Rows;
+    for (std::size_t row = 0; !text.isEmpty() && row < rows.size() && FMarkRow < 0; ++row)
+        for (std::size_t side = 0; side < 2 && FMarkRow < 0; ++side) {
+            const int line = rows[row].Line[side];
+            const QStringView shown = line < 0 ? QStringView() : FData->Diff.Sides[side].Line(line);
+            if (const qsizetype at = shown.indexOf(text, 0, Qt::CaseInsensitive); at >= 0) {
+                FMarkRow = static_cast<int>(row);
+                column = Shown(shown, std::numeric_limits<int>::max() / 2).ColumnOf(at);
+            }
+        }
+    for (const QPointer<TDiffPaneFrame>& pane : FPanes)
+        if (pane)
+            pane->SetMark(FMarkRow, text);
+    if (FMarkRow < 0 || !FPanes[0])
+        return false;
+    FCurrent = -1;
+    MoveTo(FMarkRow);
+    FPanes[0]->ShowColumn(column);
+    return true;
 }
 
 int TDiffFrame::Current() const {

@@ -72,6 +72,11 @@ public:
     // Gives the pane the strip of where the changes are, beside its scroll bar.
     void AddOverview(bool newerRight);
     TDiffOverview* Overview() const { return FOverview; }
+    // Marks the first occurrence of text, in any letter case, in the line of that row;
+    // an empty text or row -1 marks nothing.
+    void SetMark(int row, const QString& text);
+    // Scrolls sideways, if need be, so that a column of the lines is in view.
+    void ShowColumn(int column);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -86,6 +91,8 @@ private:
     int FSide;
     bool FNewer; // tinted as added
     TDiffOverview* FOverview = nullptr;
+    int FMarkRow = -1;
+    QString FMark;
     int FRowHeight = 0;
     double FCharWidth = 0;
     double FAscent = 0;
@@ -118,6 +125,10 @@ public:
     bool HasPrevious() const { return PreviousChange() >= 0; }
     void Next();
     void Previous();
+    // Moves to the first row where either side holds text, in any letter case, and
+    // marks it there; false when no row does. An empty text takes the mark away.
+    bool MarkText(const QString& text);
+    int MarkedRow() const { return FMarkRow; }
 
 signals:
     // The view moved, so the next and previous changes may be others.
@@ -129,11 +140,13 @@ private:
     // The run that was last moved to, while the view still stands where it put it.
     int Current() const;
     int Anchor() const;
+    void MoveTo(int row);
 
     std::shared_ptr<const TDiffData> FData;
     std::array<QPointer<TDiffPaneFrame>, 2> FPanes;
     int FCurrent = -1;
     int FCurrentTop = -1;
+    int FMarkRow = -1;
 };
 
 } // namespace tarnel

@@ -1,5 +1,6 @@
 #include "historyview/MainFrm.h"
 #include "history/MomentMount.h"
+#include "historyview/DiffFrm.h"
 #include "historyview/PathText.h"
 #include "historyview/RichEditFrm.h"
 #include "historyview/VersionFilter.h"
@@ -282,7 +283,10 @@ void TMainForm::CreateParts() {
         *FLists, *FPreviews,
         {CompareBtn, PreviousChangeBtn, NextChangeBtn, FitBtn, DifferencesBtn, ChangeCounterLbl},
         this);
-    connect(FCompare, &TCompareMode::DiffShown, this, &TMainForm::DiffShown);
+    connect(FCompare, &TCompareMode::DiffShown, this, [this] {
+        Diff()->MarkText(FFilter->Text());
+        emit DiffShown();
+    });
     connect(PreviousChangeBtn, &QToolButton::clicked, FCompare, &TCompareMode::PreviousChange);
     connect(NextChangeBtn, &QToolButton::clicked, FCompare, &TCompareMode::NextChange);
     // Switches act on their toggle, which a screen reader gives without a click.
@@ -300,6 +304,8 @@ void TMainForm::CreateParts() {
                 FLists->ShowOnly(found);
                 for (int side = 0; side < 2; ++side)
                     MarkFilterText(side);
+                if (Diff() != nullptr)
+                    Diff()->MarkText(FFilter->Text());
             });
     FLists->OnOpen = [this] { OpenBtnClick(); };
 }

@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -353,6 +354,35 @@ TEST_F(CompareTest, NextAndPreviousChangeMoveBothSidesTogether) {
     QTest::qWait(0);
     diff->Pane(1)->horizontalScrollBar()->setValue(120);
     EXPECT_EQ(diff->Pane(0)->horizontalScrollBar()->value(), 120);
+}
+
+// Filtered by a text, the comparison moves to the first row that holds it, sideways
+// too, and marks it; a new comparison does the same, and a cleared field takes the mark.
+TEST_F(CompareTest, TheFilteredTextIsMarkedInTheComparison) {
+    const auto withBudget = [](std::string text) {
+        const std::size_t line150 = text.find("line 150\n");
+        return text.insert(line150 + 8, std::string(300, ' ') + "the Budget");
+    };
+    const std::string older = Lines(200, {});
+    auto form =
+        OpenComparing(Make("plan.txt", withBudget(Lines(200, {20})), older, withBudget(older)));
+    TDiffFrame* diff = DiffAfter(*form, [] {});
+    ASSERT_NE(diff, nullptr);
+    QTest::qWait(0); // laid out
+    EXPECT_EQ(diff->MarkedRow(), -1);
+    QTest::keyClicks(form->SearchEdit, QStringLiteral("BUDGET"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return diff->MarkedRow() == 149; }, 5000));
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_EQ(diff->Pane(side)->TopRow(), 149 - TDiffFrame::KContextRows);
+        EXPECT_GT(diff->Pane(side)->horizontalScrollBar()->value(), 0);
+    }
+    diff = DiffAfter(*form, [&] { form->ReloadBtnClick(); });
+    ASSERT_NE(diff, nullptr);
+    EXPECT_EQ(diff->MarkedRow(), 149);
+    QTest::qWait(0);
+    EXPECT_EQ(diff->Pane(0)->TopRow(), 149 - TDiffFrame::KContextRows);
+    form->SearchEdit->clear();
+    EXPECT_EQ(diff->MarkedRow(), -1);
 }
 
 TEST_F(CompareTest, ANewerSelectionReplacesAnOlderDiff) {
