@@ -6,6 +6,7 @@
 #include "historyview/MomentTime.h"
 #include "historyview/PreviewArea.h"
 #include "historyview/TimelineBar.h"
+#include "historyview/VersionFilter.h"
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
@@ -25,9 +26,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeView>
@@ -67,7 +70,8 @@ TFolderTimeForm::TFolderTimeForm(TSettingsStore& settings, const QString& folder
     setCentralWidget(central);
     setTabOrder(TimelineBar, MomentEdit);
     setTabOrder(MomentEdit, ChangedOnlyChk);
-    setTabOrder(ChangedOnlyChk, FilesTree);
+    setTabOrder(ChangedOnlyChk, SearchEdit);
+    setTabOrder(SearchEdit, FilesTree);
     FFormStorage->Restore();
     Reload();
 }
@@ -103,12 +107,29 @@ void TFolderTimeForm::CreateTop(QWidget* parent) {
         FModel->SetChangedOnly(on);
         ShowMoment(FModel->Moment());
     });
+    FFilter = new TVersionFilter(parent);
+    SearchEdit = FFilter->SearchEdit;
+    SearchEdit->setPlaceholderText(tr("Only files containing..."));
+    SearchEdit->setAccessibleName(tr("Only files containing, at this moment"));
+    SearchEdit->setMinimumWidth(SearchEdit->fontMetrics().averageCharWidth() * 28);
+    SearchEdit->setToolTip(tr("Shows only the files whose version at this moment contains the "
+                              "text, in any letter case (Ctrl+F)"));
+    // The filter's own search of the last versions is outrun by this one of all.
+    connect(SearchEdit, &QLineEdit::textChanged, this, [this] {
+        FKnown.clear();
+        SearchMoment();
+    });
+    connect(FFilter, &TVersionFilter::Found, this, &TFolderTimeForm::FilterFound);
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, SearchEdit,
+            [this] { SearchEdit->setFocus(Qt::ShortcutFocusReason); });
     SummaryLbl = new QLabel(parent);
     SummaryLbl->setObjectName(QStringLiteral("SummaryLbl"));
     row->addWidget(label);
     row->addWidget(MomentEdit);
     row->addSpacing(12);
     row->addWidget(ChangedOnlyChk);
+    row->addSpacing(12);
+    row->addWidget(SearchEdit, 1);
     row->addStretch(1);
     row->addWidget(SummaryLbl);
     layout->addLayout(row);
@@ -237,6 +258,8 @@ void TFolderTimeForm::ShowTimeline(std::shared_ptr<const TFolderTimeline> timeli
         MomentEdit->setMaximumDateTime(DateTimeOf(now));
     }
     TimelineBar->SetTimes(FTimeline->RevisionTimes(), std::move(changes), now);
+    FKnown.clear(); // of the timeline that went
+    FAsked.clear();
     FModel->SetTimeline(FTimeline, moment);
     if (first)
         StatusLbl->clear();
@@ -261,6 +284,11 @@ void TFolderTimeForm::ShowMoment(TMoment moment) {
         MomentEdit->setDateTime(DateTimeOf(moment));
     }
     FModel->SetMoment(moment);
+    RestoreTree(current);
+    SearchMoment();
+}
+
+void TFolderTimeForm::RestoreTree(const std::string& current) {
     for (const QByteArray& folder : QSet<QByteArray>(FExpanded))
         if (const QModelIndex index = FModel->IndexOf(folder.toStdString()); index.isValid())
             FilesTree->expand(index);
@@ -269,6 +297,39 @@ void TFolderTimeForm::ShowMoment(TMoment moment) {
                                                                 QItemSelectionModel::Rows);
     TreeSelectionChange();
     ShowSummary();
+}
+
+void TFolderTimeForm::SearchMoment() {
+    if (FTimeline == nullptr || SearchEdit->text().isEmpty())
+        return; // an empty field has shown every file already
+    FAsked.clear();
+    std::vector<std::string> paths;
+    for (const TFolderTimeline::TAt& at : FTimeline->At(FModel->Moment()))
+        if (at.Version != nullptr && !FKnown.contains(at.Version)) {
+            FAsked.push_back(at.Version);
+            paths.push_back(FTimeline->PathOf(*at.File, *at.Version));
+        }
+    if (paths.empty())
+        FilterFound(std::set<int>{});
+    else
+        FFilter->SetVersions(std::move(paths));
+}
+
+void TFolderTimeForm::FilterFound(const std::optional<std::set<int>>& found) {
+    const std::string current = FModel->PathOf(FilesTree->currentIndex());
+    if (!found) {
+        FModel->SetContaining(std::nullopt);
+    } else {
+        for (std::size_t i = 0; i < FAsked.size(); ++i)
+            FKnown[FAsked[i]] = found->contains(static_cast<int>(i));
+        FAsked.clear();
+        std::unordered_set<const TFolderTimeline::TVersion*> versions;
+        for (const auto& [version, holds] : FKnown)
+            if (holds)
+                versions.insert(version);
+        FModel->SetContaining(std::move(versions));
+    }
+    RestoreTree(current);
 }
 
 void TFolderTimeForm::ShowSummary() {

@@ -11,11 +11,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class QCheckBox;
 class QDateTimeEdit;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -33,6 +37,7 @@ namespace view {
 class TFolderTimeModel;
 class TPreviewArea;
 class TTimelineBar;
+class TVersionFilter;
 
 // A folder as it was at any moment: the timeline of its revisions, the tree as it was
 // at the chosen moment with what became of each file since, the selected file's
@@ -66,6 +71,7 @@ public:
     TTimelineBar* TimelineBar = nullptr;
     QDateTimeEdit* MomentEdit = nullptr;
     QCheckBox* ChangedOnlyChk = nullptr;
+    QLineEdit* SearchEdit = nullptr;
     QLabel* SummaryLbl = nullptr;
     QTreeView* FilesTree = nullptr;
     QSplitter* PreviewSplitter = nullptr;
@@ -93,6 +99,11 @@ private:
     void ShowTimeline(std::shared_ptr<const TFolderTimeline> timeline);
     void MomentEditChange();
     void ShowMoment(TMoment moment);
+    // The folders that were open opened again, and the same file current.
+    void RestoreTree(const std::string& current);
+    // Searches the versions of the moment that the filter has not read for its text.
+    void SearchMoment();
+    void FilterFound(const std::optional<std::set<int>>& found);
     void TreeSelectionChange();
     void ShowSummary();
     void UpdateButtons();
@@ -119,6 +130,10 @@ private:
     std::optional<TMoment> FUndoMoment;
     // The folders open in the tree, kept across moments.
     QSet<QByteArray> FExpanded;
+    TVersionFilter* FFilter = nullptr;
+    // Whether each version read holds the filter's text, and the versions now asked.
+    std::unordered_map<const TFolderTimeline::TVersion*, bool> FKnown;
+    std::vector<const TFolderTimeline::TVersion*> FAsked;
     std::vector<std::unique_ptr<TMomentMount>> FMounts;
     bool FMountable = false;
     QThreadPool FPool; // the read and the restores; waited for when the window goes

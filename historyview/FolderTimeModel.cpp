@@ -58,6 +58,8 @@ void TFolderTimeModel::SetTimeline(std::shared_ptr<const TFolderTimeline> timeli
     beginResetModel();
     FTimeline = std::move(timeline);
     FSameAsNow.clear();
+    if (FContaining)
+        FContaining->clear(); // of the timeline that went
     FMoment = moment;
     Build();
     endResetModel();
@@ -77,6 +79,14 @@ void TFolderTimeModel::SetChangedOnly(bool on) {
         return;
     beginResetModel();
     FChangedOnly = on;
+    Build();
+    endResetModel();
+}
+
+void TFolderTimeModel::SetContaining(
+    std::optional<std::unordered_set<const TFolderTimeline::TVersion*>> versions) {
+    beginResetModel();
+    FContaining = std::move(versions);
     Build();
     endResetModel();
 }
@@ -102,6 +112,10 @@ void TFolderTimeModel::Build() {
     if (FChangedOnly)
         std::erase_if(FTree,
                       [](const TFolderTimeline::TAt& at) { return at.State == TState::Unchanged; });
+    if (FContaining)
+        std::erase_if(FTree, [this](const TFolderTimeline::TAt& at) {
+            return at.Version == nullptr || !FContaining->contains(at.Version);
+        });
     FNodes.reserve(FTree.size() + FTree.size() / 8 + 1);
     for (std::size_t i = 0; i < FTree.size(); ++i) {
         const std::string_view path = FTree[i].File->Path;

@@ -6,9 +6,11 @@
 #include <QAbstractItemModel>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace tarnel::view {
@@ -32,6 +34,10 @@ public:
     // Only the files that changed, went or came since the moment, and their folders.
     void SetChangedOnly(bool on);
     bool ChangedOnly() const { return FChangedOnly; }
+    // Only the files whose version at the moment is one of these, and their folders;
+    // none: every file. A new timeline empties the set.
+    void
+    SetContaining(std::optional<std::unordered_set<const TFolderTimeline::TVersion*>> versions);
 
     // The file a row shows; none for a folder.
     const TFolderTimeline::TAt* AtOf(const QModelIndex& index) const;
@@ -72,6 +78,7 @@ private:
     std::shared_ptr<const TFolderTimeline> FTimeline;
     TMoment FMoment = 0;
     bool FChangedOnly = false;
+    std::optional<std::unordered_set<const TFolderTimeline::TVersion*>> FContaining;
     std::vector<TFolderTimeline::TAt> FTree;
     std::vector<TNode> FNodes; // the root first
     std::unordered_map<std::string_view, int> FFolders;

@@ -1744,6 +1744,18 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
         <source>The moment is at %1.</source>
         <translation>Der Zeitpunkt liegt unter %1.</translation>
     </message>
+    <message>
+        <source>Only files containing...</source>
+        <translation>Nur Dateien mit...</translation>
+    </message>
+    <message>
+        <source>Only files containing, at this moment</source>
+        <translation>Nur Dateien mit diesem Text, zu diesem Zeitpunkt</translation>
+    </message>
+    <message>
+        <source>Shows only the files whose version at this moment contains the text, in any letter case (Ctrl+F)</source>
+        <translation>Zeigt nur die Dateien, deren Version zu diesem Zeitpunkt den Text enthält, in beliebiger Schreibweise (Strg+F)</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::view::TFolderTimeModel</name>

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -175,6 +176,8 @@ TEST_F(FolderTimeFrmTest, KeysStepFromChangeToChange) {
     QTest::keyClick(form->MomentEdit, Qt::Key_Tab);
     EXPECT_TRUE(form->ChangedOnlyChk->hasFocus());
     QTest::keyClick(form->ChangedOnlyChk, Qt::Key_Tab);
+    EXPECT_TRUE(form->SearchEdit->hasFocus());
+    QTest::keyClick(form->SearchEdit, Qt::Key_Tab);
     EXPECT_TRUE(form->FilesTree->hasFocus());
     // At 11:00 e.txt was still to come; at 11:15 it is there as it is now.
     form->MomentEdit->setDateTime(DateTimeOf(At16(11, 0)));
@@ -190,6 +193,35 @@ TEST_F(FolderTimeFrmTest, KeysStepFromChangeToChange) {
         QTest::keyClick(form->TimelineBar, Qt::Key_Plus);
     EXPECT_EQ(form->TimelineBar->To() - form->TimelineBar->From(), 2 * 3600);
     EXPECT_EQ(form->TimelineBar->BucketSeconds(), 3600);
+}
+
+// The field keeps the files whose version at the moment holds the text, in any letter
+// case; a new moment asks its own versions, a new text all again.
+TEST_F(FolderTimeFrmTest, FilesContainingATextAtTheMoment) {
+    auto form = Open();
+    TFolderTimeModel& model = *form->Model();
+    const auto shows = [&](const std::vector<std::string>& rows) {
+        return QTest::qWaitFor([&] { return Rows(model) == rows; }, KWaitMs);
+    };
+    EXPECT_EQ(form->SearchEdit->accessibleName(),
+              QStringLiteral("Only files containing, at this moment"));
+    form->ChooseMoment(At16(10, 30));
+    QTest::keyClicks(form->SearchEdit, QStringLiteral("1"));
+    // e.txt was still to come, so nothing of it holds the text.
+    EXPECT_TRUE(
+        shows({"sub ", "a.txt Changed since", "b.txt Changed since", "c.txt Deleted since"}))
+        << testing::PrintToString(Rows(model));
+    // At 11:45 a.txt holds a2 and c.txt is gone; b.txt still holds b1.
+    form->ChooseMoment(At16(11, 45));
+    EXPECT_TRUE(shows({"sub ", "b.txt Changed since"})) << testing::PrintToString(Rows(model));
+    EXPECT_EQ(Rows(model, model.index(0, 0)), (std::vector<std::string>{"d.txt Unchanged"}));
+    form->SearchEdit->setText(QStringLiteral("B2"));
+    EXPECT_TRUE(shows({})) << testing::PrintToString(Rows(model));
+    form->ChooseMoment(form->TimelineBar->Now());
+    EXPECT_TRUE(shows({"b.txt Unchanged"})) << testing::PrintToString(Rows(model));
+    form->SearchEdit->clear();
+    EXPECT_EQ(Rows(model), (std::vector<std::string>{"sub ", "a.txt Unchanged", "b.txt Unchanged",
+                                                     "e.txt Unchanged"}));
 }
 
 // The whole folder back as it was, after its plan; then undone.
