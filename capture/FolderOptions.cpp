@@ -2,6 +2,8 @@
 
 #include "platform/Settings.h"
 
+#include <algorithm>
+
 namespace tarnel {
 
 namespace {
@@ -39,6 +41,8 @@ TFolderOptions ReadFolderOptions(const TSettingsStore& settings, const QByteArra
     options.Keep.AllDays = static_cast<int>(ReadNumber(settings, key, "AllDays", 7));
     options.Keep.DailyDays = static_cast<int>(ReadNumber(settings, key, "DailyDays", 90));
     options.Keep.MaxBytes = ReadNumber(settings, key, "MaxMB", 0) * KMegabyte;
+    options.NetworkCheckS = static_cast<int>(std::clamp<std::uint64_t>(
+        ReadNumber(settings, key, "NetworkCheckS", TFolderOptions::KDefaultCheckS), 1, 86400));
     return options;
 }
 
@@ -63,6 +67,7 @@ void WriteFolderOptions(TSettingsStore& settings, const QByteArray& folder,
     write("AllDays", static_cast<std::uint64_t>(options.Keep.AllDays));
     write("DailyDays", static_cast<std::uint64_t>(options.Keep.DailyDays));
     write("MaxMB", options.Keep.MaxBytes / KMegabyte);
+    write("NetworkCheckS", static_cast<std::uint64_t>(options.NetworkCheckS));
 }
 
 } // namespace tarnel

@@ -16,6 +16,10 @@ class TSettingsStore;
 struct TFolderOptions {
     TCaptureOptions Capture;
     TKeepRule Keep;
+    // On a file system whose changes raise no event here (a network share), the tree
+    // is also walked whole this often.
+    static constexpr int KDefaultCheckS = 60;
+    int NetworkCheckS = KDefaultCheckS;
 };
 
 // The stored options of a folder; the defaults (keep everything) where none are stored.

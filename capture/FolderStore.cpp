@@ -75,6 +75,10 @@ QString GetDataFolder() {
     return folder;
 }
 
+QString FoldersFilePath() {
+    return GetDataFolder() + QStringLiteral("folders.dat");
+}
+
 std::vector<TFolderEntry> ReadFoldersFile(const QString& fileName) {
     const std::optional<std::string> text =
         ReadRegularFile(QFile::encodeName(fileName).toStdString());

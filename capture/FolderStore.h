@@ -45,6 +45,8 @@ private:
 
 // The user's data folder of the Control Center, ending in "/"; made when missing.
 QString GetDataFolder();
+// The folder list of the Control Center, folders.dat in the data folder.
+QString FoldersFilePath();
 // The entries of the file, or none when it is missing or cannot be read.
 std::vector<TFolderEntry> ReadFoldersFile(const QString& fileName);
 // Replaces the file whole; on any failure the old file stays and EInOutError is thrown.

@@ -1,7 +1,9 @@
 #include "capture/Notificator.h"
 
 #include "capture/ChangeNotifier.h"
+#include "capture/PeriodicWalks.h"
 #include "platform/FileOps.h"
+#include "platform/FileSystemKind.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
 
@@ -24,6 +26,12 @@ Q_LOGGING_CATEGORY(KCaptureLog, "tarnel.capture")
 TNotificator::TNotificator()
     : FContext(std::make_unique<QObject>()), FWatchThread(std::make_unique<QThread>()),
       FWatchContext(new QObject) {
+    FWalks = std::make_unique<TPeriodicWalks>([this](const std::string& folder) {
+        TJob job;
+        job.Folder = folder;
+        job.Changes.Whole = true;
+        Queue(std::move(job));
+    });
     for (auto& worker : FWorkers) {
         worker = std::make_unique<TWorker>();
         worker->Thread = std::jthread(
@@ -109,6 +117,12 @@ void TNotificator::SetFolders(const std::vector<std::string>& folders) {
                       [this](const std::string& folder) { return FFolders.contains(folder); });
         FMissing.clear();
     }
+    FWalks->Keep([&](const std::string& folder) {
+        return std::find(watched.begin(), watched.end(), folder) != watched.end();
+    });
+    for (const std::string& folder : watched)
+        if (FileSystemKindOf(folder) == TFileSystemKind::Network)
+            FWalks->Add(folder, CheckIntervalOf(folder));
     if (existing > TChangeNotifier::KMaxWatches)
         OnWatch([this] { HandOver(); }); // nothing is watched, as the error says
     TChangeNotifier::CheckWatchCount(existing);
@@ -216,7 +230,12 @@ void TNotificator::TellMissing(const std::string& folder, bool missing) {
 // Told on this object's thread, unless the folders were set again meanwhile.
 void TNotificator::WatchFailed(const std::string& folder, const std::string& text, int generation) {
     Post([this, folder, text, generation] {
-        if (generation == FGeneration && FOnWatchError)
+        if (generation != FGeneration)
+            return;
+        // What cannot be watched is still walked.
+        if (!folder.empty())
+            FWalks->Add(folder, CheckIntervalOf(folder));
+        if (FOnWatchError)
             FOnWatchError(folder, text);
     });
 }
@@ -235,8 +254,22 @@ bool TNotificator::Missing(const std::string& folder) const {
 }
 
 void TNotificator::SetOptions(const std::string& folder, const TFolderOptions& options) {
+    {
+        const std::lock_guard lock(FLock);
+        FOptions[folder] = options;
+    }
+    if (FWalks->Contains(folder))
+        FWalks->Add(folder, options.NetworkCheckS);
+}
+
+int TNotificator::CheckIntervalOf(const std::string& folder) const {
     const std::lock_guard lock(FLock);
-    FOptions[folder] = options;
+    const auto found = FOptions.find(folder);
+    return found == FOptions.end() ? TFolderOptions::KDefaultCheckS : found->second.NetworkCheckS;
+}
+
+int TNotificator::WalkIntervalOf(const std::string& folder) const {
+    return FWalks->IntervalOf(folder);
 }
 
 std::optional<TNotificator::TProgress> TNotificator::Running() const {

@@ -25,6 +25,7 @@ class QThread;
 namespace tarnel {
 
 class TChangeNotifier;
+class TPeriodicWalks;
 
 // Keeps the controlled folders under watch and captures what changed in a folder's
 // tree whenever something in it is written. Threads share the work, so the window
@@ -71,6 +72,10 @@ public:
     // an hour, on the worker.
     void SetOptions(const std::string& folder, const TFolderOptions& options);
     static constexpr int KThinningIntervalS = 3600;
+    // Whether the folder's tree is also walked whole at an interval, and how often: it
+    // is on a file system whose changes may raise no event here (a network share), or
+    // it cannot be watched. 0 when it is not.
+    int WalkIntervalOf(const std::string& folder) const;
     // Queues a capture of the folder's whole tree (the Add command). Its errors reach
     // OnError every time, not once.
     void CaptureFolder(const std::string& folder);
@@ -177,8 +182,10 @@ private:
     void TellMissing(const std::string& folder, bool missing);
     void ThinAfterCapture(const std::string& folder, const TKeepRule& rule);
     void Post(std::function<void()> call);
+    int CheckIntervalOf(const std::string& folder) const;
 
     std::unique_ptr<QObject> FContext; // receives what the other threads post
+    std::unique_ptr<TPeriodicWalks> FWalks;
     TProcessor FSeams;
     // The watch thread, its receiver, and the notifier that lives there.
     std::unique_ptr<QThread> FWatchThread;

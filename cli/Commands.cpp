@@ -7,6 +7,7 @@
 #include "cli/KeepCommands.h"
 #include "cli/MountCommand.h"
 #include "cli/SearchCommands.h"
+#include "cli/ServiceCommands.h"
 #include "history/DeletedFiles.h"
 #include "history/HistoryActions.h"
 #include "history/Pinning.h"
@@ -68,7 +69,9 @@ const char* const KUsage = QT_TRANSLATE_NOOP(
     "  unpin FILE REV                     let thinning remove it again\n"
     "  du [--duplicates] FOLDER           how much history FOLDER keeps\n"
     "  mount FOLDER MOUNTPOINT            every moment and version as folders\n"
-    "  grep PATTERN PATH...               every version whose text matches\n\n"
+    "  grep PATTERN PATH...               every version whose text matches\n"
+    "  watch [FOLDER...]                  capture at every write, with no window\n"
+    "  status [--json]                    what the capture service watches and does\n\n"
     "REV is 0 (the working copy), a position in the log (1 is the newest revision),\n"
     "a revision name, its stamp (34B173CB), the start of its date and time\n"
     "(\"2026-12-10 04:14\"; the newest that matches), or its moment as log --date or\n"
@@ -635,6 +638,33 @@ const std::vector<TCommand>& Commands() {
          2,
          {{"--at", true}, {"--foreground", false}},
          Mount},
+        {"watch",
+         QT_TRANSLATE_NOOP(
+             "tarnel-history",
+             "Usage: tarnel-history watch [-v] [FOLDER...]\n\n"
+             "Captures as the Control Center does, with no window, display or tray: a\n"
+             "revision of every file each time it is written, in each FOLDER or, with\n"
+             "none, in the Control Center's folders, following every edit of that list.\n"
+             "It runs until SIGTERM or Ctrl+C, which end it after the file being saved,\n"
+             "and logs to standard error (the journal, under systemd: systemctl --user\n"
+             "enable --now tarnel). While it runs, the Control Center shows what it does\n"
+             "and watches nothing itself. A folder on a network file system is also\n"
+             "walked at an interval (a minute unless its settings say otherwise).\n"
+             "-v also logs the captures that saved nothing.\n"),
+         0,
+         -1,
+         {{"-v", false}},
+         Watch},
+        {"status",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history status [--json]\n\n"
+                           "Tells what the capture service watches: each folder's state, its\n"
+                           "last capture, the captures running and the last errors. Exit\n"
+                           "status 3 when no service runs.\n"),
+         0,
+         0,
+         {{"--json", false}},
+         Status},
     };
     return commands;
 }

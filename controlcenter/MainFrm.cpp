@@ -79,7 +79,7 @@ TMainForm::~TMainForm() {
 }
 
 QString TMainForm::FoldersFileName() {
-    return GetDataFolder() + QStringLiteral("folders.dat");
+    return FoldersFilePath();
 }
 
 void TMainForm::CreateToolBar() {

@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     tzdata xdg-utils git shared-mime-info weston
     desktop-file-utils appstream man-db dpkg-dev file python3
-    btrfs-progs e2fsprogs libfuse3-dev fuse3 ripgrep
+    btrfs-progs e2fsprogs libfuse3-dev fuse3 ripgrep libsystemd-dev systemd inotify-tools
 )
 missing=()
 for p in "${packages[@]}"; do

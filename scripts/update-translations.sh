@@ -13,6 +13,6 @@ for catalogue in "${catalogues[@]}"; do
     only=()
     [[ $catalogue == *_en.ts ]] && only=(-pluralonly)
     "$lupdate" -locations none -no-obsolete -no-ui-lines "${only[@]}" -I . \
-        capture cli controlcenter history historyview platform preview revstore \
+        capture cli controlcenter history historyview mount platform preview revstore search service \
         -ts "$catalogue"
 done

@@ -1,0 +1,144 @@
+#include "cli/ServiceCommands.h"
+
+#include "cli/HistoryLog.h"
+#include "platform/Path.h"
+#include "platform/Settings.h"
+#include "service/WatchService.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tarnel::cli {
+
+namespace {
+
+int GSignalPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(GSignalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT reach the event loop through a pipe, as a handler may do little.
+void CatchStopSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GSignalPipe) != 0)
+        throw std::runtime_error("socketpair failed");
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+QString Translated(const char* text) {
+    return QCoreApplication::translate("tarnel-history", text);
+}
+
+QString TimeText(std::time_t time) {
+    return time == 0 ? Translated("never")
+                     : QDateTime::fromSecsSinceEpoch(time).toString(
+                           QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString FolderLine(const TServiceFolder& folder) {
+    QString state;
+    if (folder.Missing)
+        state = Translated("missing, watched for");
+    else if (!folder.Error.empty())
+        state = Translated("not watched: %1").arg(QString::fromStdString(folder.Error));
+    else
+        state = Translated("watched");
+    if (folder.WalkIntervalS > 0)
+        state += QCoreApplication::translate("tarnel-history", ", also walked every %n second(s)",
+                                             nullptr, folder.WalkIntervalS);
+    const int revisions = static_cast<int>(folder.Revisions);
+    return QStringLiteral("  %1\n    %2; %3\n")
+        .arg(Decoded(folder.Path), state,
+             QCoreApplication::translate("tarnel-history",
+                                         "last capture %1, %n revision(s) saved since the start",
+                                         nullptr, revisions)
+                 .arg(TimeText(folder.LastCapture)));
+}
+
+} // namespace
+
+int Watch(const std::vector<std::string>& operands,
+          const std::map<std::string, std::string>& options) {
+    std::vector<std::string> folders;
+    for (const std::string& operand : operands) {
+        const std::unique_ptr<char, decltype(&std::free)> absolute(
+            ::realpath(operand.c_str(), nullptr), &std::free);
+        folders.push_back(absolute ? std::string(absolute.get()) : operand);
+    }
+    CatchStopSignals();
+    TSettingsStore settings;
+    TWatchService service(settings, folders, options.contains("-v"));
+    QSocketNotifier stop(GSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, &stop, [&service] {
+        ServiceLog(TLogLevel::Info, Translated("Stopping"));
+        service.Stop();
+        QCoreApplication::quit();
+    });
+    try {
+        service.Start();
+    } catch (const EServiceError& error) {
+        ServiceLog(TLogLevel::Error, QString::fromStdString(error.what()));
+        return 1;
+    }
+    return QCoreApplication::exec();
+}
+
+int Status(const std::vector<std::string>& /*operands*/,
+           const std::map<std::string, std::string>& options) {
+    TServiceClient client;
+    if (!client.Connect(3000)) {
+        TCaptureLock lock;
+        WriteText(lock.TryTake() ? Translated("No capture service runs, and no Control Center "
+                                              "watches.\n")
+                                 : Translated("No capture service runs; a Control Center "
+                                              "watches.\n"));
+        return 3;
+    }
+    const TServiceState& state = client.State();
+    if (options.contains("--json")) {
+        QJsonObject json = state.ToJson();
+        json.remove(QStringLiteral("event"));
+        Write(QJsonDocument(json).toJson(QJsonDocument::Indented).toStdString());
+        return 0;
+    }
+    const int count = static_cast<int>(state.Folders.size());
+    WriteText(state.Watching
+                  ? QCoreApplication::translate("tarnel-history",
+                                                "Capture service (pid %1): %n folder(s) watched\n",
+                                                nullptr, count)
+                        .arg(state.Pid)
+                  : Translated("Capture service (pid %1): waiting for the Control Center to hand "
+                               "over the watch\n")
+                        .arg(state.Pid));
+    for (const TServiceFolder& folder : state.Folders)
+        WriteText(FolderLine(folder));
+    for (const TNotificator::TProgress& running : state.Captures)
+        WriteText(QCoreApplication::translate("tarnel-history",
+                                              "Saving revisions in %1: %n file(s) checked\n",
+                                              nullptr, static_cast<int>(running.Checked))
+                      .arg(Decoded(running.Folder)));
+    WriteText(Translated("Last revision: %1\n").arg(TimeText(state.LastRevision)));
+    if (!state.Errors.empty()) {
+        WriteText(Translated("Errors:\n"));
+        for (const std::string& error : state.Errors)
+            WriteText(QStringLiteral("  %1\n").arg(QString::fromStdString(error)));
+    }
+    return 0;
+}
+
+} // namespace tarnel::cli

@@ -1,0 +1,300 @@
+#include "service/ServiceLink.h"
+
+#include "platform/FileOps.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace tarnel {
+
+namespace {
+
+constexpr std::size_t KKeptErrors = 10;
+
+// Our folder in the user's runtime folder, made when missing.
+QString RuntimeFolder() {
+    QString base;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime)
+        base = QFile::decodeName(runtime);
+    else
+        try {
+            base = QString::fromStdString(PrivateTempFolder());
+        } catch (const std::exception&) {
+            return {};
+        }
+    const QString folder = base + QStringLiteral("/tarnel");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+} // namespace
+
+QJsonObject ProgressJson(const TNotificator::TProgress& running) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now() - running.Since);
+    return {{QStringLiteral("folder"), PathText(running.Folder)},
+            {QStringLiteral("checked"), static_cast<qint64>(running.Checked)},
+            {QStringLiteral("total"), static_cast<qint64>(running.Total)},
+            {QStringLiteral("copied"), static_cast<qint64>(running.Copied)},
+            {QStringLiteral("seconds"), static_cast<qint64>(seconds.count())}};
+}
+
+namespace {
+
+TNotificator::TProgress ProgressOf(const QJsonObject& json) {
+    TNotificator::TProgress running;
+    running.Folder = PathOfText(json[QStringLiteral("folder")].toString());
+    running.Checked = static_cast<std::size_t>(json[QStringLiteral("checked")].toInteger());
+    running.Total = static_cast<std::size_t>(json[QStringLiteral("total")].toInteger());
+    running.Copied = static_cast<std::uint64_t>(json[QStringLiteral("copied")].toInteger());
+    running.Since = std::chrono::steady_clock::now() -
+                    std::chrono::seconds(json[QStringLiteral("seconds")].toInteger());
+    return running;
+}
+
+std::string Text(const QJsonObject& json, const char* name) {
+    return json[QLatin1String(name)].toString().toStdString();
+}
+
+} // namespace
+
+QString ServiceSocketPath() {
+    const QString folder = RuntimeFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/service.sock");
+}
+
+QString PathText(const std::string& path) {
+    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+std::string PathOfText(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+TCaptureLock::TCaptureLock() = default;
+
+TCaptureLock::~TCaptureLock() {
+    Release();
+}
+
+bool TCaptureLock::TryTake() {
+    if (FFd >= 0)
+        return true;
+    const QString folder = RuntimeFolder();
+    if (folder.isEmpty())
+        return true;
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/capture.lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    FFd = fd;
+    return true;
+}
+
+void TCaptureLock::Release() {
+    if (FFd >= 0)
+        ::close(FFd); // the kernel frees the lock with its last descriptor
+    FFd = -1;
+}
+
+TServiceFolder* TServiceState::Find(const std::string& folder) {
+    for (TServiceFolder& entry : Folders)
+        if (entry.Path == folder)
+            return &entry;
+    return nullptr;
+}
+
+QJsonObject TServiceState::ToJson() const {
+    QJsonArray folders;
+    for (const TServiceFolder& folder : Folders)
+        folders.append(
+            QJsonObject{{QStringLiteral("path"), PathText(folder.Path)},
+                        {QStringLiteral("missing"), folder.Missing},
+                        {QStringLiteral("real"), PathText(folder.Real)},
+                        {QStringLiteral("error"), PathText(folder.Error)},
+                        {QStringLiteral("walkInterval"), folder.WalkIntervalS},
+                        {QStringLiteral("lastCapture"), static_cast<qint64>(folder.LastCapture)},
+                        {QStringLiteral("revisions"), static_cast<qint64>(folder.Revisions)},
+                        {QStringLiteral("bytes"), static_cast<qint64>(folder.Bytes)}});
+    QJsonArray captures;
+    for (const TNotificator::TProgress& running : Captures)
+        captures.append(ProgressJson(running));
+    QJsonArray errors;
+    for (const std::string& error : Errors)
+        errors.append(PathText(error));
+    return {{QStringLiteral("event"), QStringLiteral("hello")},
+            {QStringLiteral("pid"), Pid},
+            {QStringLiteral("watching"), Watching},
+            {QStringLiteral("folders"), folders},
+            {QStringLiteral("captures"), captures},
+            {QStringLiteral("lastRevision"), static_cast<qint64>(LastRevision)},
+            {QStringLiteral("errors"), errors}};
+}
+
+TServiceState TServiceState::FromJson(const QJsonObject& json) {
+    TServiceState state;
+    state.Pid = json[QStringLiteral("pid")].toInteger();
+    state.Watching = json[QStringLiteral("watching")].toBool();
+    for (const QJsonValue& value : json[QStringLiteral("folders")].toArray()) {
+        const QJsonObject folder = value.toObject();
+        state.Folders.push_back(
+            {Text(folder, "path"), folder[QStringLiteral("missing")].toBool(), Text(folder, "real"),
+             Text(folder, "error"), folder[QStringLiteral("walkInterval")].toInt(),
+             static_cast<std::time_t>(folder[QStringLiteral("lastCapture")].toInteger()),
+             static_cast<std::uint64_t>(folder[QStringLiteral("revisions")].toInteger()),
+             static_cast<std::uint64_t>(folder[QStringLiteral("bytes")].toInteger())});
+    }
+    for (const QJsonValue& value : json[QStringLiteral("captures")].toArray())
+        state.Captures.push_back(ProgressOf(value.toObject()));
+    state.LastRevision = static_cast<std::time_t>(json[QStringLiteral("lastRevision")].toInteger());
+    for (const QJsonValue& value : json[QStringLiteral("errors")].toArray())
+        state.Errors.push_back(value.toString().toStdString());
+    return state;
+}
+
+void TServiceState::Apply(const QJsonObject& event) {
+    const QString kind = event[QStringLiteral("event")].toString();
+    const std::string folder = Text(event, "folder");
+    TServiceFolder* entry = Find(folder);
+    if (kind == QLatin1String("captured") && entry != nullptr) {
+        const auto revisions =
+            static_cast<std::uint64_t>(event[QStringLiteral("revisions")].toInteger());
+        entry->LastCapture = std::time(nullptr);
+        entry->Revisions += revisions;
+        entry->Bytes += static_cast<std::uint64_t>(event[QStringLiteral("bytes")].toInteger());
+        if (revisions > 0)
+            LastRevision = entry->LastCapture;
+    } else if (kind == QLatin1String("missing")) {
+        for (const QJsonValue& value : event[QStringLiteral("news")].toArray())
+            if (TServiceFolder* news = Find(PathOfText(value.toArray().at(0).toString())))
+                news->Missing = value.toArray().at(1).toBool();
+    } else if (kind == QLatin1String("error") || kind == QLatin1String("watchError")) {
+        Errors.push_back(Text(event, "text"));
+        if (Errors.size() > KKeptErrors)
+            Errors.erase(Errors.begin());
+        if (kind == QLatin1String("watchError") && entry != nullptr)
+            entry->Error = Text(event, "text");
+    } else if (kind == QLatin1String("realPath") && entry != nullptr) {
+        entry->Real = Text(event, "real");
+    } else if (kind == QLatin1String("progress")) {
+        Captures.clear();
+        for (const QJsonValue& value : event[QStringLiteral("captures")].toArray())
+            Captures.push_back(ProgressOf(value.toObject()));
+    }
+}
+
+TServiceClient::TServiceClient(QObject* parent)
+    : QObject(parent), FSocket(std::make_unique<QLocalSocket>()) {
+    connect(FSocket.get(), &QLocalSocket::readyRead, this, &TServiceClient::ReadLines);
+    connect(FSocket.get(), &QLocalSocket::disconnected, this, [this] {
+        FHello = false;
+        FState = {};
+        if (OnDisconnected)
+            OnDisconnected();
+    });
+}
+
+TServiceClient::~TServiceClient() {
+    FSocket->disconnect(this);
+}
+
+bool TServiceClient::Connect(int timeoutMs) {
+    if (Connected())
+        return true;
+    const QString path = ServiceSocketPath();
+    if (path.isEmpty() || !QFile::exists(path))
+        return false;
+    FSocket->connectToServer(path);
+    if (!FSocket->waitForConnected(timeoutMs))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!FHello && FSocket->state() == QLocalSocket::ConnectedState &&
+           waited.elapsed() < timeoutMs)
+        if (FSocket->waitForReadyRead(static_cast<int>(timeoutMs - waited.elapsed())))
+            ReadLines();
+    if (!FHello)
+        FSocket->abort();
+    return FHello;
+}
+
+bool TServiceClient::Connected() const {
+    return FHello && FSocket->state() == QLocalSocket::ConnectedState;
+}
+
+bool TServiceClient::StopFolder(const std::string& folder, int timeoutMs) {
+    if (!Connected())
+        return false;
+    FStopped.clear();
+    const QJsonObject request{{QStringLiteral("request"), QStringLiteral("stop")},
+                              {QStringLiteral("folder"), PathText(folder)}};
+    FSocket->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    FSocket->flush();
+    QElapsedTimer waited;
+    waited.start();
+    while (std::find(FStopped.begin(), FStopped.end(), folder) == FStopped.end() && Connected() &&
+           waited.elapsed() < timeoutMs)
+        if (FSocket->waitForReadyRead(static_cast<int>(timeoutMs - waited.elapsed())))
+            ReadLines();
+    return std::find(FStopped.begin(), FStopped.end(), folder) != FStopped.end();
+}
+
+void TServiceClient::ReadLines() {
+    while (FSocket->canReadLine()) {
+        const QJsonObject event = QJsonDocument::fromJson(FSocket->readLine()).object();
+        if (event[QStringLiteral("event")].toString() == QLatin1String("hello")) {
+            FState = TServiceState::FromJson(event);
+            FHello = true;
+            continue;
+        }
+        FState.Apply(event);
+        Tell(event);
+    }
+}
+
+// The handlers, as a watch of the window's own would call them.
+void TServiceClient::Tell(const QJsonObject& event) {
+    const QString kind = event[QStringLiteral("event")].toString();
+    const std::string folder = Text(event, "folder");
+    if (kind == QLatin1String("capture") && OnCapture) {
+        OnCapture();
+    } else if (kind == QLatin1String("captured") && OnCaptured) {
+        OnCaptured(folder,
+                   {static_cast<std::uint64_t>(event[QStringLiteral("revisions")].toInteger()),
+                    static_cast<std::uint64_t>(event[QStringLiteral("bytes")].toInteger())});
+    } else if (kind == QLatin1String("missing") && OnMissing) {
+        TNotificator::TMissingNews news;
+        for (const QJsonValue& value : event[QStringLiteral("news")].toArray())
+            news.emplace_back(PathOfText(value.toArray().at(0).toString()),
+                              value.toArray().at(1).toBool());
+        OnMissing(news);
+    } else if (kind == QLatin1String("error") && OnError) {
+        OnError(Text(event, "text"));
+    } else if (kind == QLatin1String("watchError") && OnWatchError) {
+        OnWatchError(folder, Text(event, "text"));
+    } else if (kind == QLatin1String("realPath") && OnRealPath) {
+        OnRealPath(folder, Text(event, "real"));
+    } else if (kind == QLatin1String("progress") && OnProgress) {
+        OnProgress();
+    } else if (kind == QLatin1String("stopped")) {
+        FStopped.push_back(folder);
+    }
+}
+
+} // namespace tarnel

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "capture/Notificator.h"
+
+#include <QObject>
+#include <QString>
+
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QJsonObject;
+class QLocalSocket;
+
+namespace tarnel {
+
+// The capture service and the Control Center speak over a local socket in the user's
+// runtime folder, one JSON object a line. The service sends, to every window that
+// connects, what it watches first ("hello") and then what its watch tells, as the
+// watch tells it: "capture" (one starts), "captured" (folder, revisions, bytes),
+// "missing" (news: [folder, missing] pairs), "error" (text), "watchError" (folder,
+// text), "realPath" (folder, real), "progress" (captures: folder, checked, total,
+// copied, seconds) every second while it captures, and "stopped" (folder) in answer
+// to a window's {"request": "stop", "folder": ...}. Only processes of the same user
+// may connect.
+QString ServiceSocketPath();
+
+// The lock that one capturer of the user holds while it watches: the Control Center
+// or the service, never both.
+class TCaptureLock {
+public:
+    TCaptureLock();
+    ~TCaptureLock();
+    TCaptureLock(const TCaptureLock&) = delete;
+    TCaptureLock& operator=(const TCaptureLock&) = delete;
+
+    // Takes the lock if it is free; true when held now (also when no lock can be made:
+    // the capturer then runs unprotected, as before).
+    bool TryTake();
+    void Release();
+    bool Held() const { return FFd >= 0; }
+
+private:
+    int FFd = -1;
+};
+
+// An error of the service that keeps it from starting.
+class EServiceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a service tells of one of its folders.
+struct TServiceFolder {
+    std::string Path;
+    bool Missing = false;
+    std::string Real;      // the path it is watched under, when another (a link)
+    std::string Error;     // why it cannot be watched
+    int WalkIntervalS = 0; // walked at this interval too (a network folder); 0 when not
+    std::time_t LastCapture = 0;
+    std::uint64_t Revisions = 0; // saved since the service started
+    std::uint64_t Bytes = 0;
+};
+
+// The whole state a service tells: the "hello" and all that came after it.
+struct TServiceState {
+    qint64 Pid = 0;
+    bool Watching = false; // false while it waits for the watch to be handed over
+    std::vector<TServiceFolder> Folders;
+    std::vector<TNotificator::TProgress> Captures;
+    std::time_t LastRevision = 0;
+    std::vector<std::string> Errors; // the last few, oldest first
+
+    TServiceFolder* Find(const std::string& folder);
+    QJsonObject ToJson() const;
+    static TServiceState FromJson(const QJsonObject& json);
+    // Takes in one event of the service.
+    void Apply(const QJsonObject& event);
+};
+
+// One capture's progress as the service tells it.
+QJsonObject ProgressJson(const TNotificator::TProgress& running);
+// JSON texts of the file system's bytes, and back.
+QString PathText(const std::string& path);
+std::string PathOfText(const QString& text);
+
+// A window's connection to the service: the state it tells, and the same handlers a
+// watch of its own has, so that the window shows the one as the other.
+class TServiceClient : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TServiceClient(QObject* parent = nullptr);
+    ~TServiceClient() override;
+
+    // Connects when a service listens and waits for its hello; false when none answers.
+    bool Connect(int timeoutMs = 1000);
+    bool Connected() const;
+    const TServiceState& State() const { return FState; }
+    bool Busy() const { return !FState.Captures.empty(); }
+    // Asks the service to end its captures of the folder and below, and waits for the
+    // answer (before the folder's history is removed); false when none came.
+    bool StopFolder(const std::string& folder, int timeoutMs = 10000);
+
+    std::function<void()> OnCapture;
+    std::function<void(const std::string& folder, const TProcessor::TCount& saved)> OnCaptured;
+    std::function<void(const TNotificator::TMissingNews& news)> OnMissing;
+    std::function<void(const std::string& text)> OnError;
+    std::function<void(const std::string& folder, const std::string& text)> OnWatchError;
+    std::function<void(const std::string& folder, const std::string& real)> OnRealPath;
+    std::function<void()> OnProgress;
+    // The service went (it stopped or ended).
+    std::function<void()> OnDisconnected;
+
+private:
+    void ReadLines();
+    void Tell(const QJsonObject& event);
+
+    std::unique_ptr<QLocalSocket> FSocket;
+    TServiceState FState;
+    bool FHello = false;
+    std::vector<std::string> FStopped;
+};
+
+} // namespace tarnel

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "capture/FolderStore.h"
+#include "service/ServiceLink.h"
+
+#include <QObject>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QFileSystemWatcher;
+class QJsonObject;
+class QLocalServer;
+class QLocalSocket;
+class QTimer;
+
+namespace tarnel {
+
+class TSettingsStore;
+
+// How important a line of the service's log is, as syslog and journald rank them.
+enum class TLogLevel { Error = 3, Warning = 4, Notice = 5, Info = 6, Debug = 7 };
+// One line to standard error: with its level in journald's "<N>" prefix when the
+// journal reads it, with the level's word otherwise.
+void ServiceLog(TLogLevel level, const QString& text);
+
+// The capture with no window: the same watch and capture as the Control Center's, of
+// the folders given or, with none, of the Control Center's list, followed as it is
+// edited. It listens for windows first, then waits until no other capturer of the
+// user holds the watch (a Control Center hands it over when it sees the service), and
+// tells systemd when it is watching and what it does.
+class TWatchService : public QObject {
+    Q_OBJECT
+
+public:
+    // folders: the folders to watch; none for the Control Center's list.
+    TWatchService(TSettingsStore& settings, std::vector<std::string> folders, bool verbose);
+    // A running capture stops after its current file.
+    ~TWatchService() override;
+
+    // Listens for windows and starts waiting for the watch; EServiceError when another
+    // service of the user runs.
+    void Start();
+    // Ends the watch; a running capture stops after its current file.
+    void Stop();
+    const TServiceState& State() const { return FState; }
+    TNotificator* Notificator() const { return FNotificator.get(); }
+
+signals:
+    // The folders are watched.
+    void Ready();
+
+private:
+    void TryWatch();
+    void StartWatch();
+    void WireEvents();
+    void ApplyList();
+    void ListChanged();
+    void WaitUntilSettled();
+    void AcceptConnection();
+    void ReadRequests(QLocalSocket* socket);
+    void Send(const QJsonObject& event);
+    void SendProgress();
+    void TellSystemd(const QString& status, bool ready = false);
+    QString StatusText() const;
+
+    TSettingsStore& FSettings;
+    std::vector<std::string> FGiven;
+    bool FVerbose;
+    int FServiceLock = -1;
+    TCaptureLock FCaptureLock;
+    std::unique_ptr<QLocalServer> FServer;
+    std::vector<QLocalSocket*> FClients;
+    std::unique_ptr<TNotificator> FNotificator;
+    std::unique_ptr<QFileSystemWatcher> FListWatcher;
+    QTimer* FWaitTimer = nullptr;
+    QTimer* FListTimer = nullptr;
+    QTimer* FProgressTimer = nullptr;
+    std::vector<TFolderEntry> FEntries;
+    TServiceState FState;
+};
+
+} // namespace tarnel
