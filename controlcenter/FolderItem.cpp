@@ -101,6 +101,11 @@ void TFolderItem::SetError(const QString& error) {
     UpdateDescription();
 }
 
+void TFolderItem::SetWalkInterval(int seconds) {
+    if (std::exchange(FWalkInterval, seconds) != seconds)
+        UpdateDescription();
+}
+
 void TFolderItem::SetProgress(const QString& progress) {
     if (std::exchange(FProgress, progress) != progress)
         UpdateDescription();
@@ -117,6 +122,14 @@ QString TFolderItem::StateText() const {
         return FError;
     if (!FOuter.isEmpty())
         return QCoreApplication::translate("TFolderItem", "Inside %1").arg(FOuter);
+    if (FWalkInterval > 0)
+        return FWalkInterval % 60 == 0
+                   ? QCoreApplication::translate("TFolderItem",
+                                                 "Network folder, checked every %n minute(s)",
+                                                 nullptr, FWalkInterval / 60)
+                   : QCoreApplication::translate("TFolderItem",
+                                                 "Network folder, checked every %n second(s)",
+                                                 nullptr, FWalkInterval);
     if (!FRealPath.isEmpty())
         return QCoreApplication::translate("TFolderItem", "Watching %1").arg(FRealPath);
     return QCoreApplication::translate("TFolderItem", "Watching");

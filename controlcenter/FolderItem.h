@@ -35,6 +35,9 @@ public:
     void SetError(const QString& error);
     // The real path the folder is watched at, when it is a link (empty otherwise).
     void SetRealPath(const QString& real);
+    // The folder is also walked at this interval, in seconds, as its changes may raise
+    // no event (a network folder); 0 when it is not.
+    void SetWalkInterval(int seconds);
     // How far a capture of the folder got ("Saving... 1,204 of 4,003 files"); empty
     // when none runs.
     void SetProgress(const QString& progress);
@@ -61,6 +64,7 @@ private:
     QString FError;
     QString FRealPath;
     QString FProgress;
+    int FWalkInterval = 0;
     std::optional<THistoryUsage> FUsage;
     QDateTime FLastCapture;
 };

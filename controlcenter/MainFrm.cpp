@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -252,48 +253,48 @@ void TMainForm::TntFormCreate() {
         });
     });
     MeasureUsage(Items());
-    FNotificator = std::make_unique<TNotificator>();
-    FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });
-    FNotificator->SetOnCaptured([this](const std::string& folder, const THistoryAmount& saved) {
-        if (saved.Revisions > 0)
-            FLastRevision = QDateTime::currentDateTime();
-        CaptureEnded();
-        const QByteArray path = QByteArray::fromStdString(folder);
-        TFolderItem* item = FindItem(path);
-        if (item == nullptr)
-            return;
-        item->SetProgress({});
-        if (std::erase(FMeasureAfterCapture, path) > 0)
-            MeasureUsage({item});
-        else
-            item->AddCaptured(saved, QDateTime::currentDateTime());
-    });
-    FNotificator->SetOnMissing([this](const TNotificator::TMissingNews& news) {
-        UpdateItemsQuietly([&] {
-            for (const auto& [folder, missing] : news)
-                if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
-                    item->SetMissing(missing);
-        });
-    });
-    FNotificator->SetOnError([this](const std::string& text) { ReportLater(text); });
-    FNotificator->SetOnWatchError([this](const std::string& folder, const std::string& text) {
-        ShowWatchError(folder, text);
-        ReportLater(folder.empty() || text.find(folder) != std::string::npos
-                        ? text
-                        : text + ":\n" + folder);
-    });
-    FNotificator->SetOnRealPath([this](const std::string& folder, const std::string& real) {
-        if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
-            item->SetRealPath(QFile::decodeName(real.c_str()));
-    });
-    StartupStep([this] { ApplyFolders(); });
-    StartupStep([this] { FNotificator->SetActive(true); });
+    StartupStep([this] { StartCapture(); });
+    WatchForService();
     StartupStep([this] { RegisterInstallPath(FSettings, ProgramPath()); });
     try {
         LoadAtStartupMnu->setChecked(FAutostart->ReadPath() == ProgramPath());
     } catch (const ESettingsError&) {
         LoadAtStartupMnu->setChecked(false);
     }
+}
+
+void TMainForm::FolderCaptured(const std::string& folder, const THistoryAmount& saved) {
+    if (saved.Revisions > 0)
+        FLastRevision = QDateTime::currentDateTime();
+    CaptureEnded();
+    const QByteArray path = QByteArray::fromStdString(folder);
+    TFolderItem* item = FindItem(path);
+    if (item == nullptr)
+        return;
+    item->SetProgress({});
+    if (std::erase(FMeasureAfterCapture, path) > 0)
+        MeasureUsage({item});
+    else
+        item->AddCaptured(saved, QDateTime::currentDateTime());
+}
+
+void TMainForm::FoldersMissing(const TNotificator::TMissingNews& news) {
+    UpdateItemsQuietly([&] {
+        for (const auto& [folder, missing] : news)
+            if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
+                item->SetMissing(missing);
+    });
+}
+
+void TMainForm::FolderWatchFailed(const std::string& folder, const std::string& text) {
+    ShowWatchError(folder, text);
+    ReportLater(folder.empty() || text.find(folder) != std::string::npos ? text
+                                                                         : text + ":\n" + folder);
+}
+
+void TMainForm::FolderRealPath(const std::string& folder, const std::string& real) {
+    if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
+        item->SetRealPath(QFile::decodeName(real.c_str()));
 }
 
 void TMainForm::StartupStep(const std::function<void()>& step) {
@@ -311,6 +312,7 @@ void TMainForm::ReportLater(const std::string& text) {
 }
 
 void TMainForm::TntFormDestroy() {
+    FService.reset();
     FNotificator.reset();
 }
 
@@ -496,10 +498,11 @@ void TMainForm::ApplyFolders() {
     const QSet<QByteArray> withOptions = FoldersWithOptions(FSettings);
     std::vector<std::string> folders;
     for (const TFolderEntry& entry : entries) {
-        FNotificator->SetOptions(entry.Path.toStdString(),
-                                 withOptions.contains(entry.Path)
-                                     ? ReadFolderOptions(FSettings, entry.Path)
-                                     : TFolderOptions());
+        if (FNotificator)
+            FNotificator->SetOptions(entry.Path.toStdString(),
+                                     withOptions.contains(entry.Path)
+                                         ? ReadFolderOptions(FSettings, entry.Path)
+                                         : TFolderOptions());
         if (entry.Controlled())
             folders.push_back(entry.Path.toStdString());
     }
@@ -508,12 +511,16 @@ void TMainForm::ApplyFolders() {
         item->ResetWatchState(QFile::decodeName(controlled.Outer(item->Entry().Path)));
     if (FTrayIcon)
         FTrayIcon->SetToolTip(IdleToolTip());
+    // The service reads the list that was just saved; it tells its state again.
+    if (!FNotificator)
+        return;
     try {
         FNotificator->SetFolders(folders);
     } catch (const std::exception& error) {
         ShowWatchError({}, error.what());
         throw;
     }
+    ShowWalkIntervals();
 }
 
 } // namespace tarnel

@@ -2,6 +2,7 @@
 
 #include "capture/FolderStore.h"
 #include "capture/Notificator.h"
+#include "service/ServiceLink.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QFileSystemWatcher;
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -46,7 +48,10 @@ public:
     void ApplyFolders();
 
     std::vector<TFolderEntry> FolderEntries() const;
-    TNotificator& Notificator() const { return *FNotificator; }
+    // The window's own watch; none while the capture service watches.
+    TNotificator* Notificator() const { return FNotificator.get(); }
+    // Whether the capture service watches, and the window shows what it tells.
+    bool ServiceMode() const;
     TTrayIcon& TrayIcon() const { return *FTrayIcon; }
     static QString FoldersFileName();
 
@@ -120,6 +125,19 @@ private:
     void TntFormCreate();
     void TntFormDestroy();
     void StartupStep(const std::function<void()>& step);
+    void StartCapture();
+    bool ConnectService();
+    void StartOwnWatch();
+    void WatchForService();
+    void ServiceGone();
+    void ShowServiceState();
+    void ShowWalkIntervals();
+    std::vector<TNotificator::TProgress> RunningCaptures() const;
+    bool CaptureBusy() const;
+    void FolderCaptured(const std::string& folder, const THistoryAmount& saved);
+    void FoldersMissing(const TNotificator::TMissingNews& news);
+    void FolderWatchFailed(const std::string& folder, const std::string& text);
+    void FolderRealPath(const std::string& folder, const std::string& real);
     void ReportLater(const std::string& text);
     void TrayIconStartup(bool& ShowMainForm);
     void WMSysCommandClose();
@@ -147,6 +165,9 @@ private:
 
     TSettingsStore& FSettings;
     std::unique_ptr<TNotificator> FNotificator;
+    std::unique_ptr<TServiceClient> FService;
+    TCaptureLock FCaptureLock;
+    std::unique_ptr<QFileSystemWatcher> FServiceWatcher;
     bool FStillRunningTold = false;
     QDateTime FLastRevision;                // when a capture last saved a revision
     std::vector<QByteArray> FShownProgress; // the folders whose State tells a capture

@@ -48,7 +48,9 @@ void TMainForm::AddBtnClick() {
     SaveAndApply();
     // Its figures are counted once its first capture has added what it will.
     FMeasureAfterCapture.push_back(path);
-    FNotificator->CaptureFolder(path.toStdString());
+    // The service captures a folder new to its list whole by itself.
+    if (FNotificator)
+        FNotificator->CaptureFolder(path.toStdString());
 }
 
 // A folder inside a controlled one is controlled already: the user is told so, and
@@ -98,7 +100,10 @@ void TMainForm::DeleteBtnClick() {
     SaveAndApply();
     if (deleteHistory && outer.isEmpty()) {
         // A capture of the folder running or waiting would make its history again.
-        FNotificator->StopFolder(path.toStdString());
+        if (FNotificator)
+            FNotificator->StopFolder(path.toStdString());
+        else if (FService)
+            FService->StopFolder(path.toStdString());
         TrashHistoryOf(path);
     }
 }
@@ -181,7 +186,11 @@ void TMainForm::FolderSettingsMnuClick() {
     const TFolderOptions options = dialog.Options();
     TApplication::Guarded([&] { dialog.SaveIgnoreFile(); });
     TApplication::Guarded([&] { WriteFolderOptions(FSettings, path, options); });
-    FNotificator->SetOptions(path.toStdString(), options);
+    // The service reads the options again when they are saved.
+    if (FNotificator) {
+        FNotificator->SetOptions(path.toStdString(), options);
+        ShowWalkIntervals();
+    }
 }
 
 void TMainForm::LoadAtStartupMnuClick() {

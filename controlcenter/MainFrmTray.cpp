@@ -149,7 +149,7 @@ void TMainForm::ShowActivity() {
 // runs or waits: then it goes three seconds after the captures have ended.
 void TMainForm::TrayTimerTimer() {
     TrayTimer->stop();
-    if (FNotificator && FNotificator->Busy())
+    if (CaptureBusy())
         return;
     FTrayIcon->SetPictureIndex(0);
 }
@@ -180,7 +180,7 @@ QString CountText(const TNotificator::TProgress& running) {
 // A capture that takes a while says how far it got in its folder's State at once, and
 // in the tooltip after three seconds.
 void TMainForm::ProgressTimerTimer() {
-    const std::vector<TNotificator::TProgress> captures = FNotificator->Captures();
+    const std::vector<TNotificator::TProgress> captures = RunningCaptures();
     if (captures.empty())
         ProgressTimer->stop();
     ShowProgress(captures);
@@ -216,7 +216,10 @@ QString TMainForm::IdleToolTip() const {
     int watched = 0;
     for (const TFolderItem* item : Items())
         watched += item->Entry().Controlled() ? 1 : 0;
-    const QString folders = tr("Tarnel: %n folder(s) watched", nullptr, watched);
+    const QString folders = ServiceMode()
+                                ? tr("Tarnel: %n folder(s) watched by the capture service",
+                                     nullptr, watched)
+                                : tr("Tarnel: %n folder(s) watched", nullptr, watched);
     if (!FLastRevision.isValid())
         return folders;
     return tr("%1, last revision %2")

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace tarnel {
 
@@ -260,7 +261,9 @@ void TServiceClient::ReadLines() {
         const QJsonObject event = QJsonDocument::fromJson(FSocket->readLine()).object();
         if (event[QStringLiteral("event")].toString() == QLatin1String("hello")) {
             FState = TServiceState::FromJson(event);
-            FHello = true;
+            const bool again = std::exchange(FHello, true);
+            if (again && OnState)
+                OnState();
             continue;
         }
         FState.Apply(event);

@@ -113,6 +113,8 @@ public:
     std::function<void(const std::string& folder, const std::string& text)> OnWatchError;
     std::function<void(const std::string& folder, const std::string& real)> OnRealPath;
     std::function<void()> OnProgress;
+    // A new hello: the whole state anew (the service's list changed, or it watches now).
+    std::function<void()> OnState;
     // The service went (it stopped or ended).
     std::function<void()> OnDisconnected;
 

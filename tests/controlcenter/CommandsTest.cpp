@@ -240,7 +240,7 @@ TEST_F(CommandsTest, FolderInsideAControlledOneKeepsTheHistoryItShares) {
                 .arg(Q(FTree.Path("docs/notes")), Q(FTree.Path("docs")))));
         EXPECT_EQ(form->FoldersList->topLevelItemCount(), answer == QMessageBox::Yes ? 2 : 1);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator().Busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator()->Busy(); }, 10000));
 
     Select(*form, 1); // docs/notes
     SetNextDeleteAnswer(TDeleteConfirmDlg::Yes, true);
@@ -250,7 +250,7 @@ TEST_F(CommandsTest, FolderInsideAControlledOneKeepsTheHistoryItShares) {
     TFolderDialog::SetNextAnswer(Q(FTree.Path("docs/notes")));
     TMessageBox::SetNextAnswer(QMessageBox::Yes);
     form->AddBtnClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator().Busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator()->Busy(); }, 10000));
     Select(*form, 0); // docs
     SetNextDeleteAnswer(TDeleteConfirmDlg::Yes, true);
     form->DeleteBtnClick();
@@ -429,17 +429,17 @@ TEST_F(CommandsTest, BusyPictureLastsFromTheFirstCapture) {
 TEST_F(CommandsTest, BusyPictureLastsUntilTheCaptureEnds) {
     auto form = Open();
     std::atomic<bool> release = false;
-    form->Notificator().Processor().AfterFile = [&release] {
+    form->Notificator()->Processor().AfterFile = [&release] {
         while (!release)
             QThread::msleep(5);
     };
     FTree.Write("slow/a.txt", "x");
-    form->Notificator().CaptureFolder(FTree.Path("slow"));
+    form->Notificator()->CaptureFolder(FTree.Path("slow"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->TrayIcon().PictureIndex() == 1; }, 5000));
     form->TrayTimerTimer(); // three seconds are up while the capture runs
     EXPECT_EQ(form->TrayIcon().PictureIndex(), 1);
     release = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator().Busy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator()->Busy(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->TrayTimer->isActive(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->TrayIcon().PictureIndex() == 0; }, 5000));
 }
@@ -530,8 +530,8 @@ TEST_F(CommandsTest, IdleTooltipTellsWhatIsWatched) {
     auto form = Open(a + "=1\r\n" + FTree.Folder("b") + "=0\r\n");
     EXPECT_EQ(form->TrayIcon().ToolTip(), QStringLiteral("Tarnel: 1 folder(s) watched"));
     FTree.Write("a/x.txt", "x");
-    form->Notificator().CaptureFolder(a);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator().Busy(); }, 5000));
+    form->Notificator()->CaptureFolder(a);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator()->Busy(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return form->TrayIcon().ToolTip().contains(QStringLiteral("last revision")); },
         5000));

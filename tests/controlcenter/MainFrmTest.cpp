@@ -53,7 +53,7 @@ protected:
 
     // Waits until the form's watch is armed (it is, off the main thread).
     static void Settle(TMainForm& form) {
-        ASSERT_TRUE(QTest::qWaitFor([&form] { return form.Notificator().Settled(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&form] { return form.Notificator()->Settled(); }, 5000));
     }
 
     TTempTree FTree;
@@ -213,9 +213,9 @@ TEST_F(MainFrmTest, WindowAnswersDuringASlowCapture) {
     TMainForm form(FSettings);
     // Once the large file is copied, the capture waits until its bytes were seen.
     std::atomic<bool> bytesSeen = false;
-    form.Notificator().Processor().AfterFile = [&form, &bytesSeen] {
+    form.Notificator()->Processor().AfterFile = [&form, &bytesSeen] {
         QThread::msleep(100);
-        const auto captures = form.Notificator().Captures();
+        const auto captures = form.Notificator()->Captures();
         for (int i = 0;
              i < 100 && !bytesSeen && !captures.empty() && captures.front().Copied >= 12'000'000;
              ++i)
@@ -250,7 +250,7 @@ TEST_F(MainFrmTest, WindowAnswersDuringASlowCapture) {
                 QStringLiteral("Tarnel - saving revisions in %1 (").arg(Q(folder)));
         },
         5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Notificator().Busy(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Notificator()->Busy(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return form.TrayIcon().ToolTip().startsWith(
@@ -260,7 +260,7 @@ TEST_F(MainFrmTest, WindowAnswersDuringASlowCapture) {
     EXPECT_EQ(state(), QStringLiteral("Watching"));
 
     // The large file came while the first walk ran, which may have counted it or not.
-    form.Notificator().CaptureFolder(folder);
+    form.Notificator()->CaptureFolder(folder);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return QRegularExpression(QStringLiteral("^Saving\\.\\.\\. \\d+ of 4[56] file\\(s\\)"))
@@ -314,7 +314,7 @@ TEST_F(MainFrmTest, StartUpErrorIsShownAndTheWatcherStillRuns) {
     EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(QStringLiteral("\"General\"")));
     EXPECT_TRUE(TMessageBox::Shown()[0].Text.contains(Q(FTree.Path("blocked/u.ini"))));
     // The first change once the tree is armed walks it whole: the early file too.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Notificator().Settled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Notificator()->Settled(); }, 5000));
     FTree.Write("watched/a.txt", "a");
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return TTempTree::Names(watched + "/__history").size() == 2; }, 5000));

@@ -1,0 +1,138 @@
+// The Control Center as the capturer, or as the window of the capture service.
+#include "controlcenter/MainFrm.h"
+
+#include "controlcenter/FolderItem.h"
+#include "platform/gui/TrayIcon.h"
+#include "service/ServiceLink.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+namespace tarnel {
+
+void TMainForm::StartCapture() {
+    if (!ConnectService())
+        StartOwnWatch();
+}
+
+bool TMainForm::ServiceMode() const {
+    return FService != nullptr && FService->Connected();
+}
+
+// A service that runs does the capture; the window shows what it tells and hands over
+// its own watch, so that the service can take the capture lock.
+bool TMainForm::ConnectService() {
+    auto service = std::make_unique<TServiceClient>();
+    if (!service->Connect())
+        return false;
+    FService = std::move(service);
+    FService->OnCapture = [this] { ShowActivity(); };
+    FService->OnCaptured = [this](const std::string& folder, const THistoryAmount& saved) {
+        FolderCaptured(folder, saved);
+    };
+    FService->OnMissing = [this](const TNotificator::TMissingNews& news) { FoldersMissing(news); };
+    FService->OnError = [this](const std::string& text) { ReportLater(text); };
+    FService->OnWatchError = [this](const std::string& folder, const std::string& text) {
+        FolderWatchFailed(folder, text);
+    };
+    FService->OnRealPath = [this](const std::string& folder, const std::string& real) {
+        FolderRealPath(folder, real);
+    };
+    FService->OnProgress = [this] { ProgressTimerTimer(); };
+    FService->OnState = [this] { ShowServiceState(); };
+    FService->OnDisconnected = [this] {
+        // Not from inside the socket's own signal: the client goes with it.
+        QTimer::singleShot(0, this, &TMainForm::ServiceGone);
+    };
+    FNotificator.reset(); // a running capture ends after its current file
+    FCaptureLock.Release();
+    ShowServiceState();
+    return true;
+}
+
+void TMainForm::StartOwnWatch() {
+    FCaptureLock.TryTake();
+    FNotificator = std::make_unique<TNotificator>();
+    FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });
+    FNotificator->SetOnCaptured([this](const std::string& folder, const THistoryAmount& saved) {
+        FolderCaptured(folder, saved);
+    });
+    FNotificator->SetOnMissing(
+        [this](const TNotificator::TMissingNews& news) { FoldersMissing(news); });
+    FNotificator->SetOnError([this](const std::string& text) { ReportLater(text); });
+    FNotificator->SetOnWatchError([this](const std::string& folder, const std::string& text) {
+        FolderWatchFailed(folder, text);
+        ShowWalkIntervals();
+    });
+    FNotificator->SetOnRealPath([this](const std::string& folder, const std::string& real) {
+        FolderRealPath(folder, real);
+    });
+    StartupStep([this] { ApplyFolders(); });
+    FNotificator->SetActive(true);
+}
+
+// The service's socket appears in the runtime folder when it starts.
+void TMainForm::WatchForService() {
+    const QString socket = ServiceSocketPath();
+    if (socket.isEmpty())
+        return;
+    FServiceWatcher = std::make_unique<QFileSystemWatcher>(QStringList{QFileInfo(socket).path()});
+    connect(FServiceWatcher.get(), &QFileSystemWatcher::directoryChanged, this, [this, socket] {
+        if (!ServiceMode() && QFile::exists(socket) && ConnectService())
+            ApplyFolders();
+    });
+}
+
+// The service ended: the window watches again, and its first walk of every folder
+// finds what changed meanwhile.
+void TMainForm::ServiceGone() {
+    if (FService == nullptr || FService->Connected())
+        return;
+    FService.reset();
+    if (ConnectService()) // another took its place
+        return;
+    StartOwnWatch();
+}
+
+void TMainForm::ShowServiceState() {
+    if (FService == nullptr)
+        return;
+    const TServiceState& state = FService->State();
+    UpdateItemsQuietly([&] {
+        for (const TServiceFolder& folder : state.Folders)
+            if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder.Path))) {
+                item->SetMissing(folder.Missing);
+                item->SetRealPath(QFile::decodeName(QByteArray::fromStdString(folder.Real)));
+                item->SetError(QString::fromStdString(folder.Error));
+                item->SetWalkInterval(folder.WalkIntervalS);
+            }
+    });
+    if (state.LastRevision != 0)
+        FLastRevision = QDateTime::fromSecsSinceEpoch(state.LastRevision);
+    ShowProgress(state.Captures);
+    if (FTrayIcon)
+        FTrayIcon->SetToolTip(IdleToolTip());
+}
+
+void TMainForm::ShowWalkIntervals() {
+    if (!FNotificator)
+        return;
+    UpdateItemsQuietly([&] {
+        for (TFolderItem* item : Items())
+            item->SetWalkInterval(FNotificator->WalkIntervalOf(item->Entry().Path.toStdString()));
+    });
+}
+
+std::vector<TNotificator::TProgress> TMainForm::RunningCaptures() const {
+    if (FNotificator)
+        return FNotificator->Captures();
+    return FService ? FService->State().Captures : std::vector<TNotificator::TProgress>{};
+}
+
+bool TMainForm::CaptureBusy() const {
+    return FNotificator ? FNotificator->Busy() : FService != nullptr && FService->Busy();
+}
+
+} // namespace tarnel
