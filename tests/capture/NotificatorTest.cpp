@@ -1,5 +1,6 @@
 #include "capture/Notificator.h"
 #include "capture/ChangeNotifier.h"
+#include "platform/FileSystemKind.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
 #include "tests/TempTree.h"
@@ -10,7 +11,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
+
 #include <atomic>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -468,6 +474,46 @@ TEST_F(NotificatorTest, FailedCaptureIsTriedAgainAtTheNextChange) {
     fs::remove(FTree.Path("w/.fill"));
     FTree.Write("w/top.txt", "a change elsewhere in the tree", KMay2006);
     EXPECT_TRUE(QTest::qWaitFor([this] { return Saved("w/sub").size() == 1; }, 5000));
+}
+
+// A folder on a network file system (as statfs tells) is also walked whole at its
+// interval, so a change that raised no event here is kept: a write through a shared
+// mapping raises none. Local folders are not walked.
+TEST_F(NotificatorTest, NetworkFolderIsWalkedAtItsInterval) {
+    const std::string share = FTree.Path("share");
+    const std::string file = FTree.Write("share/a.txt", "before", KMay2006);
+    FTree.Write("local/b.txt", "b", KMay2006);
+    SetFileSystemTypeSeam([share](const std::string& path) {
+        return path == share ? 0x6969L /* NFS */ : 0xEF53L /* ext4 */;
+    });
+    const auto restore = qScopeGuard([] { SetFileSystemTypeSeam({}); });
+    // Mapped before the watch, so that opening it for writing raises no event it sees.
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* map = ::mmap(nullptr, 6, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    ASSERT_NE(map, MAP_FAILED);
+    TFolderOptions options;
+    options.NetworkCheckS = 1;
+    FNotificator.SetOptions(share, options);
+    Watch({share, FTree.Path("local")});
+    EXPECT_EQ(FNotificator.WalkIntervalOf(share), 1);
+    EXPECT_EQ(FNotificator.WalkIntervalOf(FTree.Path("local")), 0);
+    ASSERT_EQ(Saved("share").size(), 1u);
+
+    std::memcpy(map, "after!", 6);
+    ::msync(map, 6, MS_SYNC);
+    // The mapping holds the file open: its close, an event, comes when it goes.
+    const auto unmap = qScopeGuard([map] { ::munmap(map, 6); });
+    if (fs::last_write_time(file).time_since_epoch() <
+        fs::file_time_type::clock::now().time_since_epoch() - std::chrono::hours(24))
+        GTEST_SKIP() << "this file system keeps the time of a file written through a mapping";
+    WaitUntil([&] {
+        const std::vector<std::string> saved = Saved("share");
+        return std::any_of(saved.begin(), saved.end(), [&](const std::string& name) {
+            return Holds("share/__history/" + name, "after!");
+        });
+    });
 }
 
 // Stopping a folder (before its history goes to the trash) ends its running capture
