@@ -1,0 +1,154 @@
+#include "capture/FolderStore.h"
+#include "service/ServiceLink.h"
+#include "tests/ServiceFixture.h"
+#include "tests/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <filesystem>
+
+namespace tarnel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TServiceProcess;
+using test::TTempTree;
+
+constexpr int KWaitMs = 60000;
+
+class ServiceTest : public ::testing::Test {
+protected:
+    // The revisions kept in a folder's history folder (not its own hidden files).
+    std::vector<std::string> Revisions(const std::string& folder) const {
+        std::vector<std::string> names;
+        for (const std::string& name : TTempTree::Names(FTree.Path(folder) + "/__history"))
+            if (name.front() != '.')
+                names.push_back(name);
+        return names;
+    }
+    bool WaitForRevisions(const std::string& folder, std::size_t count) const {
+        return QTest::qWaitFor([&] { return Revisions(folder).size() >= count; }, KWaitMs);
+    }
+    static QJsonObject StatusJson() {
+        QProcess status;
+        status.start(QStringLiteral(TARNEL_HISTORY_PROGRAM),
+                     {QStringLiteral("status"), QStringLiteral("--json")});
+        status.waitForFinished(KWaitMs);
+        return QJsonDocument::fromJson(status.readAllStandardOutput()).object();
+    }
+    static void WriteList(const std::vector<std::string>& folders) {
+        std::vector<TFolderEntry> entries;
+        for (const std::string& folder : folders)
+            entries.push_back({QByteArray::fromStdString(folder), 0});
+        WriteFoldersFile(FoldersFilePath(), entries);
+    }
+
+    TTempTree FTree;
+    TServiceProcess FService{TARNEL_HISTORY_PROGRAM, FTree.Path("notify.sock")};
+};
+
+// With no display and no session bus, the service tells systemd it is ready and what
+// it does, keeps a revision of a write, tells it to status, and ends on SIGTERM.
+TEST_F(ServiceTest, CapturesWithoutADisplayAndTellsSystemd) {
+    FTree.Write("docs/old.txt", "there before");
+    FService.Start({QString::fromStdString(FTree.Path("docs"))});
+    ASSERT_TRUE(FService.Ready()) << FService.Log().toStdString();
+    EXPECT_TRUE(FService.Told("STATUS=Watching 1 folder"));
+    EXPECT_EQ(Revisions("docs").size(), 1u); // caught up at the start
+    FTree.Write("docs/new.txt", "written while it runs");
+    ASSERT_TRUE(WaitForRevisions("docs", 2));
+
+    QJsonObject status;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            status = StatusJson();
+            const QJsonArray folders = status[QStringLiteral("folders")].toArray();
+            return folders.size() == 1 &&
+                   folders[0].toObject()[QStringLiteral("revisions")].toInt() == 2;
+        },
+        KWaitMs))
+        << QJsonDocument(status).toJson().toStdString();
+    EXPECT_TRUE(status[QStringLiteral("watching")].toBool());
+    EXPECT_EQ(status[QStringLiteral("folders")]
+                  .toArray()[0]
+                  .toObject()[QStringLiteral("path")]
+                  .toString()
+                  .toStdString(),
+              FTree.Path("docs"));
+    EXPECT_EQ(status[QStringLiteral("pid")].toInteger(), FService.Process().processId());
+
+    // One service for each user.
+    TServiceProcess second(TARNEL_HISTORY_PROGRAM, FTree.Path("notify2.sock"));
+    second.Start({QString::fromStdString(FTree.Path("docs"))});
+    ASSERT_TRUE(second.Process().waitForFinished(KWaitMs));
+    EXPECT_EQ(second.Process().exitCode(), 1);
+    EXPECT_TRUE(second.Log().contains(QStringLiteral("runs already")));
+
+    EXPECT_EQ(FService.Terminate(), 0);
+    EXPECT_TRUE(FService.Log().contains(QStringLiteral("Stopped")));
+}
+
+// SIGTERM in the middle of a long capture ends it after the file being saved: every
+// revision is whole, and none is left half made. The next start catches up on the
+// rest and on what changed while it was stopped, one revision for each edit.
+TEST_F(ServiceTest, StopsBetweenFilesAndCatchesUpAtTheNextStart) {
+    constexpr int KFiles = 200;
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < KFiles; ++i)
+        FTree.Write("big/file" + std::to_string(i) + ".bin", std::to_string(i) + block);
+    WriteList({FTree.Path("big")});
+    FService.Start();
+    // The signal as soon as the first copy is under way, while the others wait.
+    const auto copying = [&] { return !TTempTree::Names(FTree.Path("big/__history")).empty(); };
+    for (int waited = 0; !copying() && waited < KWaitMs; ++waited)
+        ::usleep(1000);
+    ASSERT_TRUE(copying()) << FService.Log().toStdString();
+    EXPECT_EQ(FService.Terminate(), 0) << FService.Log().toStdString();
+    // Where the copying outran the signal, this checks less; it never fails for it.
+    RecordProperty("RevisionsBeforeTheSignal", static_cast<int>(Revisions("big").size()));
+    for (const std::string& name : TTempTree::Names(FTree.Path("big/__history"))) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(name.starts_with(".tarnel-")); // no temporary copy left
+        if (name.front() == '.')
+            continue;
+        const std::string source = name.substr(0, name.rfind('.'));
+        EXPECT_EQ(TTempTree::Read(FTree.Path("big/__history/" + name)),
+                  TTempTree::Read(FTree.Path("big/" + source)));
+    }
+
+    FService.Start();
+    ASSERT_TRUE(FService.Ready()) << FService.Log().toStdString();
+    ASSERT_TRUE(WaitForRevisions("big", KFiles));
+    EXPECT_EQ(FService.Terminate(), 0) << FService.Log().toStdString();
+    for (int i = 0; i < KFiles; ++i)
+        FTree.Write("big/file" + std::to_string(i) + ".bin", "edited " + std::to_string(i),
+                    std::time(nullptr) + 60); // a time no revision has yet
+    FService.Start();
+    ASSERT_TRUE(FService.Ready());
+    EXPECT_TRUE(WaitForRevisions("big", 2 * KFiles)) << Revisions("big").size();
+    EXPECT_EQ(FService.Terminate(), 0);
+    EXPECT_EQ(Revisions("big").size(), 2u * KFiles);
+}
+
+// With no folders given, it watches the Control Center's list and follows its edits.
+TEST_F(ServiceTest, FollowsTheFolderList) {
+    FTree.Write("a/.keep", "");
+    FTree.Write("b/.keep", "");
+    WriteList({FTree.Path("a")});
+    FService.Start();
+    ASSERT_TRUE(FService.Ready()) << FService.Log().toStdString();
+    FTree.Write("a/one.txt", "one");
+    ASSERT_TRUE(WaitForRevisions("a", 1));
+    WriteList({FTree.Path("a"), FTree.Path("b")});
+    ASSERT_TRUE(FService.Told("STATUS=Watching 2 folder"));
+    FTree.Write("b/two.txt", "two");
+    EXPECT_TRUE(WaitForRevisions("b", 1));
+    EXPECT_EQ(FService.Terminate(), 0);
+}
+
+} // namespace
+} // namespace tarnel
