@@ -216,10 +216,9 @@ QString TMainForm::IdleToolTip() const {
     int watched = 0;
     for (const TFolderItem* item : Items())
         watched += item->Entry().Controlled() ? 1 : 0;
-    const QString folders = ServiceMode()
-                                ? tr("Tarnel: %n folder(s) watched by the capture service",
-                                     nullptr, watched)
-                                : tr("Tarnel: %n folder(s) watched", nullptr, watched);
+    const QString folders =
+        ServiceMode() ? tr("Tarnel: %n folder(s) watched by the capture service", nullptr, watched)
+                      : tr("Tarnel: %n folder(s) watched", nullptr, watched);
     if (!FLastRevision.isValid())
         return folders;
     return tr("%1, last revision %2")
