@@ -40,12 +40,13 @@ void CatchStopSignals() {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+// A text marked with QT_TRANSLATE_NOOP, in the user's language.
 QString Translated(const char* text) {
     return QCoreApplication::translate("tarnel-history", text);
 }
 
 QString TimeText(std::time_t time) {
-    return time == 0 ? Translated("never")
+    return time == 0 ? Translated(QT_TRANSLATE_NOOP("tarnel-history", "never"))
                      : QDateTime::fromSecsSinceEpoch(time).toString(
                            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
@@ -53,14 +54,15 @@ QString TimeText(std::time_t time) {
 QString FolderLine(const TServiceFolder& folder) {
     QString state;
     if (folder.Missing)
-        state = Translated("missing, watched for");
+        state = Translated(QT_TRANSLATE_NOOP("tarnel-history", "missing, watched for"));
     else if (!folder.Error.empty())
-        state = Translated("not watched: %1").arg(QString::fromStdString(folder.Error));
+        state = Translated(QT_TRANSLATE_NOOP("tarnel-history", "not watched: %1"))
+                    .arg(QString::fromStdString(folder.Error));
     else
-        state = Translated("watched");
-    if (folder.WalkIntervalS > 0)
+        state = Translated(QT_TRANSLATE_NOOP("tarnel-history", "watched"));
+    if (const int interval = folder.WalkIntervalS; interval > 0)
         state += QCoreApplication::translate("tarnel-history", ", also walked every %n second(s)",
-                                             nullptr, folder.WalkIntervalS);
+                                             nullptr, interval);
     const int revisions = static_cast<int>(folder.Revisions);
     return QStringLiteral("  %1\n    %2; %3\n")
         .arg(Decoded(folder.Path), state,
@@ -85,7 +87,7 @@ int Watch(const std::vector<std::string>& operands,
     TWatchService service(settings, folders, options.contains("-v"));
     QSocketNotifier stop(GSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &stop, [&service] {
-        ServiceLog(TLogLevel::Info, Translated("Stopping"));
+        ServiceLog(TLogLevel::Info, Translated(QT_TRANSLATE_NOOP("tarnel-history", "Stopping")));
         service.Stop();
         QCoreApplication::quit();
     });
@@ -103,10 +105,13 @@ int Status(const std::vector<std::string>& /*operands*/,
     TServiceClient client;
     if (!client.Connect(3000)) {
         TCaptureLock lock;
-        WriteText(lock.TryTake() ? Translated("No capture service runs, and no Control Center "
-                                              "watches.\n")
-                                 : Translated("No capture service runs; a Control Center "
-                                              "watches.\n"));
+        WriteText(lock.TryTake()
+                      ? Translated(QT_TRANSLATE_NOOP(
+                            "tarnel-history", "No capture service runs, and no Control Center "
+                                              "watches.\n"))
+                      : Translated(QT_TRANSLATE_NOOP("tarnel-history",
+                                                     "No capture service runs; a Control Center "
+                                                     "watches.\n")));
         return 3;
     }
     const TServiceState& state = client.State();
@@ -117,24 +122,30 @@ int Status(const std::vector<std::string>& /*operands*/,
         return 0;
     }
     const int count = static_cast<int>(state.Folders.size());
-    WriteText(state.Watching
-                  ? QCoreApplication::translate("tarnel-history",
-                                                "Capture service (pid %1): %n folder(s) watched\n",
-                                                nullptr, count)
-                        .arg(state.Pid)
-                  : Translated("Capture service (pid %1): waiting for the Control Center to hand "
-                               "over the watch\n")
-                        .arg(state.Pid));
+    WriteText(
+        state.Watching
+            ? QCoreApplication::translate("tarnel-history",
+                                          "Capture service (pid %1): %n folder(s) watched\n",
+                                          nullptr, count)
+                  .arg(state.Pid)
+            : Translated(QT_TRANSLATE_NOOP(
+                             "tarnel-history",
+                             "Capture service (pid %1): waiting for the Control Center to hand "
+                             "over the watch\n"))
+                  .arg(state.Pid));
     for (const TServiceFolder& folder : state.Folders)
         WriteText(FolderLine(folder));
-    for (const TNotificator::TProgress& running : state.Captures)
+    for (const TNotificator::TProgress& running : state.Captures) {
+        const int checked = static_cast<int>(running.Checked);
         WriteText(QCoreApplication::translate("tarnel-history",
                                               "Saving revisions in %1: %n file(s) checked\n",
-                                              nullptr, static_cast<int>(running.Checked))
+                                              nullptr, checked)
                       .arg(Decoded(running.Folder)));
-    WriteText(Translated("Last revision: %1\n").arg(TimeText(state.LastRevision)));
+    }
+    WriteText(Translated(QT_TRANSLATE_NOOP("tarnel-history", "Last revision: %1\n"))
+                  .arg(TimeText(state.LastRevision)));
     if (!state.Errors.empty()) {
-        WriteText(Translated("Errors:\n"));
+        WriteText(Translated(QT_TRANSLATE_NOOP("tarnel-history", "Errors:\n")));
         for (const std::string& error : state.Errors)
             WriteText(QStringLiteral("  %1\n").arg(QString::fromStdString(error)));
     }

@@ -122,14 +122,12 @@ QString TFolderItem::StateText() const {
         return FError;
     if (!FOuter.isEmpty())
         return QCoreApplication::translate("TFolderItem", "Inside %1").arg(FOuter);
-    if (FWalkInterval > 0)
-        return FWalkInterval % 60 == 0
-                   ? QCoreApplication::translate("TFolderItem",
-                                                 "Network folder, checked every %n minute(s)",
-                                                 nullptr, FWalkInterval / 60)
-                   : QCoreApplication::translate("TFolderItem",
-                                                 "Network folder, checked every %n second(s)",
-                                                 nullptr, FWalkInterval);
+    if (const int minutes = FWalkInterval / 60; FWalkInterval > 0 && FWalkInterval % 60 == 0)
+        return QCoreApplication::translate(
+            "TFolderItem", "Network folder, checked every %n minute(s)", nullptr, minutes);
+    if (const int seconds = FWalkInterval; seconds > 0)
+        return QCoreApplication::translate(
+            "TFolderItem", "Network folder, checked every %n second(s)", nullptr, seconds);
     if (!FRealPath.isEmpty())
         return QCoreApplication::translate("TFolderItem", "Watching %1").arg(FRealPath);
     return QCoreApplication::translate("TFolderItem", "Watching");

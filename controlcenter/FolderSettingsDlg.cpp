@@ -103,6 +103,7 @@ TFolderSettingsDlg::TFolderSettingsDlg(const QByteArray& folder, const TFolderOp
     if (options.Capture.MaxFileBytes != 0)
         SizeLimitSpin->setValue(static_cast<int>(options.Capture.MaxFileBytes / KMegabyte));
     OnlyChangedChk->setChecked(options.Capture.OnlyChanged);
+    NetworkCheckSpin->setValue(options.NetworkCheckS);
     (options.Keep.Thin ? ThinRadio : KeepEveryRadio)->setChecked(true);
     AllDaysSpin->setValue(options.Keep.AllDays);
     DailyDaysSpin->setValue(options.Keep.DailyDays);
@@ -165,6 +166,23 @@ QWidget* TFolderSettingsDlg::CreateIgnorePage() {
     OnlyChangedChk = new QCheckBox(tr("Keep a revision only when the &content changed"), page);
     OnlyChangedChk->setToolTip(tr("A file saved again with the same bytes keeps no new revision."));
     layout->addWidget(OnlyChangedChk);
+    auto* network = new QHBoxLayout;
+    auto* networkLbl =
+        new QLabel(tr("On a &network file system, also look for changes every"), page);
+    NetworkCheckSpin = new QSpinBox(page);
+    NetworkCheckSpin->setObjectName(QStringLiteral("NetworkCheckSpin"));
+    NetworkCheckSpin->setRange(5, 86400);
+    NetworkCheckSpin->setSuffix(tr(" s"));
+    NetworkCheckSpin->setAccessibleName(
+        tr("On a network file system, seconds between looks for changes"));
+    NetworkCheckSpin->setToolTip(
+        tr("Other computers' changes to a shared folder raise no event here, so the folder is "
+           "also walked at this interval."));
+    networkLbl->setBuddy(NetworkCheckSpin);
+    network->addWidget(networkLbl);
+    network->addWidget(NetworkCheckSpin);
+    network->addStretch();
+    layout->addLayout(network);
     return page;
 }
 
@@ -291,6 +309,7 @@ TFolderOptions TFolderSettingsDlg::Options() const {
         SizeLimitChk->isChecked() ? static_cast<std::uint64_t>(SizeLimitSpin->value()) * KMegabyte
                                   : 0;
     options.Capture.OnlyChanged = OnlyChangedChk->isChecked();
+    options.NetworkCheckS = NetworkCheckSpin->value();
     options.Keep.Thin = ThinRadio->isChecked();
     options.Keep.AllDays = AllDaysSpin->value();
     options.Keep.DailyDays = std::max(DailyDaysSpin->value(), AllDaysSpin->value() + 1);

@@ -56,6 +56,7 @@ public:
     QCheckBox* SizeLimitChk = nullptr;
     QSpinBox* SizeLimitSpin = nullptr;
     QCheckBox* OnlyChangedChk = nullptr;
+    QSpinBox* NetworkCheckSpin = nullptr;
     QRadioButton* KeepEveryRadio = nullptr;
     QRadioButton* ThinRadio = nullptr;
     QSpinBox* AllDaysSpin = nullptr;

@@ -308,10 +308,11 @@ QString TWatchService::StatusText() const {
         return tr("Waiting for the Control Center to hand over the watch");
     if (FNotificator) {
         const std::vector<TNotificator::TProgress> captures = FNotificator->Captures();
-        if (!captures.empty())
-            return tr("Saving revisions in %1: %Ln file(s) checked", nullptr,
-                      static_cast<qlonglong>(captures.front().Checked))
+        if (!captures.empty()) {
+            const auto checked = static_cast<qlonglong>(captures.front().Checked);
+            return tr("Saving revisions in %1: %Ln file(s) checked", nullptr, checked)
                 .arg(Decoded(captures.front().Folder));
+        }
     }
     const QString watching =
         tr("Watching %n folder(s)", nullptr, static_cast<int>(FState.Folders.size()));

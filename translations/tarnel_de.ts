@@ -120,6 +120,20 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
         <source>The revisions hold %1 and add %2 on disk: blocks they share count once, and blocks the files themselves hold not at all.</source>
         <translation>Die Versionen enthalten %1 und belegen zusätzlich %2 auf dem Datenträger: Blöcke, die sie teilen, zählen einmal, Blöcke der Dateien selbst gar nicht.</translation>
     </message>
+    <message numerus="yes">
+        <source>Network folder, checked every %n second(s)</source>
+        <translation>
+            <numerusform>Netzwerkordner, jede Sekunde geprüft</numerusform>
+            <numerusform>Netzwerkordner, alle %n Sekunden geprüft</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Network folder, checked every %n minute(s)</source>
+        <translation>
+            <numerusform>Netzwerkordner, jede Minute geprüft</numerusform>
+            <numerusform>Netzwerkordner, alle %n Minuten geprüft</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>THistory</name>
@@ -734,64 +748,6 @@ EINHÄNGEPUNKT, oder mit --foreground im Vordergrund bis Strg+C. Braucht FUSE
         <translation>Einhängen nicht möglich: %1</translation>
     </message>
     <message>
-        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
-
-Works on the revisions Tarnel keeps in the __history folders; the Control Center
-need not run.
-
-  log FILE [--date=FORM] [--json]    the working copy and its revisions
-  show FILE [REV]                    a revision&apos;s content on standard output
-  diff FILE [REV1 [REV2]]            what changed, as a unified diff
-  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
-  restore FOLDER TIME                put a whole folder back as it was
-  at FOLDER TIME [--json]            the files of FOLDER as they were at TIME
-  changes FOLDER SINCE [UNTIL]       what was added, changed and deleted
-  deleted FOLDER                     files gone from FOLDER that have revisions
-  capture [-v] FOLDER...             keep a revision of every changed file now
-  pin FILE [REV] [--note TEXT]       keep a revision for ever, with a note
-  unpin FILE REV                     let thinning remove it again
-  du [--duplicates] FOLDER           how much history FOLDER keeps
-  mount FOLDER MOUNTPOINT            every moment and version as folders
-  grep PATTERN PATH...               every version whose text matches
-
-REV is 0 (the working copy), a position in the log (1 is the newest revision),
-a revision name, its stamp (34B173CB), the start of its date and time
-(&quot;2026-12-10 04:14&quot;; the newest that matches), or its moment as log --date or
-the History View writes it.
-
-tarnel-history COMMAND --help tells more of one command.
-Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
-</source>
-        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
-
-Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
-Kontrollzentrum muss nicht laufen.
-
-  log DATEI [--date=FORM] [--json]   die Arbeitskopie und ihre Versionen
-  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
-  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
-  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
-  restore ORDNER ZEIT                einen ganzen Ordner zurücksetzen, wie er war
-  at ORDNER ZEIT [--json]            die Dateien von ORDNER, wie sie zur ZEIT waren
-  changes ORDNER SEIT [BIS]          was hinzugefügt, geändert und gelöscht wurde
-  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
-  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
-  pin DATEI [REV] [--note TEXT]      eine Version für immer behalten, mit einer Notiz
-  unpin DATEI REV                    das Ausdünnen darf sie wieder entfernen
-  du [--duplicates] ORDNER           wie viel Verlauf ORDNER aufbewahrt
-  mount ORDNER EINHÄNGEPUNKT         jeden Zeitpunkt und jede Version als Ordner
-  grep MUSTER PFAD...                jede Version, deren Text passt
-
-REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
-ein Versionsname, sein Stempel (34B173CB), der Anfang von Datum und Uhrzeit
-(„2026-12-10 04:14“; die neueste passende) oder ihr Zeitpunkt, wie log --date
-oder die Verlaufsansicht ihn schreibt.
-
-tarnel-history BEFEHL --help erklärt einen Befehl genauer.
-Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
-</translation>
-    </message>
-    <message>
         <source>Usage: tarnel-history log FILE [--date=FORM] [--json] [-S TEXT | -G REGEX]
 
 Lists the working copy (0) and the revisions of FILE, newest first:
@@ -863,6 +819,193 @@ passte, 2 ein Fehler.
             <numerusform>%1: dieselben Bytes in %n weiteren Versionen
 </numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history COMMAND [ARGUMENTS]
+
+Works on the revisions Tarnel keeps in the __history folders; the Control Center
+need not run.
+
+  log FILE [--date=FORM] [--json]    the working copy and its revisions
+  show FILE [REV]                    a revision&apos;s content on standard output
+  diff FILE [REV1 [REV2]]            what changed, as a unified diff
+  restore FILE REV [--to PATH]       put a revision back (or copy it to PATH)
+  restore FOLDER TIME                put a whole folder back as it was
+  at FOLDER TIME [--json]            the files of FOLDER as they were at TIME
+  changes FOLDER SINCE [UNTIL]       what was added, changed and deleted
+  deleted FOLDER                     files gone from FOLDER that have revisions
+  capture [-v] FOLDER...             keep a revision of every changed file now
+  pin FILE [REV] [--note TEXT]       keep a revision for ever, with a note
+  unpin FILE REV                     let thinning remove it again
+  du [--duplicates] FOLDER           how much history FOLDER keeps
+  mount FOLDER MOUNTPOINT            every moment and version as folders
+  grep PATTERN PATH...               every version whose text matches
+  watch [FOLDER...]                  capture at every write, with no window
+  status [--json]                    what the capture service watches and does
+
+REV is 0 (the working copy), a position in the log (1 is the newest revision),
+a revision name, its stamp (34B173CB), the start of its date and time
+(&quot;2026-12-10 04:14&quot;; the newest that matches), or its moment as log --date or
+the History View writes it.
+
+tarnel-history COMMAND --help tells more of one command.
+Exit status: 0 done, 1 the command failed, 2 the command line is wrong.
+</source>
+        <translation>Aufruf: tarnel-history BEFEHL [ARGUMENTE]
+
+Arbeitet mit den Versionen, die Tarnel in den __history-Ordnern aufbewahrt; das
+Kontrollzentrum muss nicht laufen.
+
+  log DATEI [--date=FORM] [--json]   die Arbeitskopie und ihre Versionen
+  show DATEI [REV]                   der Inhalt einer Version auf der Standardausgabe
+  diff DATEI [REV1 [REV2]]           was sich geändert hat, als Unified Diff
+  restore DATEI REV [--to PFAD]      eine Version zurückholen (oder nach PFAD kopieren)
+  restore ORDNER ZEIT                einen ganzen Ordner zurücksetzen, wie er war
+  at ORDNER ZEIT [--json]            die Dateien von ORDNER, wie sie zur ZEIT waren
+  changes ORDNER SEIT [BIS]          was hinzugefügt, geändert und gelöscht wurde
+  deleted ORDNER                     gelöschte Dateien in ORDNER, die Versionen haben
+  capture [-v] ORDNER...             jetzt eine Version jeder geänderten Datei sichern
+  pin DATEI [REV] [--note TEXT]      eine Version für immer behalten, mit einer Notiz
+  unpin DATEI REV                    das Ausdünnen darf sie wieder entfernen
+  du [--duplicates] ORDNER           wie viel Verlauf ORDNER aufbewahrt
+  mount ORDNER EINHÄNGEPUNKT         jeden Zeitpunkt und jede Version als Ordner
+  grep MUSTER PFAD...                jede Version, deren Text passt
+  watch [ORDNER...]                  bei jedem Schreiben sichern, ohne Fenster
+  status [--json]                    was der Sicherungsdienst überwacht und tut
+
+REV ist 0 (die Arbeitskopie), eine Position im Log (1 ist die neueste Version),
+ein Versionsname, sein Stempel (34B173CB), der Anfang von Datum und Uhrzeit
+(„2026-12-10 04:14“; die neueste passende) oder ihr Zeitpunkt, wie log --date
+oder die Verlaufsansicht ihn schreibt.
+
+tarnel-history BEFEHL --help erklärt einen Befehl genauer.
+Rückgabewert: 0 erledigt, 1 der Befehl schlug fehl, 2 die Befehlszeile ist falsch.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history watch [-v] [FOLDER...]
+
+Captures as the Control Center does, with no window, display or tray: a
+revision of every file each time it is written, in each FOLDER or, with
+none, in the Control Center&apos;s folders, following every edit of that list.
+It runs until SIGTERM or Ctrl+C, which end it after the file being saved,
+and logs to standard error (the journal, under systemd: systemctl --user
+enable --now tarnel). While it runs, the Control Center shows what it does
+and watches nothing itself. A folder on a network file system is also
+walked at an interval (a minute unless its settings say otherwise).
+-v also logs the captures that saved nothing.
+</source>
+        <translation>Aufruf: tarnel-history watch [-v] [ORDNER...]
+
+Sichert wie das Kontrollzentrum, ohne Fenster, Bildschirm oder Infobereich:
+eine Revision jeder Datei bei jedem Schreiben, in jedem ORDNER oder, ohne
+Ordner, in den Ordnern des Kontrollzentrums, und folgt jeder Änderung dieser
+Liste. Läuft bis SIGTERM oder Strg+C, die es nach der gerade gesicherten
+Datei beenden, und protokolliert in die Standardfehlerausgabe (unter systemd
+ins Journal: systemctl --user enable --now tarnel). Solange es läuft, zeigt
+das Kontrollzentrum, was es tut, und überwacht selbst nichts. Ein Ordner auf
+einem Netzwerkdateisystem wird zusätzlich in Abständen durchsucht (jede
+Minute, sofern seine Einstellungen nichts anderes sagen).
+-v protokolliert auch die Sicherungen, die nichts gespeichert haben.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history status [--json]
+
+Tells what the capture service watches: each folder&apos;s state, its
+last capture, the captures running and the last errors. Exit
+status 3 when no service runs.
+</source>
+        <translation>Aufruf: tarnel-history status [--json]
+
+Sagt, was der Sicherungsdienst überwacht: den Zustand jedes Ordners, seine
+letzte Sicherung, die laufenden Sicherungen und die letzten Fehler.
+Rückgabewert 3, wenn kein Dienst läuft.
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>, also walked every %n second(s)</source>
+        <translation>
+            <numerusform>, zusätzlich jede Sekunde durchsucht</numerusform>
+            <numerusform>, zusätzlich alle %n Sekunden durchsucht</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>last capture %1, %n revision(s) saved since the start</source>
+        <translation>
+            <numerusform>letzte Sicherung %1, %n Revision seit dem Start gespeichert</numerusform>
+            <numerusform>letzte Sicherung %1, %n Revisionen seit dem Start gespeichert</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Capture service (pid %1): %n folder(s) watched
+</source>
+        <translation>
+            <numerusform>Sicherungsdienst (PID %1): %n Ordner überwacht
+</numerusform>
+            <numerusform>Sicherungsdienst (PID %1): %n Ordner überwacht
+</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>never</source>
+        <translation>nie</translation>
+    </message>
+    <message>
+        <source>missing, watched for</source>
+        <translation>fehlt, wird erwartet</translation>
+    </message>
+    <message>
+        <source>not watched: %1</source>
+        <translation>nicht überwacht: %1</translation>
+    </message>
+    <message>
+        <source>watched</source>
+        <translation>überwacht</translation>
+    </message>
+    <message>
+        <source>Stopping</source>
+        <translation>Wird beendet</translation>
+    </message>
+    <message>
+        <source>No capture service runs, and no Control Center watches.
+</source>
+        <translation>Kein Sicherungsdienst läuft, und kein Kontrollzentrum überwacht.
+</translation>
+    </message>
+    <message>
+        <source>No capture service runs; a Control Center watches.
+</source>
+        <translation>Kein Sicherungsdienst läuft; ein Kontrollzentrum überwacht.
+</translation>
+    </message>
+    <message>
+        <source>Capture service (pid %1): waiting for the Control Center to hand over the watch
+</source>
+        <translation>Sicherungsdienst (PID %1): wartet, bis das Kontrollzentrum die Überwachung abgibt
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>Saving revisions in %1: %n file(s) checked
+</source>
+        <translation>
+            <numerusform>Sichert Revisionen in %1: %n Datei geprüft
+</numerusform>
+            <numerusform>Sichert Revisionen in %1: %n Dateien geprüft
+</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Last revision: %1
+</source>
+        <translation>Letzte Revision: %1
+</translation>
+    </message>
+    <message>
+        <source>Errors:
+</source>
+        <translation>Fehler:
+</translation>
     </message>
 </context>
 <context>
@@ -1156,6 +1299,22 @@ und aus der Liste entfernt werden?</translation>
             <numerusform>%n für immer behaltene Version bleibt.</numerusform>
             <numerusform>%n für immer behaltene Versionen bleiben.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>On a &amp;network file system, also look for changes every</source>
+        <translation>Auf einem &amp;Netzwerkdateisystem zusätzlich nach Änderungen suchen alle</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>On a network file system, seconds between looks for changes</source>
+        <translation>Auf einem Netzwerkdateisystem: Sekunden zwischen den Suchen nach Änderungen</translation>
+    </message>
+    <message>
+        <source>Other computers&apos; changes to a shared folder raise no event here, so the folder is also walked at this interval.</source>
+        <translation>Änderungen anderer Rechner an einem freigegebenen Ordner melden sich hier nicht, darum wird der Ordner zusätzlich in diesem Abstand durchsucht.</translation>
     </message>
 </context>
 <context>
@@ -1453,6 +1612,13 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
         <source>Browse back in &amp;time...</source>
         <translation>In der &amp;Zeit zurückblättern...</translation>
     </message>
+    <message numerus="yes">
+        <source>Tarnel: %n folder(s) watched by the capture service</source>
+        <translation>
+            <numerusform>Tarnel: %n Ordner vom Sicherungsdienst überwacht</numerusform>
+            <numerusform>Tarnel: %n Ordner vom Sicherungsdienst überwacht</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TRichEditFrame</name>
@@ -1471,6 +1637,66 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
     <message>
         <source>Failed to Load Stream</source>
         <translation>Der Inhalt konnte nicht geladen werden</translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::TWatchService</name>
+    <message>
+        <source>No runtime folder to listen in.</source>
+        <translation>Kein Laufzeitordner, in dem gelauscht werden kann.</translation>
+    </message>
+    <message>
+        <source>A capture service of this user runs already.</source>
+        <translation>Ein Sicherungsdienst dieses Benutzers läuft bereits.</translation>
+    </message>
+    <message>
+        <source>Cannot listen on %1: %2</source>
+        <translation>Kann nicht auf %1 lauschen: %2</translation>
+    </message>
+    <message>
+        <source>Waiting for the Control Center to hand over the watch</source>
+        <translation>Wartet, bis das Kontrollzentrum die Überwachung abgibt</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n revision(s) saved in %1</source>
+        <translation>
+            <numerusform>%n Revision in %1 gespeichert</numerusform>
+            <numerusform>%n Revisionen in %1 gespeichert</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 is missing; it is watched for</source>
+        <translation>%1 fehlt; es wird erwartet</translation>
+    </message>
+    <message>
+        <source>%1 is back</source>
+        <translation>%1 ist wieder da</translation>
+    </message>
+    <message>
+        <source>Stopping after the file being saved</source>
+        <translation>Endet nach der gerade gesicherten Datei</translation>
+    </message>
+    <message>
+        <source>Stopped</source>
+        <translation>Beendet</translation>
+    </message>
+    <message numerus="yes">
+        <source>Saving revisions in %1: %Ln file(s) checked</source>
+        <translation>
+            <numerusform>Sichert Revisionen in %1: %Ln Datei geprüft</numerusform>
+            <numerusform>Sichert Revisionen in %1: %Ln Dateien geprüft</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Watching %n folder(s)</source>
+        <translation>
+            <numerusform>Überwacht %n Ordner</numerusform>
+            <numerusform>Überwacht %n Ordner</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1; last revision %2</source>
+        <translation>%1; letzte Revision %2</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,23 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>TFolderItem</name>
+    <message numerus="yes">
+        <source>Network folder, checked every %n second(s)</source>
+        <translation>
+            <numerusform>Network folder, checked every second</numerusform>
+            <numerusform>Network folder, checked every %n seconds</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Network folder, checked every %n minute(s)</source>
+        <translation>
+            <numerusform>Network folder, checked every minute</numerusform>
+            <numerusform>Network folder, checked every %n minutes</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>TProcessor</name>
     <message numerus="yes">
         <source>%n file name(s) are too long to keep revisions of; rename the file to keep them:</source>
@@ -170,6 +187,40 @@
 </numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>, also walked every %n second(s)</source>
+        <translation>
+            <numerusform>, also walked every second</numerusform>
+            <numerusform>, also walked every %n seconds</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>last capture %1, %n revision(s) saved since the start</source>
+        <translation>
+            <numerusform>last capture %1, %n revision saved since the start</numerusform>
+            <numerusform>last capture %1, %n revisions saved since the start</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Capture service (pid %1): %n folder(s) watched
+</source>
+        <translation>
+            <numerusform>Capture service (pid %1): %n folder watched
+</numerusform>
+            <numerusform>Capture service (pid %1): %n folders watched
+</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Saving revisions in %1: %n file(s) checked
+</source>
+        <translation>
+            <numerusform>Saving revisions in %1: %n file checked
+</numerusform>
+            <numerusform>Saving revisions in %1: %n files checked
+</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TDeleteConfirmDlg</name>
@@ -226,6 +277,37 @@
         <translation>
             <numerusform>%Ln file</numerusform>
             <numerusform>%Ln files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tarnel: %n folder(s) watched by the capture service</source>
+        <translation>
+            <numerusform>Tarnel: %n folder watched by the capture service</numerusform>
+            <numerusform>Tarnel: %n folders watched by the capture service</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>tarnel::TWatchService</name>
+    <message numerus="yes">
+        <source>%n revision(s) saved in %1</source>
+        <translation>
+            <numerusform>%n revision saved in %1</numerusform>
+            <numerusform>%n revisions saved in %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Saving revisions in %1: %Ln file(s) checked</source>
+        <translation>
+            <numerusform>Saving revisions in %1: %Ln file checked</numerusform>
+            <numerusform>Saving revisions in %1: %Ln files checked</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Watching %n folder(s)</source>
+        <translation>
+            <numerusform>Watching %n folder</numerusform>
+            <numerusform>Watching %n folders</numerusform>
         </translation>
     </message>
 </context>

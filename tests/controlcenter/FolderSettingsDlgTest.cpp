@@ -83,6 +83,7 @@ TEST_F(FolderSettingsDlgTest, OptionsAreShownAndStored) {
     options.Capture.MaxFileBytes = 5'000'000;
     options.Capture.OnlyChanged = true;
     options.Keep = {true, 3, 30, 2'000'000'000};
+    options.NetworkCheckS = 300;
     const QByteArray folder = QFile::encodeName(Q(FTree.Folder("w")));
     WriteFolderOptions(FSettings, folder, options);
     const TFolderOptions read = ReadFolderOptions(FSettings, folder);
@@ -93,16 +94,19 @@ TEST_F(FolderSettingsDlgTest, OptionsAreShownAndStored) {
     EXPECT_TRUE(dialog.ThinRadio->isChecked());
     EXPECT_EQ(dialog.AllDaysSpin->value(), 3);
     EXPECT_EQ(dialog.MaxSizeSpin->value(), 2);
+    EXPECT_EQ(dialog.NetworkCheckSpin->value(), 300);
     const TFolderOptions shown = dialog.Options();
     EXPECT_EQ(shown.Capture.MaxFileBytes, 5'000'000U);
     EXPECT_TRUE(shown.Capture.OnlyChanged);
     EXPECT_EQ(shown.Keep.DailyDays, 30);
     EXPECT_EQ(shown.Keep.MaxBytes, 2'000'000'000U);
+    EXPECT_EQ(shown.NetworkCheckS, 300);
     // A folder with nothing stored keeps everything.
     const TFolderOptions none = ReadFolderOptions(FSettings, "/elsewhere");
     EXPECT_FALSE(none.Keep.Thin);
     EXPECT_EQ(none.Capture.MaxFileBytes, 0U);
     EXPECT_FALSE(none.Capture.OnlyChanged);
+    EXPECT_EQ(none.NetworkCheckS, 60);
     dialog.KeepEveryRadio->setChecked(true);
     EXPECT_FALSE(dialog.CleanUpBtn->isEnabled());
 }
