@@ -44,6 +44,21 @@ for action in "$share"/nemo/actions/tarnelview.nemo_action "$share"/nemo/actions
 done
 grep -qx 'Extensions=dir;' "$share/nemo/actions/tarnelview-folder.nemo_action" || fail "Nemo folder action"
 
+# The service's units validate; systemd finds the program in its search path, which
+# here is the scratch root's, so the copies checked name it there.
+units="$scratch/units"
+mkdir -p "$units" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+for unit in system/tarnel@.service user/tarnel.service; do
+    [ -s "$scratch/root/usr/lib/systemd/$unit" ] || fail "unit $unit not installed"
+    grep -qx 'ExecStart=tarnel-history watch' "$scratch/root/usr/lib/systemd/$unit" || fail "$unit ExecStart"
+    sed "s|^ExecStart=tarnel-history|ExecStart=$scratch/root/usr/bin/tarnel-history|" \
+        "$scratch/root/usr/lib/systemd/$unit" > "$units/${unit#*/}"
+done
+(cd "$units" && systemd-analyze verify --man=no ./tarnel@.service) || fail "tarnel@.service does not verify"
+(cd "$units" && XDG_RUNTIME_DIR="$scratch/runtime" systemd-analyze --user verify --man=no ./tarnel.service) ||
+    fail "tarnel.service does not verify"
+
 appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml >/dev/null ||
     fail "metainfo does not validate"
 for icon in tarnel tarnelview; do
@@ -74,7 +89,7 @@ done
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/tarnel_*.deb)
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for file in ./usr/bin/tarnel ./usr/bin/tarnelview ./usr/bin/tarnel-history ./usr/share/man/man1/tarnel-history.1.gz ./usr/share/applications/tarnel.desktop \
+for file in ./usr/bin/tarnel ./usr/bin/tarnelview ./usr/bin/tarnel-history ./usr/lib/systemd/user/tarnel.service ./usr/lib/systemd/system/tarnel@.service ./usr/share/man/man1/tarnel-history.1.gz ./usr/share/applications/tarnel.desktop \
     ./usr/share/applications/tarnelview.desktop ./usr/share/man/man1/tarnel.1.gz \
     ./usr/share/man/man1/tarnelview.1.gz ./usr/share/icons/hicolor/scalable/apps/tarnel.svg \
     ./usr/share/nemo/actions/tarnelview.nemo_action ./usr/share/nemo/actions/tarnelview-folder.nemo_action \
