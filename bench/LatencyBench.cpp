@@ -1,8 +1,11 @@
-// The real Control Center, end to end, on a temporary home:
+// The real Control Center and the capture service, end to end, on a temporary home:
 // - from a write's close to its revision on disk, in trees of 1,000, 100,000 and
 //   1,000,000 files, beside `find` walking the same tree with a stat of every entry;
+//   the service's beside the Control Center's;
 // - a new file every 10 ms for a minute in a 100,000-file tree: every version
-//   captured, and the program's processor time as a share of one core.
+//   captured, and the program's processor time as a share of one core;
+// - the service idle over 100,000 folders: its wake-ups a second and its resident
+//   size, beside `inotifywait -m -r` watching the same tree.
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -76,10 +79,11 @@ bool WaitFor(const std::string& path, std::chrono::seconds limit) {
     return true;
 }
 
-// `tarnel` watching one folder from a home of its own.
+// `tarnel`, or the service (`tarnel-history watch`), watching one folder from a home of
+// its own.
 class TRunningTarnel {
 public:
-    explicit TRunningTarnel(const fs::path& folder) {
+    explicit TRunningTarnel(const fs::path& folder, bool service = false) {
         const fs::path home = BenchRoot("tarnel-latency-home") / folder.filename();
         fs::remove_all(home);
         const fs::path data = home / ".local/share/Kestrelow Software/Tarnel";
@@ -97,8 +101,9 @@ public:
         for (std::string& e : env)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string program = TARNEL_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
+        std::string program = service ? TARNEL_HISTORY_PROGRAM : TARNEL_PROGRAM;
+        std::string watch = "watch";
+        char* argv[] = {program.data(), service ? watch.data() : nullptr, nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -125,6 +130,7 @@ public:
         ::waitpid(FPid, nullptr, 0);
     }
     bool Ready() const { return FReady; }
+    pid_t Pid() const { return FPid; }
     // Processor time used so far, in seconds.
     double CpuSeconds() const {
         std::ifstream stat("/proc/" + std::to_string(FPid) + "/stat");
@@ -162,26 +168,31 @@ void BM_FindWalk(benchmark::State& state) {
     }
 }
 
-// From the close of a new file deep in the tree to its revision.
+// From the close of a new file deep in the tree to its revision; the second argument
+// 1 for the service instead of the Control Center.
 void BM_WriteToRevision(benchmark::State& state) {
     const fs::path root = Tree(state.range(0));
-    const TRunningTarnel tarnel(root);
+    const TRunningTarnel tarnel(root, state.range(1) != 0);
     if (!tarnel.Ready()) {
         state.SkipWithError("tarnel did not capture the probe");
         return;
     }
     const fs::path folder =
         root / "d0" / Numbered("e", std::min<long>(57, state.range(0) / 100 - 1));
-    int n = 0;
+    // Names never used before in this run: a revision an earlier one left may have the
+    // same stamp.
+    static int used = 0;
+    const int first = used + 1;
     for (auto _ : state) {
-        const fs::path file = folder / Numbered("new-", ++n, ".txt");
+        const fs::path file = folder / Numbered("new-", ++used, ".txt");
+        const int n = used;
         const std::string revision = Write(file, "version " + std::to_string(n));
         if (!WaitFor(revision, std::chrono::seconds(60))) {
             state.SkipWithError("no revision within 60 s");
             return;
         }
     }
-    for (int i = 1; i <= n; ++i)
+    for (int i = first; i <= used; ++i)
         fs::remove(folder / Numbered("new-", i, ".txt"));
 }
 
@@ -215,15 +226,98 @@ void BM_NewFileEvery10ms(benchmark::State& state) {
     }
 }
 
+// N empty folders, 1,000 in each of N / 1,000 folders, made once.
+fs::path FolderTree(long folders) {
+    const fs::path root = BenchRoot("tarnel-latency") / Numbered("folders", folders);
+    if (fs::exists(root / ".complete"))
+        return root;
+    fs::remove_all(root);
+    for (long i = 0; i < folders; ++i)
+        fs::create_directories(root / Numbered("d", i / 1000) / Numbered("e", i));
+    std::ofstream(root / ".complete");
+    return root;
+}
+
+// From /proc: a process's resident size in KiB, and the times its threads were put to
+// sleep and woken (voluntary and not), summed over them.
+long StatusField(const fs::path& status, const std::string& name) {
+    std::ifstream in(status);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(name + ":"))
+            return std::stol(line.substr(name.size() + 1));
+    return 0;
+}
+long ResidentKilobytesOf(pid_t pid) {
+    return StatusField("/proc/" + std::to_string(pid) + "/status", "VmRSS");
+}
+long WakeUps(pid_t pid) {
+    long total = 0;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+        total += StatusField(task.path() / "status", "voluntary_ctxt_switches") +
+                 StatusField(task.path() / "status", "nonvoluntary_ctxt_switches");
+    return total;
+}
+
+// The service over 100,000 folders, once it has walked them and sleeps: its wake-ups a
+// second over ten seconds, and its resident size beside that of `inotifywait -m -r`.
+void BM_ServiceIdle(benchmark::State& state) {
+    const fs::path root = FolderTree(100'000);
+    const TRunningTarnel service(root, true);
+    if (!service.Ready()) {
+        state.SkipWithError("the service did not capture the probe");
+        return;
+    }
+    const fs::path log = BenchRoot("tarnel-latency") / "inotifywait.log";
+    std::string program = "inotifywait", monitor = "-m", recursive = "-r", path = root.string();
+    char* argv[] = {program.data(), monitor.data(), recursive.data(), path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t watcher = 0;
+    const int spawned = ::posix_spawnp(&watcher, "inotifywait", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto established = [&] {
+        std::ifstream in(log);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        return text.find("Watches established") != std::string::npos;
+    };
+    const auto deadline = Clock::now() + std::chrono::seconds(300);
+    while (spawned == 0 && !established() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (auto _ : state) {
+        // Whatever the first walk left to finish settles first.
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const long before = WakeUps(service.Pid());
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        state.counters["wakeups_per_s"] =
+            static_cast<double>(WakeUps(service.Pid()) - before) / 10.0;
+    }
+    const long ours = ResidentKilobytesOf(service.Pid());
+    const long theirs = spawned == 0 ? ResidentKilobytesOf(watcher) : 0;
+    state.counters["service_rss_mib"] = static_cast<double>(ours) / 1024.0;
+    state.counters["inotifywait_rss_mib"] = static_cast<double>(theirs) / 1024.0;
+    if (theirs > 0)
+        state.counters["rss_ratio"] = static_cast<double>(ours) / static_cast<double>(theirs);
+    if (spawned == 0) {
+        ::kill(watcher, SIGTERM);
+        ::waitpid(watcher, nullptr, 0);
+    }
+}
+
 BENCHMARK(BM_FindWalk)->Arg(1000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteToRevision)
-    ->Arg(1000)
-    ->Arg(100'000)
-    ->Arg(1'000'000)
+    ->ArgNames({"files", "service"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Args({1'000'000, 0})
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_NewFileEvery10ms)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ServiceIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 } // namespace tarnel::bench

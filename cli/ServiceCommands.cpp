@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -83,6 +84,9 @@ int Watch(const std::vector<std::string>& operands,
         folders.push_back(absolute ? std::string(absolute.get()) : operand);
     }
     CatchStopSignals();
+    // A long run: freed memory goes back to the system, not kept as a short run keeps it.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     TSettingsStore settings;
     TWatchService service(settings, folders, options.contains("-v"));
     QSocketNotifier stop(GSignalPipe[0], QSocketNotifier::Read);

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <systemd/sd-daemon.h>
@@ -138,6 +139,7 @@ void TWatchService::WaitUntilSettled() {
         return;
     }
     FState.Watching = true;
+    ::malloc_trim(0);      // what arming the trees used
     Send(FState.ToJson()); // the windows hear it all again
     ServiceLog(TLogLevel::Info, StatusText());
     TellSystemd(StatusText(), true);
@@ -242,8 +244,11 @@ void TWatchService::SendProgress() {
     for (const TNotificator::TProgress& running : captures)
         list.append(ProgressJson(running));
     Send(Event("progress", {{QStringLiteral("captures"), list}}));
-    if (!FNotificator->Busy())
+    if (!FNotificator->Busy()) {
         FProgressTimer->stop();
+        // A long run sleeps most of the time: what a walk used goes back to the system.
+        ::malloc_trim(0);
+    }
     TellSystemd(StatusText());
 }
 
