@@ -63,6 +63,8 @@ public:
 
     QTreeWidget* FoldersList = nullptr;
     QLabel* EmptyListLbl = nullptr;
+    // Says, while the capture service runs, that it watches and the window shows it.
+    QLabel* ServiceLbl = nullptr;
     QToolButton* AddBtn = nullptr;
     QToolButton* EditBtn = nullptr;
     QToolButton* DeleteBtn = nullptr;
@@ -131,6 +133,7 @@ private:
     void WatchForService();
     void ServiceGone();
     void ShowServiceState();
+    void UpdateServiceLabel();
     void ShowWalkIntervals();
     std::vector<TNotificator::TProgress> RunningCaptures() const;
     bool CaptureBusy() const;

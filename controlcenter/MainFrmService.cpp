@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace tarnel {
@@ -49,6 +51,7 @@ bool TMainForm::ConnectService() {
     FNotificator.reset(); // a running capture ends after its current file
     FCaptureLock.Release();
     ShowServiceState();
+    UpdateServiceLabel();
     return true;
 }
 
@@ -71,6 +74,22 @@ void TMainForm::StartOwnWatch() {
     });
     StartupStep([this] { ApplyFolders(); });
     FNotificator->SetActive(true);
+    UpdateServiceLabel();
+}
+
+void TMainForm::UpdateServiceLabel() {
+    if (ServiceLbl == nullptr) {
+        if (!ServiceMode())
+            return;
+        ServiceLbl = new QLabel(this);
+        ServiceLbl->setObjectName(QStringLiteral("ServiceLbl"));
+        statusBar()->addWidget(ServiceLbl, 1);
+    }
+    ServiceLbl->setText(ServiceMode() ? tr("The capture service (process %1) watches these "
+                                           "folders; this window shows what it does.")
+                                            .arg(FService->State().Pid)
+                                      : QString());
+    ServiceLbl->setVisible(ServiceMode());
 }
 
 // The service's socket appears in the runtime folder when it starts.

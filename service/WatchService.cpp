@@ -166,6 +166,10 @@ void TWatchService::WireEvents() {
         QJsonArray pairs;
         for (const auto& [folder, missing] : news) {
             pairs.append(QJsonArray{PathText(folder), missing});
+            // A new list tells again of the folders already missing.
+            if (const TServiceFolder* entry = FState.Find(folder);
+                entry != nullptr && entry->Missing == missing)
+                continue;
             ServiceLog(TLogLevel::Notice,
                        (missing ? tr("%1 is missing; it is watched for") : tr("%1 is back"))
                            .arg(Decoded(folder)));

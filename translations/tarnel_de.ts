@@ -1619,6 +1619,10 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
             <numerusform>Tarnel: %n Ordner vom Sicherungsdienst überwacht</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The capture service (process %1) watches these folders; this window shows what it does.</source>
+        <translation>Der Sicherungsdienst (Prozess %1) überwacht diese Ordner; dieses Fenster zeigt, was er tut.</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TRichEditFrame</name>

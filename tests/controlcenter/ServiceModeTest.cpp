@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -58,6 +59,8 @@ TEST_F(ServiceModeTest, TheWindowOfTheServiceWatchesNothingItself) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Revisions() == 1; }, KWaitMs));
     TMainForm form(FSettings);
     ASSERT_TRUE(ServiceWatch(form));
+    ASSERT_NE(form.ServiceLbl, nullptr);
+    EXPECT_TRUE(form.ServiceLbl->text().contains(QStringLiteral("capture service")));
     auto* item = static_cast<TFolderItem*>(form.FoldersList->topLevelItem(0));
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(form.TrayIcon().ToolTip().contains(QStringLiteral("capture service")))
@@ -71,6 +74,7 @@ TEST_F(ServiceModeTest, TheWindowOfTheServiceWatchesNothingItself) {
 
     EXPECT_EQ(FService.Terminate(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return OwnWatch(form); }, KWaitMs));
+    EXPECT_TRUE(form.ServiceLbl->isHidden());
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.Notificator()->Settled(); }, KWaitMs));
     FTree.Write("docs/third.txt", "third");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Revisions() == 3; }, KWaitMs));
