@@ -310,18 +310,22 @@ void TKernelTree::Claim(std::span<TFound> found, std::uint64_t roots, std::uint6
             continue;
         if (node.Path.empty() || pass != 0) {
             node.Path = std::move(f.Path);
-            node.Above = f.Above;
-            node.Rules = f.Above;
-            node.Hidden.reset();
+            node.Extra.reset();
+            if (!f.Above.Empty()) {
+                node.Extras().Above = f.Above;
+                node.Extras().Rules = f.Above;
+            }
         }
         node.Roots |= roots;
         f.Claimed = &node.Path;
     }
 }
 
+const TIgnoreRules TKernelTree::TNode::KNoRules;
+
 void TKernelTree::SetRules(int wd, const TIgnoreRules& rules) {
     if (const auto it = FNodes.find(wd); it != FNodes.end())
-        it->second.Rules = rules;
+        it->second.Extras().Rules = rules;
 }
 
 // A changed ignore file changes what is watched below its folder: the folder's tree is
@@ -329,7 +333,7 @@ void TKernelTree::SetRules(int wd, const TIgnoreRules& rules) {
 void TKernelTree::Rearm(TNode& node, TEvents& events) {
     const std::string path = node.Path;
     const std::uint64_t roots = node.Roots;
-    const TIgnoreRules above = node.Above;
+    const TIgnoreRules above = node.Above();
     RemoveTree(path);
     try {
         AddTree(path, roots, false, 1, above);
@@ -347,9 +351,10 @@ TKernelTree::TNodes::iterator TKernelTree::Forget(TNodes::iterator it) {
 bool TKernelTree::IsHidden(TNode& node, const std::string& name) {
     if (IsDotName(name) || Skipped(name))
         return true;
-    if (!node.Hidden)
-        node.Hidden = ReadHiddenLines(node.Path);
-    return std::find(node.Hidden->begin(), node.Hidden->end(), name) != node.Hidden->end();
+    auto& hidden = node.Extras().Hidden;
+    if (!hidden)
+        hidden = ReadHiddenLines(node.Path);
+    return std::find(hidden->begin(), hidden->end(), name) != hidden->end();
 }
 
 void TKernelTree::Handle(const inotify_event& ev, TEvents& events) {
@@ -371,15 +376,15 @@ void TKernelTree::Handle(const inotify_event& ev, TEvents& events) {
             events.GoneFolders.push_back(node.Path);
         return;
     }
-    if (name == ".hidden")
-        node.Hidden.reset();
+    if (name == ".hidden" && node.Extra)
+        node.Extra->Hidden.reset();
     if (name == KIgnoreFileName) {
         if (ev.mask & (IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM))
             Rearm(node, events);
         return;
     }
     const bool folder = (ev.mask & IN_ISDIR) != 0;
-    if (IsHidden(node, name) || (!node.Rules.Empty() && node.Rules.Ignored(name, folder)))
+    if (IsHidden(node, name) || (!node.Rules().Empty() && node.Rules().Ignored(name, folder)))
         return;
     const std::uint64_t roots = node.Roots;
     if (folder) {
@@ -388,7 +393,7 @@ void TKernelTree::Handle(const inotify_event& ev, TEvents& events) {
             RemoveTree(path); // the kernel would go on reporting it from its new place
         if (ev.mask & (IN_CREATE | IN_MOVED_TO)) {
             try {
-                AddTree(path, roots, false, 1, node.Rules.Enter(name));
+                AddTree(path, roots, false, 1, node.Rules().Enter(name));
             } catch (const ENotifierError&) {
                 // Out of watches: what is watched already goes on working, and the
                 // capture walks the new tree whole.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -85,10 +86,24 @@ private:
     struct TNode {
         std::string Path;
         std::uint64_t Roots = 0;
-        std::optional<std::vector<std::string>> Hidden;
-        TIgnoreRules Above;     // the ignore rules from the folders above
-        TIgnoreRules Rules;     // and with the folder's own file: those for its entries
         std::uint64_t Pass = 0; // the last refresh that reached it
+        // What few directories need, apart, so that the many nodes of a large tree
+        // stay small: the hidden names once read, and the ignore rules.
+        struct TExtra {
+            std::optional<std::vector<std::string>> Hidden;
+            TIgnoreRules Above; // the ignore rules from the folders above
+            TIgnoreRules Rules; // and with the folder's own file: those for its entries
+        };
+        std::unique_ptr<TExtra> Extra;
+
+        TExtra& Extras() {
+            if (!Extra)
+                Extra = std::make_unique<TExtra>();
+            return *Extra;
+        }
+        const TIgnoreRules& Above() const { return Extra ? Extra->Above : KNoRules; }
+        const TIgnoreRules& Rules() const { return Extra ? Extra->Rules : KNoRules; }
+        static const TIgnoreRules KNoRules;
     };
     using TNodes = std::unordered_map<int, TNode>;
 
