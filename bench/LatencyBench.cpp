@@ -247,8 +247,8 @@ long StatusField(const fs::path& status, const std::string& name) {
             return std::stol(line.substr(name.size() + 1));
     return 0;
 }
-long ResidentKilobytesOf(pid_t pid) {
-    return StatusField("/proc/" + std::to_string(pid) + "/status", "VmRSS");
+long ResidentKilobytesOf(pid_t pid, const char* field = "VmRSS") {
+    return StatusField("/proc/" + std::to_string(pid) + "/status", field);
 }
 long WakeUps(pid_t pid) {
     long total = 0;
@@ -299,6 +299,12 @@ void BM_ServiceIdle(benchmark::State& state) {
     state.counters["inotifywait_rss_mib"] = static_cast<double>(theirs) / 1024.0;
     if (theirs > 0)
         state.counters["rss_ratio"] = static_cast<double>(ours) / static_cast<double>(theirs);
+    // Without the pages of shared libraries, which Qt's are most of.
+    const long ourOwn = ResidentKilobytesOf(service.Pid(), "RssAnon");
+    const long theirOwn = spawned == 0 ? ResidentKilobytesOf(watcher, "RssAnon") : 0;
+    if (theirOwn > 0)
+        state.counters["private_ratio"] =
+            static_cast<double>(ourOwn) / static_cast<double>(theirOwn);
     if (spawned == 0) {
         ::kill(watcher, SIGTERM);
         ::waitpid(watcher, nullptr, 0);
