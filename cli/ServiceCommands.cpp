@@ -10,38 +10,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <malloc.h>
-#include <sys/socket.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace tarnel::cli {
 
 namespace {
 
-int GSignalPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(GSignalPipe[1], &byte, 1);
-}
-
-// SIGTERM and SIGINT reach the event loop through a pipe, as a handler may do little.
-void CatchStopSignals() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GSignalPipe) != 0)
-        throw std::runtime_error("socketpair failed");
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    ::sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
-
-// A text marked with QT_TRANSLATE_NOOP, in the user's language.
 QString Translated(const char* text) {
     return QCoreApplication::translate("tarnel-history", text);
 }
@@ -73,6 +50,30 @@ QString FolderLine(const TServiceFolder& folder) {
                  .arg(TimeText(folder.LastCapture)));
 }
 
+// Replaces this process by the capture program beside us, when there is one: installed
+// in libexec/tarnel, or in the build tree's service/.
+void ExecCaptureProgram(const std::vector<std::string>& folders, bool verbose) {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return;
+    for (const char* relative : {"../libexec/tarnel/tarnel-capture", "../service/tarnel-capture"}) {
+        const std::string program = (self.parent_path() / relative).lexically_normal().string();
+        if (::access(program.c_str(), X_OK) != 0)
+            continue;
+        std::vector<std::string> arguments{program};
+        if (verbose)
+            arguments.emplace_back("-v");
+        arguments.emplace_back("--");
+        arguments.insert(arguments.end(), folders.begin(), folders.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+    }
+}
+
 } // namespace
 
 int Watch(const std::vector<std::string>& operands,
@@ -83,25 +84,11 @@ int Watch(const std::vector<std::string>& operands,
             ::realpath(operand.c_str(), nullptr), &std::free);
         folders.push_back(absolute ? std::string(absolute.get()) : operand);
     }
-    CatchStopSignals();
-    // A long run: freed memory goes back to the system, not kept as a short run keeps it.
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-    TSettingsStore settings;
-    TWatchService service(settings, folders, options.contains("-v"));
-    QSocketNotifier stop(GSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, &stop, [&service] {
-        ServiceLog(TLogLevel::Info, Translated(QT_TRANSLATE_NOOP("tarnel-history", "Stopping")));
-        service.Stop();
-        QCoreApplication::quit();
-    });
-    try {
-        service.Start();
-    } catch (const EServiceError& error) {
-        ServiceLog(TLogLevel::Error, QString::fromStdString(error.what()));
-        return 1;
-    }
-    return QCoreApplication::exec();
+    const bool verbose = options.contains("-v");
+    // The lean program of the capture alone, if it is there: a long run without the
+    // libraries the other commands need. The process stays the same for systemd.
+    ExecCaptureProgram(folders, verbose);
+    return RunWatchService(folders, verbose);
 }
 
 int Status(const std::vector<std::string>& /*operands*/,

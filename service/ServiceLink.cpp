@@ -3,12 +3,10 @@
 #include "platform/FileOps.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -197,106 +195,6 @@ void TServiceState::Apply(const QJsonObject& event) {
         Captures.clear();
         for (const QJsonValue& value : event[QStringLiteral("captures")].toArray())
             Captures.push_back(ProgressOf(value.toObject()));
-    }
-}
-
-TServiceClient::TServiceClient(QObject* parent)
-    : QObject(parent), FSocket(std::make_unique<QLocalSocket>()) {
-    connect(FSocket.get(), &QLocalSocket::readyRead, this, &TServiceClient::ReadLines);
-    connect(FSocket.get(), &QLocalSocket::disconnected, this, [this] {
-        FHello = false;
-        FState = {};
-        if (OnDisconnected)
-            OnDisconnected();
-    });
-}
-
-TServiceClient::~TServiceClient() {
-    FSocket->disconnect(this);
-}
-
-bool TServiceClient::Connect(int timeoutMs) {
-    if (Connected())
-        return true;
-    const QString path = ServiceSocketPath();
-    if (path.isEmpty() || !QFile::exists(path))
-        return false;
-    FSocket->connectToServer(path);
-    if (!FSocket->waitForConnected(timeoutMs))
-        return false;
-    QElapsedTimer waited;
-    waited.start();
-    while (!FHello && FSocket->state() == QLocalSocket::ConnectedState &&
-           waited.elapsed() < timeoutMs)
-        if (FSocket->waitForReadyRead(static_cast<int>(timeoutMs - waited.elapsed())))
-            ReadLines();
-    if (!FHello)
-        FSocket->abort();
-    return FHello;
-}
-
-bool TServiceClient::Connected() const {
-    return FHello && FSocket->state() == QLocalSocket::ConnectedState;
-}
-
-bool TServiceClient::StopFolder(const std::string& folder, int timeoutMs) {
-    if (!Connected())
-        return false;
-    FStopped.clear();
-    const QJsonObject request{{QStringLiteral("request"), QStringLiteral("stop")},
-                              {QStringLiteral("folder"), PathText(folder)}};
-    FSocket->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-    FSocket->flush();
-    QElapsedTimer waited;
-    waited.start();
-    while (std::find(FStopped.begin(), FStopped.end(), folder) == FStopped.end() && Connected() &&
-           waited.elapsed() < timeoutMs)
-        if (FSocket->waitForReadyRead(static_cast<int>(timeoutMs - waited.elapsed())))
-            ReadLines();
-    return std::find(FStopped.begin(), FStopped.end(), folder) != FStopped.end();
-}
-
-void TServiceClient::ReadLines() {
-    while (FSocket->canReadLine()) {
-        const QJsonObject event = QJsonDocument::fromJson(FSocket->readLine()).object();
-        if (event[QStringLiteral("event")].toString() == QLatin1String("hello")) {
-            FState = TServiceState::FromJson(event);
-            const bool again = std::exchange(FHello, true);
-            if (again && OnState)
-                OnState();
-            continue;
-        }
-        FState.Apply(event);
-        Tell(event);
-    }
-}
-
-// The handlers, as a watch of the window's own would call them.
-void TServiceClient::Tell(const QJsonObject& event) {
-    const QString kind = event[QStringLiteral("event")].toString();
-    const std::string folder = Text(event, "folder");
-    if (kind == QLatin1String("capture") && OnCapture) {
-        OnCapture();
-    } else if (kind == QLatin1String("captured") && OnCaptured) {
-        OnCaptured(folder,
-                   {static_cast<std::uint64_t>(event[QStringLiteral("revisions")].toInteger()),
-                    static_cast<std::uint64_t>(event[QStringLiteral("bytes")].toInteger())});
-    } else if (kind == QLatin1String("missing") && OnMissing) {
-        TNotificator::TMissingNews news;
-        for (const QJsonValue& value : event[QStringLiteral("news")].toArray())
-            news.emplace_back(PathOfText(value.toArray().at(0).toString()),
-                              value.toArray().at(1).toBool());
-        OnMissing(news);
-    } else if (kind == QLatin1String("error") && OnError) {
-        OnError(Text(event, "text"));
-    } else if (kind == QLatin1String("watchError") && OnWatchError) {
-        OnWatchError(folder, Text(event, "text"));
-    } else if (kind == QLatin1String("realPath") && OnRealPath) {
-        OnRealPath(folder, Text(event, "real"));
-    } else if (kind == QLatin1String("progress") && OnProgress) {
-        OnProgress();
-    } else if (kind == QLatin1String("stopped")) {
-        FStopped.push_back(folder);
     }
 }
 

@@ -88,7 +88,8 @@ QJsonObject ProgressJson(const TNotificator::TProgress& running);
 QString PathText(const std::string& path);
 std::string PathOfText(const QString& text);
 
-// A window's connection to the service: the state it tells, and the same handlers a
+// A window's connection to the service (Qt Network's local socket, which the windows
+// load anyway; the service itself does without): the state it tells, and the same handlers a
 // watch of its own has, so that the window shows the one as the other.
 class TServiceClient : public QObject {
     Q_OBJECT

@@ -12,9 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -24,6 +23,7 @@
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,14 +35,6 @@ constexpr int KWaitForWatchMs = 200;
 constexpr int KListQuietMs = 150;
 constexpr int KProgressMs = 1000;
 
-bool PeerIsSameUser(const QLocalSocket& socket) {
-    struct ucred peer {};
-    socklen_t size = sizeof peer;
-    return ::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer,
-                        &size) == 0 &&
-           peer.uid == ::geteuid();
-}
-
 QJsonObject Event(const char* kind, QJsonObject fields = {}) {
     fields.insert(QStringLiteral("event"), QLatin1String(kind));
     return fields;
@@ -52,7 +44,48 @@ QString Decoded(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+int GSignalPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(GSignalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT reach the event loop through a pipe, as a handler may do little.
+void CatchStopSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GSignalPipe) != 0)
+        throw std::runtime_error("socketpair failed");
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
 } // namespace
+
+int RunWatchService(const std::vector<std::string>& folders, bool verbose) {
+    CatchStopSignals();
+    // A long run: freed memory goes back to the system, not kept as a short run keeps it.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+    TSettingsStore settings;
+    TWatchService service(settings, folders, verbose);
+    QSocketNotifier stop(GSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, &stop, [&service] {
+        ServiceLog(TLogLevel::Info, TWatchService::tr("Stopping"));
+        service.Stop();
+        QCoreApplication::quit();
+    });
+    try {
+        service.Start();
+    } catch (const EServiceError& error) {
+        ServiceLog(TLogLevel::Error, QString::fromStdString(error.what()));
+        return 1;
+    }
+    return QCoreApplication::exec();
+}
 
 void ServiceLog(TLogLevel level, const QString& text) {
     const QByteArray line = text.toLocal8Bit();
@@ -93,13 +126,17 @@ void TWatchService::Start() {
     FServiceLock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (FServiceLock < 0 || ::flock(FServiceLock, LOCK_EX | LOCK_NB) != 0)
         throw EServiceError(tr("A capture service of this user runs already.").toStdString());
-    FServer = std::make_unique<QLocalServer>();
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(socketPath); // a dead service's; we hold the lock
-    connect(FServer.get(), &QLocalServer::newConnection, this, &TWatchService::AcceptConnection);
-    if (!FServer->listen(socketPath))
-        throw EServiceError(
-            tr("Cannot listen on %1: %2").arg(socketPath, FServer->errorString()).toStdString());
+    try {
+        FServer = std::make_unique<TLineServer>(socketPath);
+    } catch (const std::runtime_error& error) {
+        throw EServiceError(tr("Cannot listen on %1: %2")
+                                .arg(socketPath, QString::fromLocal8Bit(error.what()))
+                                .toStdString());
+    }
+    FServer->OnConnect = [this](int client) {
+        FServer->Send(client, QJsonDocument(FState.ToJson()).toJson(QJsonDocument::Compact) + '\n');
+    };
+    FServer->OnLine = [this](int client, const QByteArray& line) { Request(client, line); };
     TryWatch();
 }
 
@@ -259,40 +296,20 @@ void TWatchService::SendProgress() {
 void TWatchService::Send(const QJsonObject& event) {
     if (event[QStringLiteral("event")].toString() != QLatin1String("hello"))
         FState.Apply(event);
-    const QByteArray line = QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n';
-    for (QLocalSocket* client : FClients)
-        client->write(line);
+    if (FServer)
+        FServer->SendAll(QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n');
 }
 
-void TWatchService::AcceptConnection() {
-    while (QLocalSocket* socket = FServer->nextPendingConnection()) {
-        if (!PeerIsSameUser(*socket)) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        FClients.push_back(socket);
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            std::erase(FClients, socket);
-            socket->deleteLater();
-        });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequests(socket); });
-        socket->write(QJsonDocument(FState.ToJson()).toJson(QJsonDocument::Compact) + '\n');
-    }
-}
-
-void TWatchService::ReadRequests(QLocalSocket* socket) {
-    while (socket->canReadLine()) {
-        const QJsonObject request = QJsonDocument::fromJson(socket->readLine()).object();
-        if (request[QStringLiteral("request")].toString() != QLatin1String("stop"))
-            continue;
-        const QString folder = request[QStringLiteral("folder")].toString();
-        if (FNotificator)
-            FNotificator->StopFolder(PathOfText(folder));
-        socket->write(QJsonDocument(Event("stopped", {{QStringLiteral("folder"), folder}}))
-                          .toJson(QJsonDocument::Compact) +
-                      '\n');
-    }
+void TWatchService::Request(int client, const QByteArray& line) {
+    const QJsonObject request = QJsonDocument::fromJson(line).object();
+    if (request[QStringLiteral("request")].toString() != QLatin1String("stop"))
+        return;
+    const QString folder = request[QStringLiteral("folder")].toString();
+    if (FNotificator)
+        FNotificator->StopFolder(PathOfText(folder));
+    FServer->Send(client, QJsonDocument(Event("stopped", {{QStringLiteral("folder"), folder}}))
+                                  .toJson(QJsonDocument::Compact) +
+                              '\n');
 }
 
 void TWatchService::Stop() {
@@ -308,8 +325,7 @@ void TWatchService::Stop() {
     FCaptureLock.Release();
     FState.Watching = false;
     if (FServer)
-        FServer->close();
-    FClients.clear();
+        FServer->Close();
 }
 
 QString TWatchService::StatusText() const {

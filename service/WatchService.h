@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/FolderStore.h"
+#include "service/LineServer.h"
 #include "service/ServiceLink.h"
 
 #include <QObject>
@@ -11,8 +12,6 @@
 
 class QFileSystemWatcher;
 class QJsonObject;
-class QLocalServer;
-class QLocalSocket;
 class QTimer;
 
 namespace tarnel {
@@ -24,6 +23,10 @@ enum class TLogLevel { Error = 3, Warning = 4, Notice = 5, Info = 6, Debug = 7 }
 // One line to standard error: with its level in journald's "<N>" prefix when the
 // journal reads it, with the level's word otherwise.
 void ServiceLog(TLogLevel level, const QString& text);
+
+// Runs the service until SIGTERM or SIGINT, which stop it after the file being saved:
+// the folders given, or none for the Control Center's list; its exit status.
+int RunWatchService(const std::vector<std::string>& folders, bool verbose);
 
 // The capture with no window: the same watch and capture as the Control Center's, of
 // the folders given or, with none, of the Control Center's list, followed as it is
@@ -58,8 +61,7 @@ private:
     void ApplyList();
     void ListChanged();
     void WaitUntilSettled();
-    void AcceptConnection();
-    void ReadRequests(QLocalSocket* socket);
+    void Request(int client, const QByteArray& line);
     void Send(const QJsonObject& event);
     void SendProgress();
     void TellSystemd(const QString& status, bool ready = false);
@@ -70,8 +72,7 @@ private:
     bool FVerbose;
     int FServiceLock = -1;
     TCaptureLock FCaptureLock;
-    std::unique_ptr<QLocalServer> FServer;
-    std::vector<QLocalSocket*> FClients;
+    std::unique_ptr<TLineServer> FServer;
     std::unique_ptr<TNotificator> FNotificator;
     std::unique_ptr<QFileSystemWatcher> FListWatcher;
     QTimer* FWaitTimer = nullptr;

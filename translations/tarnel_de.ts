@@ -964,10 +964,6 @@ Rückgabewert 3, wenn kein Dienst läuft.
         <translation>überwacht</translation>
     </message>
     <message>
-        <source>Stopping</source>
-        <translation>Wird beendet</translation>
-    </message>
-    <message>
         <source>No capture service runs, and no Control Center watches.
 </source>
         <translation>Kein Sicherungsdienst läuft, und kein Kontrollzentrum überwacht.
@@ -1701,6 +1697,10 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
     <message>
         <source>%1; last revision %2</source>
         <translation>%1; letzte Revision %2</translation>
+    </message>
+    <message>
+        <source>Stopping</source>
+        <translation>Wird beendet</translation>
     </message>
 </context>
 <context>

@@ -59,6 +59,20 @@ done
 (cd "$units" && XDG_RUNTIME_DIR="$scratch/runtime" systemd-analyze --user verify --man=no ./tarnel.service) ||
     fail "tarnel.service does not verify"
 
+# `tarnel-history watch` runs the installed capture program in its place.
+home="$scratch/home"
+mkdir -p "$home/watched" "$home/run"
+chmod 700 "$home/run"
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" \
+    XDG_DATA_HOME="$home/data" "$scratch/root/usr/bin/tarnel-history" watch "$home/watched" 2>/dev/null &
+watcher=$!
+for _ in $(seq 600); do [ -S "$home/run/tarnel/service.sock" ] && break; sleep 0.1; done
+program=$(readlink "/proc/$watcher/exe" || true)
+kill -TERM "$watcher"
+wait "$watcher" || fail "the capture service did not end cleanly on SIGTERM"
+[ "$program" = "$scratch/root/usr/libexec/tarnel/tarnel-capture" ] ||
+    fail "tarnel-history watch ran $program, not the installed capture program"
+
 appstreamcli validate --no-net "$share"/metainfo/*.metainfo.xml >/dev/null ||
     fail "metainfo does not validate"
 for icon in tarnel tarnelview; do
@@ -89,7 +103,7 @@ done
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/tarnel_*.deb)
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for file in ./usr/bin/tarnel ./usr/bin/tarnelview ./usr/bin/tarnel-history ./usr/lib/systemd/user/tarnel.service ./usr/lib/systemd/system/tarnel@.service ./usr/share/man/man1/tarnel-history.1.gz ./usr/share/applications/tarnel.desktop \
+for file in ./usr/bin/tarnel ./usr/bin/tarnelview ./usr/bin/tarnel-history ./usr/libexec/tarnel/tarnel-capture ./usr/lib/systemd/user/tarnel.service ./usr/lib/systemd/system/tarnel@.service ./usr/share/man/man1/tarnel-history.1.gz ./usr/share/applications/tarnel.desktop \
     ./usr/share/applications/tarnelview.desktop ./usr/share/man/man1/tarnel.1.gz \
     ./usr/share/man/man1/tarnelview.1.gz ./usr/share/icons/hicolor/scalable/apps/tarnel.svg \
     ./usr/share/nemo/actions/tarnelview.nemo_action ./usr/share/nemo/actions/tarnelview-folder.nemo_action \
