@@ -171,6 +171,8 @@ void TWatchService::StartWatch() {
 }
 
 void TWatchService::WaitUntilSettled() {
+    if (!FNotificator)
+        return; // stopped while arming
     if (!FNotificator->Settled()) {
         QTimer::singleShot(20, this, &TWatchService::WaitUntilSettled);
         return;

@@ -88,6 +88,14 @@ TEST_F(ServiceTest, CapturesWithoutADisplayAndTellsSystemd) {
     EXPECT_EQ(second.Process().exitCode(), 1);
     EXPECT_TRUE(second.Log().contains(QStringLiteral("runs already")));
 
+    // A window hears the same, and may end the captures of a folder whose history goes.
+    TServiceClient window;
+    ASSERT_TRUE(window.Connect(KWaitMs));
+    EXPECT_TRUE(window.State().Watching);
+    ASSERT_EQ(window.State().Folders.size(), 1u);
+    EXPECT_EQ(window.State().Folders[0].Revisions, 2u);
+    EXPECT_TRUE(window.StopFolder(FTree.Path("docs")));
+
     EXPECT_EQ(FService.Terminate(), 0);
     EXPECT_TRUE(FService.Log().contains(QStringLiteral("Stopped")));
 }
