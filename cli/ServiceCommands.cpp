@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <pwd.h>
 #include <unistd.h>
 
 namespace tarnel::cli {
@@ -94,7 +95,16 @@ int Watch(const std::vector<std::string>& operands,
 int Status(const std::vector<std::string>& /*operands*/,
            const std::map<std::string, std::string>& options) {
     TServiceClient client;
-    if (!client.Connect(3000)) {
+    bool connected = client.Connect(3000);
+    // The server's unit keeps its socket apart from any session of the user's.
+    if (const passwd* user = ::getpwuid(::geteuid()); !connected && user != nullptr) {
+        const std::string server = std::string("/run/tarnel-") + user->pw_name;
+        if (::access((server + "/tarnel/service.sock").c_str(), F_OK) == 0) {
+            ::setenv("XDG_RUNTIME_DIR", server.c_str(), 1);
+            connected = client.Connect(3000);
+        }
+    }
+    if (!connected) {
         TCaptureLock lock;
         WriteText(lock.TryTake()
                       ? Translated(QT_TRANSLATE_NOOP(

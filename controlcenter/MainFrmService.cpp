@@ -99,8 +99,8 @@ void TMainForm::WatchForService() {
         return;
     FServiceWatcher = std::make_unique<QFileSystemWatcher>(QStringList{QFileInfo(socket).path()});
     connect(FServiceWatcher.get(), &QFileSystemWatcher::directoryChanged, this, [this, socket] {
-        if (!ServiceMode() && QFile::exists(socket) && ConnectService())
-            ApplyFolders();
+        if (!ServiceMode() && QFile::exists(socket))
+            ConnectService();
     });
 }
 
