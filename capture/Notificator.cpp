@@ -1,6 +1,7 @@
 #include "capture/Notificator.h"
 
 #include "capture/ChangeNotifier.h"
+#include "capture/FolderStore.h"
 #include "capture/PeriodicWalks.h"
 #include "platform/FileOps.h"
 #include "platform/FileSystemKind.h"
@@ -580,6 +581,21 @@ void TNotificator::ThinAfterCapture(const std::string& folder, const TKeepRule& 
         FThinned[folder] = now;
     }
     ApplyThinning(PlanThinning(folder, rule, std::time(nullptr), false));
+}
+
+std::vector<std::string> SetListOptions(TNotificator& notificator, const TSettingsStore& settings,
+                                        const std::vector<TFolderEntry>& entries) {
+    const QSet<QByteArray> withOptions = FoldersWithOptions(settings);
+    std::vector<std::string> folders;
+    for (const TFolderEntry& entry : entries) {
+        notificator.SetOptions(entry.Path.toStdString(),
+                               withOptions.contains(entry.Path)
+                                   ? ReadFolderOptions(settings, entry.Path)
+                                   : TFolderOptions());
+        if (entry.Controlled())
+            folders.push_back(entry.Path.toStdString());
+    }
+    return folders;
 }
 
 } // namespace tarnel

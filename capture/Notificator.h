@@ -25,6 +25,8 @@ class QThread;
 namespace tarnel {
 
 class TChangeNotifier;
+class TSettingsStore;
+struct TFolderEntry;
 class TPeriodicWalks;
 
 // Keeps the controlled folders under watch and captures what changed in a folder's
@@ -223,5 +225,10 @@ private:
     std::set<std::string> FCleaned;
     std::array<std::unique_ptr<TWorker>, KWorkers> FWorkers; // last: they use the rest
 };
+
+// Gives the watch the stored options of every folder of the list; the controlled
+// folders, in list order, for SetFolders.
+std::vector<std::string> SetListOptions(TNotificator& notificator, const TSettingsStore& settings,
+                                        const std::vector<TFolderEntry>& entries);
 
 } // namespace tarnel

@@ -495,17 +495,6 @@ void TMainForm::ApplyFolders() {
     // The new watch tells again which of its folders are missing.
     // The watch starts first; the window catches up after.
     const std::vector<TFolderEntry> entries = FolderEntries();
-    const QSet<QByteArray> withOptions = FoldersWithOptions(FSettings);
-    std::vector<std::string> folders;
-    for (const TFolderEntry& entry : entries) {
-        if (FNotificator)
-            FNotificator->SetOptions(entry.Path.toStdString(),
-                                     withOptions.contains(entry.Path)
-                                         ? ReadFolderOptions(FSettings, entry.Path)
-                                         : TFolderOptions());
-        if (entry.Controlled())
-            folders.push_back(entry.Path.toStdString());
-    }
     const TControlledFolders controlled(entries);
     for (TFolderItem* item : Items())
         item->ResetWatchState(QFile::decodeName(controlled.Outer(item->Entry().Path)));
@@ -514,6 +503,7 @@ void TMainForm::ApplyFolders() {
     // The service reads the list that was just saved; it tells its state again.
     if (!FNotificator)
         return;
+    const std::vector<std::string> folders = SetListOptions(*FNotificator, FSettings, entries);
     try {
         FNotificator->SetFolders(folders);
     } catch (const std::exception& error) {

@@ -244,16 +244,7 @@ void TWatchService::ApplyList() {
     else
         for (const std::string& folder : FGiven)
             entries.push_back({QByteArray::fromStdString(folder), 0});
-    const QSet<QByteArray> withOptions = FoldersWithOptions(FSettings);
-    std::vector<std::string> folders;
-    for (const TFolderEntry& entry : entries) {
-        FNotificator->SetOptions(entry.Path.toStdString(),
-                                 withOptions.contains(entry.Path)
-                                     ? ReadFolderOptions(FSettings, entry.Path)
-                                     : TFolderOptions());
-        if (entry.Controlled())
-            folders.push_back(entry.Path.toStdString());
-    }
+    const std::vector<std::string> folders = SetListOptions(*FNotificator, FSettings, entries);
     const bool changed = entries != FEntries;
     FEntries = std::move(entries);
     std::vector<TServiceFolder> states;
