@@ -1,7 +1,8 @@
 # The floors of the code, each linking only those below it:
 #   platform      the operating system's services (platform/, platform/gui/ for the desktop)
 #   store         the revisions on disk (revstore/)
-#   core          capture/, history/, preview/: what every program shares
+#   core          capture/, history/, preview/, mount/, search/, service/: what the
+#                 programs share
 #   front ends    controlcenter/, historyview/, cli/
 # tarnel_check_floor(target FORBIDDEN regex...) stops the configuration when the
 # target reaches a library matching one of the expressions, directly or through the
@@ -49,9 +50,14 @@ endfunction()
 
 set(tarnel_front_ends "^tarnel_(controlcenter|historyview|cli)$")
 set(tarnel_desktop "^(Qt6::(Gui|Widgets|Svg)|tarnel_platform_gui)$|^Qt6(Gui|Widgets|Svg)$")
-foreach(core tarnel_platform tarnel_revstore tarnel_capture tarnel_history tarnel_diff tarnel_mount)
+foreach(core tarnel_platform tarnel_revstore tarnel_capture tarnel_history tarnel_diff tarnel_mount
+        tarnel_service)
     tarnel_check_floor(${core} FORBIDDEN ${tarnel_front_ends} ${tarnel_desktop})
 endforeach()
 tarnel_check_floor(tarnel_preview FORBIDDEN ${tarnel_front_ends} "^Qt6::Widgets$|^Qt6Widgets$")
 tarnel_check_floor(tarnel_search FORBIDDEN ${tarnel_front_ends} "^Qt6::Widgets$|^Qt6Widgets$")
 tarnel_check_floor(tarnel_cli FORBIDDEN ${tarnel_front_ends} "^Qt6::Widgets$|^Qt6Widgets$")
+# The service's program stays lean: the capture and nothing of the windows or the
+# other commands.
+tarnel_check_floor(tarnel-capture FORBIDDEN ${tarnel_front_ends} ${tarnel_desktop}
+    "^tarnel_(history|preview|diff|search|mount)$")
