@@ -1,5 +1,7 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,17 @@ inline bool CopyArchive(const std::filesystem::path& from, const std::filesystem
 // A command as the shell runs it, its output thrown away; its status.
 inline int RunQuietly(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+// Times a command as the shell runs it, run once before to warm the caches; a run
+// that fails ends the benchmark with the command as its error.
+inline void TimeCommand(benchmark::State& state, const std::string& command) {
+    RunQuietly(command);
+    for (auto _ : state)
+        if (RunQuietly(command) != 0) {
+            state.SkipWithError(command.c_str());
+            break;
+        }
 }
 
 // The resident memory of this process now, in KiB.

@@ -159,10 +159,7 @@ void BM_ToolOverAMoment(benchmark::State& state) {
     const std::string command = state.range(0) == 0
                                     ? "ls -lR '" + tree.string() + "'"
                                     : "grep -r 'line 99 of' '" + tree.string() + "'";
-    RunQuietly(command); // warm
-    for (auto _ : state)
-        if (RunQuietly(command) != 0)
-            state.SkipWithError(command.c_str());
+    TimeCommand(state, command);
 }
 BENCHMARK(BM_ToolOverAMoment)
     ->Args({0, 0})

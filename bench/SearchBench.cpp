@@ -62,10 +62,7 @@ void BM_SearchEveryVersion(benchmark::State& state) {
         state.SkipWithError("ripgrep is not installed");
         return;
     }
-    RunQuietly(command); // warm
-    for (auto _ : state)
-        if (RunQuietly(command) != 0)
-            state.SkipWithError(command.c_str());
+    TimeCommand(state, command);
 }
 BENCHMARK(BM_SearchEveryVersion)
     ->Arg(0)

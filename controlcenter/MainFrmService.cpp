@@ -56,6 +56,8 @@ bool TMainForm::ConnectService() {
 }
 
 void TMainForm::StartOwnWatch() {
+    // Taken where it can be: a Control Center of the same user in another session
+    // watches all the same, as it always has.
     FCaptureLock.TryTake();
     FNotificator = std::make_unique<TNotificator>();
     FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });

@@ -12,14 +12,6 @@
 
 namespace tarnel {
 
-namespace {
-
-std::string Text(const QJsonObject& json, const char* name) {
-    return json[QLatin1String(name)].toString().toStdString();
-}
-
-} // namespace
-
 TServiceClient::TServiceClient(QObject* parent)
     : QObject(parent), FSocket(std::make_unique<QLocalSocket>()) {
     connect(FSocket.get(), &QLocalSocket::readyRead, this, &TServiceClient::ReadLines);
@@ -94,7 +86,7 @@ void TServiceClient::ReadLines() {
 // The handlers, as a watch of the window's own would call them.
 void TServiceClient::Tell(const QJsonObject& event) {
     const QString kind = event[QStringLiteral("event")].toString();
-    const std::string folder = Text(event, "folder");
+    const std::string folder = JsonText(event, "folder");
     if (kind == QLatin1String("capture") && OnCapture) {
         OnCapture();
     } else if (kind == QLatin1String("captured") && OnCaptured) {
@@ -108,11 +100,11 @@ void TServiceClient::Tell(const QJsonObject& event) {
                               value.toArray().at(1).toBool());
         OnMissing(news);
     } else if (kind == QLatin1String("error") && OnError) {
-        OnError(Text(event, "text"));
+        OnError(JsonText(event, "text"));
     } else if (kind == QLatin1String("watchError") && OnWatchError) {
-        OnWatchError(folder, Text(event, "text"));
+        OnWatchError(folder, JsonText(event, "text"));
     } else if (kind == QLatin1String("realPath") && OnRealPath) {
-        OnRealPath(folder, Text(event, "real"));
+        OnRealPath(folder, JsonText(event, "real"));
     } else if (kind == QLatin1String("progress") && OnProgress) {
         OnProgress();
     } else if (kind == QLatin1String("stopped")) {

@@ -2,7 +2,6 @@
 
 #include "platform/FileOps.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,23 +19,6 @@ namespace tarnel {
 namespace {
 
 constexpr std::size_t KKeptErrors = 10;
-
-// Our folder in the user's runtime folder, made when missing.
-QString RuntimeFolder() {
-    QString base;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime)
-        base = QFile::decodeName(runtime);
-    else
-        try {
-            base = QString::fromStdString(PrivateTempFolder());
-        } catch (const std::exception&) {
-            return {};
-        }
-    const QString folder = base + QStringLiteral("/tarnel");
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return folder;
-}
 
 } // namespace
 
@@ -63,15 +45,19 @@ TNotificator::TProgress ProgressOf(const QJsonObject& json) {
     return running;
 }
 
-std::string Text(const QJsonObject& json, const char* name) {
+} // namespace
+
+std::string JsonText(const QJsonObject& json, const char* name) {
     return json[QLatin1String(name)].toString().toStdString();
 }
 
-} // namespace
-
+// In the user's private runtime folder, which nobody else may reach.
 QString ServiceSocketPath() {
-    const QString folder = RuntimeFolder();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/service.sock");
+    try {
+        return QString::fromStdString(PrivateTempFolder()) + QStringLiteral("/service.sock");
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 QString PathText(const std::string& path) {
@@ -91,11 +77,13 @@ TCaptureLock::~TCaptureLock() {
 bool TCaptureLock::TryTake() {
     if (FFd >= 0)
         return true;
-    const QString folder = RuntimeFolder();
-    if (folder.isEmpty())
+    std::string path;
+    try {
+        path = PrivateTempFolder() + "/capture.lock";
+    } catch (const std::exception&) {
         return true;
-    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/capture.lock"));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return true;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -153,8 +141,9 @@ TServiceState TServiceState::FromJson(const QJsonObject& json) {
     for (const QJsonValue& value : json[QStringLiteral("folders")].toArray()) {
         const QJsonObject folder = value.toObject();
         state.Folders.push_back(
-            {Text(folder, "path"), folder[QStringLiteral("missing")].toBool(), Text(folder, "real"),
-             Text(folder, "error"), folder[QStringLiteral("walkInterval")].toInt(),
+            {JsonText(folder, "path"), folder[QStringLiteral("missing")].toBool(),
+             JsonText(folder, "real"), JsonText(folder, "error"),
+             folder[QStringLiteral("walkInterval")].toInt(),
              static_cast<std::time_t>(folder[QStringLiteral("lastCapture")].toInteger()),
              static_cast<std::uint64_t>(folder[QStringLiteral("revisions")].toInteger()),
              static_cast<std::uint64_t>(folder[QStringLiteral("bytes")].toInteger())});
@@ -169,7 +158,7 @@ TServiceState TServiceState::FromJson(const QJsonObject& json) {
 
 void TServiceState::Apply(const QJsonObject& event) {
     const QString kind = event[QStringLiteral("event")].toString();
-    const std::string folder = Text(event, "folder");
+    const std::string folder = JsonText(event, "folder");
     TServiceFolder* entry = Find(folder);
     if (kind == QLatin1String("captured") && entry != nullptr) {
         const auto revisions =
@@ -184,13 +173,13 @@ void TServiceState::Apply(const QJsonObject& event) {
             if (TServiceFolder* news = Find(PathOfText(value.toArray().at(0).toString())))
                 news->Missing = value.toArray().at(1).toBool();
     } else if (kind == QLatin1String("error") || kind == QLatin1String("watchError")) {
-        Errors.push_back(Text(event, "text"));
+        Errors.push_back(JsonText(event, "text"));
         if (Errors.size() > KKeptErrors)
             Errors.erase(Errors.begin());
         if (kind == QLatin1String("watchError") && entry != nullptr)
-            entry->Error = Text(event, "text");
+            entry->Error = JsonText(event, "text");
     } else if (kind == QLatin1String("realPath") && entry != nullptr) {
-        entry->Real = Text(event, "real");
+        entry->Real = JsonText(event, "real");
     } else if (kind == QLatin1String("progress")) {
         Captures.clear();
         for (const QJsonValue& value : event[QStringLiteral("captures")].toArray())

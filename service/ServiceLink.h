@@ -84,6 +84,8 @@ struct TServiceState {
 
 // One capture's progress as the service tells it.
 QJsonObject ProgressJson(const TNotificator::TProgress& running);
+// A text field of an event, as UTF-8.
+std::string JsonText(const QJsonObject& json, const char* name);
 // JSON texts of the file system's bytes, and back.
 QString PathText(const std::string& path);
 std::string PathOfText(const QString& text);
