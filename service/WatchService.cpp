@@ -125,7 +125,10 @@ void TWatchService::Start() {
     const QByteArray lockPath = QFile::encodeName(socketPath + QStringLiteral(".lock"));
     FServiceLock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (FServiceLock < 0 || ::flock(FServiceLock, LOCK_EX | LOCK_NB) != 0)
-        throw EServiceError(tr("A capture service of this user runs already.").toStdString());
+        throw EServiceError(
+            tr("A capture service of this user runs already; tarnel-history status tells what it "
+               "watches.")
+                .toStdString());
     try {
         FServer = std::make_unique<TLineServer>(socketPath);
     } catch (const std::runtime_error& error) {

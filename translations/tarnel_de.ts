@@ -1646,10 +1646,6 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
         <translation>Kein Laufzeitordner, in dem gelauscht werden kann.</translation>
     </message>
     <message>
-        <source>A capture service of this user runs already.</source>
-        <translation>Ein Sicherungsdienst dieses Benutzers läuft bereits.</translation>
-    </message>
-    <message>
         <source>Cannot listen on %1: %2</source>
         <translation>Kann nicht auf %1 lauschen: %2</translation>
     </message>
@@ -1701,6 +1697,10 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
     <message>
         <source>Stopping</source>
         <translation>Wird beendet</translation>
+    </message>
+    <message>
+        <source>A capture service of this user runs already; tarnel-history status tells what it watches.</source>
+        <translation>Ein Sicherungsdienst dieses Benutzers läuft bereits; tarnel-history status sagt, was er überwacht.</translation>
     </message>
 </context>
 <context>
