@@ -45,7 +45,7 @@ int Mount(const std::vector<std::string>& operands,
         ServeHistory(tree, point.get(), mount);
     } catch (const EMountError& error) {
         throw EUserError(QCoreApplication::translate("tarnel-history", "cannot mount: %1")
-                             .arg(QString::fromLocal8Bit(error.what())));
+                             .arg(QString::fromStdString(error.what())));
     }
     return 0;
 }

@@ -59,7 +59,7 @@ QString Text(const char* text) {
 
 } // namespace
 
-std::optional<std::string> TMomentMount::WhyNot() {
+std::optional<std::string> TMomentMount::WhyNoFuse() {
     if (::access("/dev/fuse", R_OK | W_OK) != 0)
         return Text(QT_TRANSLATE_NOOP("TMomentMount",
                                       "FUSE is not available here (/dev/fuse cannot be opened)."))
@@ -68,6 +68,12 @@ std::optional<std::string> TMomentMount::WhyNot() {
         return Text(QT_TRANSLATE_NOOP("TMomentMount",
                                       "fusermount3 is not installed (package fuse3)."))
             .toStdString();
+    return std::nullopt;
+}
+
+std::optional<std::string> TMomentMount::WhyNot() {
+    if (std::optional<std::string> why = WhyNoFuse())
+        return why;
     if (Program().isEmpty())
         return Text(QT_TRANSLATE_NOOP("TMomentMount", "tarnel-history is not installed."))
             .toStdString();

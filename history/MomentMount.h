@@ -15,8 +15,10 @@ namespace tarnel {
 // folder, and unmounted when this goes, or when the program ends.
 class TMomentMount {
 public:
-    // Why no moment can be mounted here (no FUSE device, no fusermount3, no
-    // tarnel-history); none when one can.
+    // Why this user cannot mount a FUSE file system here (no FUSE device, no
+    // fusermount3); none when one can.
+    static std::optional<std::string> WhyNoFuse();
+    // Why no moment can be mounted here: the above, or no tarnel-history to serve it.
     static std::optional<std::string> WhyNot();
     // EInOutError, saying why, when the mount cannot be made.
     static std::unique_ptr<TMomentMount> Mount(const std::string& folder, TMoment moment);

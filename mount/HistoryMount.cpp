@@ -1,6 +1,10 @@
 #define FUSE_USE_VERSION 35
 #include "mount/HistoryMount.h"
 
+#include "history/MomentMount.h"
+
+#include <QCoreApplication>
+
 #include <fuse3/fuse.h>
 
 #include <algorithm>
@@ -181,20 +185,22 @@ fuse_operations Operations() {
     return operations;
 }
 
+// A message in the user's language; %1, where there is one, is a path.
+std::string Text(const char* text, const std::string& path = {}) {
+    QString message = QCoreApplication::translate("THistoryMount", text);
+    if (!path.empty())
+        message = message.arg(QString::fromLocal8Bit(path));
+    return message.toStdString();
+}
+
 struct TFuseDeleter {
     void operator()(fuse* f) const { fuse_destroy(f); }
 };
 
 } // namespace
 
-std::optional<std::string> WhyNoMount() {
-    if (::access("/dev/fuse", R_OK | W_OK) != 0)
-        return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
-    return std::nullopt;
-}
-
 void ServeHistory(THistoryTree& tree, const std::string& mountPoint, const TMountOptions& options) {
-    if (const std::optional<std::string> why = WhyNoMount())
+    if (const std::optional<std::string> why = TMomentMount::WhyNoFuse())
         throw EMountError(*why);
     if (options.Only)
         tree.ShowOnly(*options.Only);
@@ -209,14 +215,17 @@ void ServeHistory(THistoryTree& tree, const std::string& mountPoint, const TMoun
         fuse_new(&args, &operations, sizeof operations, &tree));
     fuse_opt_free_args(&args);
     if (!filesystem)
-        throw EMountError("the FUSE library refused the options");
+        throw EMountError(
+            Text(QT_TRANSLATE_NOOP("THistoryMount", "the FUSE library refused the options")));
     if (fuse_mount(filesystem.get(), mountPoint.c_str()) != 0)
-        throw EMountError("cannot mount on " + mountPoint +
-                          " (is it an empty folder of yours, not in use?)");
+        throw EMountError(
+            Text(QT_TRANSLATE_NOOP("THistoryMount",
+                                   "%1 cannot be mounted on (is it an empty folder of yours?)"),
+                 mountPoint));
     fuse_session* session = fuse_get_session(filesystem.get());
     if (fuse_set_signal_handlers(session) != 0 || fuse_daemonize(options.Foreground ? 1 : 0) != 0) {
         fuse_unmount(filesystem.get());
-        throw EMountError("cannot serve the mount");
+        throw EMountError(Text(QT_TRANSLATE_NOOP("THistoryMount", "the mount cannot be served")));
     }
     fuse_loop(filesystem.get());
     fuse_remove_signal_handlers(session);

@@ -20,13 +20,10 @@ struct TMountOptions {
     std::optional<TMoment> Only; // one moment's tree at the root
 };
 
-// Whether this machine lets the user mount a FUSE file system; none, or why not.
-std::optional<std::string> WhyNoMount();
-
 // Shows the history tree read-only at the mount point until it is unmounted
 // (fusermount3 -u), or SIGINT or SIGTERM comes. Unless in the foreground, it returns
 // in a child of its own once the mount stands, and the caller goes on with it.
-// EMountError when the mount cannot be made.
+// EMountError, its text in the user's language, when the mount cannot be made.
 void ServeHistory(THistoryTree& tree, const std::string& mountPoint, const TMountOptions& options);
 
 } // namespace tarnel

@@ -147,6 +147,21 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
     </message>
 </context>
 <context>
+    <name>THistoryMount</name>
+    <message>
+        <source>the FUSE library refused the options</source>
+        <translation>die FUSE-Bibliothek hat die Optionen abgelehnt</translation>
+    </message>
+    <message>
+        <source>%1 cannot be mounted on (is it an empty folder of yours?)</source>
+        <translation>auf %1 kann nicht eingehängt werden (ist es ein leerer Ordner von Ihnen?)</translation>
+    </message>
+    <message>
+        <source>the mount cannot be served</source>
+        <translation>die Einhängung kann nicht bedient werden</translation>
+    </message>
+</context>
+<context>
     <name>TMomentMount</name>
     <message>
         <source>FUSE is not available here (/dev/fuse cannot be opened).</source>

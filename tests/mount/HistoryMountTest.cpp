@@ -1,4 +1,5 @@
 #include "mount/HistoryMount.h"
+#include "history/MomentMount.h"
 #include "tests/HistoryFixture.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +32,8 @@ std::string Program() {
 class HistoryMountTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const std::optional<std::string> why = WhyNoMount())
+        if (const std::optional<std::string> why = TMomentMount::WhyNoFuse())
             GTEST_SKIP() << "FUSE cannot be used here: " << *why;
-        if (Shell("command -v fusermount3") != 0)
-            GTEST_SKIP() << "fusermount3 (package fuse3) is not installed";
         FHistory = test::SimulateHistory(FTree, 30, test::Utc(2026, 12, 16, 10, 0, 0));
         FMount = FTree.Folder("mnt");
     }
