@@ -122,8 +122,7 @@ void TNotificator::SetFolders(const std::vector<std::string>& folders) {
         return std::find(watched.begin(), watched.end(), folder) != watched.end();
     });
     for (const std::string& folder : watched)
-        if (FileSystemKindOf(folder) == TFileSystemKind::Network)
-            FWalks->Add(folder, CheckIntervalOf(folder));
+        WalkIfNetwork(folder);
     if (existing > TChangeNotifier::KMaxWatches)
         OnWatch([this] { HandOver(); }); // nothing is watched, as the error says
     TChangeNotifier::CheckWatchCount(existing);
@@ -223,6 +222,9 @@ void TNotificator::TellMissing(const std::string& folder, bool missing) {
             const std::lock_guard lock(FLock);
             news.swap(FMissingNews);
         }
+        for (const auto& [told, missingNow] : news)
+            if (!missingNow)
+                WalkIfNetwork(told);
         if (FOnMissing)
             FOnMissing(news);
     });
@@ -239,6 +241,13 @@ void TNotificator::WatchFailed(const std::string& folder, const std::string& tex
         if (FOnWatchError)
             FOnWatchError(folder, text);
     });
+}
+
+// A folder that was missing may come back as a share mounted there: its file system
+// is asked again then.
+void TNotificator::WalkIfNetwork(const std::string& folder) {
+    if (FileSystemKindOf(folder) == TFileSystemKind::Network)
+        FWalks->Add(folder, CheckIntervalOf(folder));
 }
 
 void TNotificator::CaptureFolder(const std::string& folder) {

@@ -182,6 +182,7 @@ private:
     void Retry(const TWorker& worker, const TJob& job, const std::set<std::string>& failed);
     void TellDropped();
     void TellMissing(const std::string& folder, bool missing);
+    void WalkIfNetwork(const std::string& folder);
     void ThinAfterCapture(const std::string& folder, const TKeepRule& rule);
     void Post(std::function<void()> call);
     int CheckIntervalOf(const std::string& folder) const;

@@ -34,10 +34,14 @@ bool TMainForm::ConnectService() {
     FService->OnCaptured = [this](const std::string& folder, const THistoryAmount& saved) {
         FolderCaptured(folder, saved);
     };
-    FService->OnMissing = [this](const TNotificator::TMissingNews& news) { FoldersMissing(news); };
+    FService->OnMissing = [this](const TNotificator::TMissingNews& news) {
+        FoldersMissing(news);
+        ShowWalkIntervals();
+    };
     FService->OnError = [this](const std::string& text) { ReportLater(text); };
     FService->OnWatchError = [this](const std::string& folder, const std::string& text) {
         FolderWatchFailed(folder, text);
+        ShowWalkIntervals();
     };
     FService->OnRealPath = [this](const std::string& folder, const std::string& real) {
         FolderRealPath(folder, real);
@@ -64,8 +68,10 @@ void TMainForm::StartOwnWatch() {
     FNotificator->SetOnCaptured([this](const std::string& folder, const THistoryAmount& saved) {
         FolderCaptured(folder, saved);
     });
-    FNotificator->SetOnMissing(
-        [this](const TNotificator::TMissingNews& news) { FoldersMissing(news); });
+    FNotificator->SetOnMissing([this](const TNotificator::TMissingNews& news) {
+        FoldersMissing(news);
+        ShowWalkIntervals();
+    });
     FNotificator->SetOnError([this](const std::string& text) { ReportLater(text); });
     FNotificator->SetOnWatchError([this](const std::string& folder, const std::string& text) {
         FolderWatchFailed(folder, text);
@@ -137,12 +143,19 @@ void TMainForm::ShowServiceState() {
         FTrayIcon->SetToolTip(IdleToolTip());
 }
 
+// Which folders are walked besides their watch, as whoever watches tells.
 void TMainForm::ShowWalkIntervals() {
-    if (!FNotificator)
+    if (!FNotificator && !FService)
         return;
     UpdateItemsQuietly([&] {
-        for (TFolderItem* item : Items())
-            item->SetWalkInterval(FNotificator->WalkIntervalOf(item->Entry().Path.toStdString()));
+        for (TFolderItem* item : Items()) {
+            const std::string path = item->Entry().Path.toStdString();
+            if (FNotificator) {
+                item->SetWalkInterval(FNotificator->WalkIntervalOf(path));
+            } else if (const TServiceFolder* folder = FService->State().Find(path)) {
+                item->SetWalkInterval(folder->WalkIntervalS);
+            }
+        }
     });
 }
 

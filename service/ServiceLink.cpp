@@ -101,7 +101,11 @@ void TCaptureLock::Release() {
 }
 
 TServiceFolder* TServiceState::Find(const std::string& folder) {
-    for (TServiceFolder& entry : Folders)
+    return const_cast<TServiceFolder*>(std::as_const(*this).Find(folder));
+}
+
+const TServiceFolder* TServiceState::Find(const std::string& folder) const {
+    for (const TServiceFolder& entry : Folders)
         if (entry.Path == folder)
             return &entry;
     return nullptr;
@@ -170,14 +174,18 @@ void TServiceState::Apply(const QJsonObject& event) {
             LastRevision = entry->LastCapture;
     } else if (kind == QLatin1String("missing")) {
         for (const QJsonValue& value : event[QStringLiteral("news")].toArray())
-            if (TServiceFolder* news = Find(PathOfText(value.toArray().at(0).toString())))
+            if (TServiceFolder* news = Find(PathOfText(value.toArray().at(0).toString()))) {
                 news->Missing = value.toArray().at(1).toBool();
+                news->WalkIntervalS = value.toArray().at(2).toInt();
+            }
     } else if (kind == QLatin1String("error") || kind == QLatin1String("watchError")) {
         Errors.push_back(JsonText(event, "text"));
         if (Errors.size() > KKeptErrors)
             Errors.erase(Errors.begin());
-        if (kind == QLatin1String("watchError") && entry != nullptr)
+        if (kind == QLatin1String("watchError") && entry != nullptr) {
             entry->Error = JsonText(event, "text");
+            entry->WalkIntervalS = event[QStringLiteral("walkInterval")].toInt();
+        }
     } else if (kind == QLatin1String("realPath") && entry != nullptr) {
         entry->Real = JsonText(event, "real");
     } else if (kind == QLatin1String("progress")) {

@@ -76,6 +76,7 @@ struct TServiceState {
     std::vector<std::string> Errors; // the last few, oldest first
 
     TServiceFolder* Find(const std::string& folder);
+    const TServiceFolder* Find(const std::string& folder) const;
     QJsonObject ToJson() const;
     static TServiceState FromJson(const QJsonObject& json);
     // Takes in one event of the service.

@@ -207,10 +207,14 @@ void TWatchService::WireEvents() {
     FNotificator->SetOnMissing([this](const TNotificator::TMissingNews& news) {
         QJsonArray pairs;
         for (const auto& [folder, missing] : news) {
-            pairs.append(QJsonArray{PathText(folder), missing});
+            // A folder back may be a share, walked from then on.
+            const int interval = FNotificator->WalkIntervalOf(folder);
+            pairs.append(QJsonArray{PathText(folder), missing, interval});
+            TServiceFolder* entry = FState.Find(folder);
+            if (entry != nullptr)
+                entry->WalkIntervalS = interval;
             // A new list tells again of the folders already missing.
-            if (const TServiceFolder* entry = FState.Find(folder);
-                entry != nullptr && entry->Missing == missing)
+            if (entry != nullptr && entry->Missing == missing)
                 continue;
             ServiceLog(TLogLevel::Notice,
                        (missing ? tr("%1 is missing; it is watched for") : tr("%1 is back"))
@@ -227,10 +231,12 @@ void TWatchService::WireEvents() {
                    folder.empty() ? QString::fromStdString(text)
                                   : QStringLiteral("%1: %2").arg(Decoded(folder),
                                                                  QString::fromStdString(text)));
+        const int interval = FNotificator->WalkIntervalOf(folder);
         if (TServiceFolder* entry = FState.Find(folder))
-            entry->WalkIntervalS = FNotificator->WalkIntervalOf(folder);
+            entry->WalkIntervalS = interval;
         Send(Event("watchError", {{QStringLiteral("folder"), PathText(folder)},
-                                  {QStringLiteral("text"), PathText(text)}}));
+                                  {QStringLiteral("text"), PathText(text)},
+                                  {QStringLiteral("walkInterval"), interval}}));
     });
     FNotificator->SetOnRealPath([this](const std::string& folder, const std::string& real) {
         Send(Event("realPath", {{QStringLiteral("folder"), PathText(folder)},

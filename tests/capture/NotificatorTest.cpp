@@ -516,6 +516,24 @@ TEST_F(NotificatorTest, NetworkFolderIsWalkedAtItsInterval) {
     });
 }
 
+// A folder missing when the list is set that comes back on a share (one mounted there
+// later) is walked at its interval from then on.
+TEST_F(NotificatorTest, FolderBackOnAShareIsWalked) {
+    const std::string share = FTree.Path("share");
+    SetFileSystemTypeSeam([share](const std::string& path) {
+        return path == share && fs::exists(path) ? 0x6969L /* NFS */ : 0xEF53L /* ext4 */;
+    });
+    const auto restore = qScopeGuard([] { SetFileSystemTypeSeam({}); });
+    Watch({share});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FNotificator.Missing(share); }, 5000));
+    EXPECT_EQ(FNotificator.WalkIntervalOf(share), 0);
+
+    FTree.Write("share/a.txt", "a", KMay2006);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !FNotificator.Missing(share); }, 5000));
+    QCoreApplication::sendPostedEvents(); // the news of its return
+    EXPECT_EQ(FNotificator.WalkIntervalOf(share), TFolderOptions::KDefaultCheckS);
+}
+
 // Stopping a folder (before its history goes to the trash) ends its running capture
 // and waits for it: nothing makes its history again afterwards.
 TEST_F(NotificatorTest, StoppedFolderMakesNoHistoryAfterwards) {
