@@ -48,7 +48,7 @@ TNotificator::TProgress ProgressOf(const QJsonObject& json) {
 } // namespace
 
 std::string JsonText(const QJsonObject& json, const char* name) {
-    return json[QLatin1String(name)].toString().toStdString();
+    return PathOfText(json[QLatin1String(name)].toString());
 }
 
 // In the user's private runtime folder, which nobody else may reach.
@@ -60,11 +60,23 @@ QString ServiceSocketPath() {
     }
 }
 
+namespace {
+
+// Before the bytes of a path that is no UTF-8; no path holds a NUL.
+const QString KBytesMark = QStringLiteral("\u0000base64:");
+
+} // namespace
+
 QString PathText(const std::string& path) {
-    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+    const QByteArrayView bytes(path.data(), static_cast<qsizetype>(path.size()));
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    return KBytesMark + QString::fromLatin1(bytes.toByteArray().toBase64());
 }
 
 std::string PathOfText(const QString& text) {
+    if (text.startsWith(KBytesMark))
+        return QByteArray::fromBase64(text.mid(KBytesMark.size()).toLatin1()).toStdString();
     return text.toUtf8().toStdString();
 }
 

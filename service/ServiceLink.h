@@ -22,11 +22,12 @@ namespace tarnel {
 // runtime folder, one JSON object a line. The service sends, to every window that
 // connects, what it watches first ("hello") and then what its watch tells, as the
 // watch tells it: "capture" (one starts), "captured" (folder, revisions, bytes),
-// "missing" (news: [folder, missing] pairs), "error" (text), "watchError" (folder,
-// text), "realPath" (folder, real), "progress" (captures: folder, checked, total,
-// copied, seconds) every second while it captures, and "stopped" (folder) in answer
-// to a window's {"request": "stop", "folder": ...}. Only processes of the same user
-// may connect.
+// "missing" (news: [folder, missing, walk interval] triples), "error" (text),
+// "watchError" (folder, text, walkInterval), "realPath" (folder, real), "progress"
+// (captures: folder, checked, total, copied, seconds) every second while it captures,
+// and "stopped" (folder) in answer to a window's {"request": "stop", "folder": ...}.
+// Paths are UTF-8 texts; one whose bytes are no UTF-8 is a NUL, "base64:" and its bytes
+// in base64 (a path holds no NUL). Only processes of the same user may connect.
 QString ServiceSocketPath();
 
 // The lock that one capturer of the user holds while it watches: the Control Center
@@ -85,9 +86,9 @@ struct TServiceState {
 
 // One capture's progress as the service tells it.
 QJsonObject ProgressJson(const TNotificator::TProgress& running);
-// A text field of an event, as UTF-8.
+// A text field of an event, as the bytes PathOfText gives.
 std::string JsonText(const QJsonObject& json, const char* name);
-// JSON texts of the file system's bytes, and back.
+// JSON texts of the file system's bytes, and back, whatever the bytes.
 QString PathText(const std::string& path);
 std::string PathOfText(const QString& text);
 

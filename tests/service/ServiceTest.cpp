@@ -143,18 +143,28 @@ TEST_F(ServiceTest, StopsBetweenFilesAndCatchesUpAtTheNextStart) {
 }
 
 // With no folders given, it watches the Control Center's list and follows its edits.
+// A folder whose name is no UTF-8 is told to the windows by its very bytes.
 TEST_F(ServiceTest, FollowsTheFolderList) {
+    const std::string latin1 = "b-\xe9t\xe9"; // "b-été" in ISO 8859-1
     FTree.Write("a/.keep", "");
-    FTree.Write("b/.keep", "");
+    FTree.Write(latin1 + "/.keep", "");
     WriteList({FTree.Path("a")});
     FService.Start();
     ASSERT_TRUE(FService.Ready()) << FService.Log().toStdString();
     FTree.Write("a/one.txt", "one");
     ASSERT_TRUE(WaitForRevisions("a", 1));
-    WriteList({FTree.Path("a"), FTree.Path("b")});
+    WriteList({FTree.Path("a"), FTree.Path(latin1)});
     ASSERT_TRUE(FService.Told("STATUS=Watching 2 folder"));
-    FTree.Write("b/two.txt", "two");
-    EXPECT_TRUE(WaitForRevisions("b", 1));
+    FTree.Write(latin1 + "/two.txt", "two");
+    EXPECT_TRUE(WaitForRevisions(latin1, 1));
+    // Counted once the capture has ended, a little after its revision is there.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const TServiceState state = TServiceState::FromJson(StatusJson());
+            const TServiceFolder* folder = state.Find(FTree.Path(latin1));
+            return folder != nullptr && !folder->Missing && folder->Revisions >= 1;
+        },
+        KWaitMs));
     EXPECT_EQ(FService.Terminate(), 0);
 }
 
