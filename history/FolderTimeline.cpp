@@ -53,7 +53,8 @@ TMoment LocalMoment(std::int64_t utcSeconds) {
     return MomentAt(clock, utcSeconds);
 }
 
-TFolderTimeline::TFolderTimeline(std::string folder) : FFolder(std::move(folder)) {
+TFolderTimeline::TFolderTimeline(std::string folder, std::string leftOut)
+    : FFolder(std::move(folder)) {
     while (FFolder.size() > 1 && FFolder.back() == '/')
         FFolder.pop_back();
     const TFileHandle root = OpenFolder(FFolder);
@@ -63,6 +64,7 @@ TFolderTimeline::TFolderTimeline(std::string folder) : FFolder(std::move(folder)
     TTreeWalk walk([this](int fd, const TDirListing& listing, const std::string& at) {
         ReadFolder(fd, listing, at);
     });
+    walk.LeaveOut(std::move(leftOut));
     walk.Walk(root.Get(), path);
     AddMoves();
     for (TFile& file : FFiles) {

@@ -67,8 +67,9 @@ public:
         bool Uncertain = false;
     };
 
-    // Reads the tree below folder (EInOutError when it is no folder that can be read).
-    explicit TFolderTimeline(std::string folder);
+    // Reads the tree below folder (EInOutError when it is no folder that can be read),
+    // but for the folder at leftOut (a mount point this process serves).
+    explicit TFolderTimeline(std::string folder, std::string leftOut = {});
     // The versions hold views of names the timeline keeps.
     TFolderTimeline(const TFolderTimeline&) = delete;
     TFolderTimeline& operator=(const TFolderTimeline&) = delete;

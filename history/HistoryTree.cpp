@@ -133,8 +133,9 @@ std::shared_ptr<THistoryTree::TReading> THistoryTree::Current() {
     auto reading = std::make_shared<TReading>();
     // (A change between the reading and the look at its folders waits for the next.)
     std::set<std::string> watched{"", std::string(KHistoryFolderName)};
-    reading->Timeline = std::make_unique<TFolderTimeline>(FFolder);
+    reading->Timeline = std::make_unique<TFolderTimeline>(FFolder, FLeftOut);
     reading->When = now;
+    reading->Made = std::time(nullptr);
     for (const TFolderTimeline::TFile& file : reading->Timeline->Files()) {
         const std::string folder(FolderOf(file.Path));
         watched.insert(folder);

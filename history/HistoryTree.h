@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +40,8 @@ public:
     THistoryTree(std::string folder, TMomentReader readMoment);
     // The root is that moment's tree.
     void ShowOnly(TMoment moment);
+    // The folder is never read at that path (the view's own mount point, inside it).
+    void LeaveOut(std::string path) { FLeftOut = std::move(path); }
     // How long a reading of the history is used before its folders are looked at again
     // (a status each), and read again if one changed: new revisions then appear in a
     // view that stays mounted.
@@ -48,6 +51,9 @@ public:
     std::optional<TNode> Lookup(std::string_view path);
     // A folder's entries; none when the path is no folder.
     std::optional<TEntries> List(std::string_view path);
+    // When the history was last read (the time of every folder of the view): a listing
+    // made before then may have changed.
+    std::time_t ReadAt() { return Current()->Made; }
 
     // The moments listed under at/: those that changed something in the last days up to
     // the newest change (a folder left alone for a month still lists its last weeks),
@@ -63,6 +69,7 @@ private:
     struct TReading {
         std::unique_ptr<TFolderTimeline> Timeline;
         std::chrono::steady_clock::time_point When;
+        std::time_t Made = 0;
         TFolders Versions;
         std::map<TMoment, std::shared_ptr<const TFolders>> Moments; // a few, made on lookup
         std::vector<TMoment> Listed;
@@ -90,6 +97,7 @@ private:
     std::string FFolder;
     TMomentReader FReadMoment;
     std::optional<TMoment> FOnly;
+    std::string FLeftOut;
     std::chrono::seconds FFresh{10};
     std::mutex FLock;
     std::shared_ptr<TReading> FReading;

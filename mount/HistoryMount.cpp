@@ -5,118 +5,59 @@
 
 #include <QCoreApplication>
 
-#include <fuse3/fuse.h>
+#include <fuse3/fuse_lowlevel.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnel {
 
 namespace {
 
-// How long the kernel keeps names and sizes. A name that is not there is asked again
-// soon, so new revisions show; listings are always asked for.
-constexpr double KCacheSeconds = 30.0;
+// How long the kernel keeps names and file sizes. A name that is not there is asked
+// again soon, so new revisions show. A folder's time says when the history was read
+// last: the kernel keeps a folder's listing until that time changes, and asks for it
+// after a few seconds.
+constexpr double KFileSeconds = 30.0;
+constexpr double KFolderSeconds = 5.0;
 constexpr double KMissingSeconds = 1.0;
+// The inode number a listing gives a name not yet looked up (as readdir(3) allows).
+constexpr ino_t KUnknownInode = 0xffffffff;
 
-THistoryTree& Tree() {
-    return *static_cast<THistoryTree*>(fuse_get_context()->private_data);
-}
-
-void* Init(fuse_conn_info* connection, fuse_config* config) {
-    // Bytes go from the source to the kernel by splice, never through this process.
-    if ((connection->capable & FUSE_CAP_SPLICE_WRITE) != 0)
-        connection->want |= FUSE_CAP_SPLICE_WRITE | FUSE_CAP_SPLICE_MOVE;
-    config->entry_timeout = KCacheSeconds;
-    config->attr_timeout = KCacheSeconds;
-    config->negative_timeout = KMissingSeconds;
-    config->use_ino = 0;
-    return fuse_get_context()->private_data;
-}
-
-// A folder is there for reading and entering; a file has its source's size and times.
-int GetAttr(const char* path, struct stat* st, fuse_file_info* /*file*/) {
-    const std::optional<THistoryTree::TNode> node = Tree().Lookup(path);
-    if (!node)
-        return -ENOENT;
-    std::memset(st, 0, sizeof *st);
-    if (node->Folder) {
-        static const std::time_t mounted = std::time(nullptr);
-        st->st_mode = S_IFDIR | 0555;
-        st->st_nlink = 2;
-        st->st_uid = ::getuid();
-        st->st_gid = ::getgid();
-        st->st_mtime = st->st_ctime = st->st_atime = mounted;
-        return 0;
-    }
-    struct stat source {};
-    if (::lstat(node->Source.c_str(), &source) != 0 || !S_ISREG(source.st_mode))
-        return -ENOENT;
-    *st = source;
-    st->st_mode = S_IFREG | (source.st_mode & 0444);
-    st->st_nlink = 1;
-    return 0;
-}
-
-int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t /*offset*/,
-            fuse_file_info* /*file*/, fuse_readdir_flags /*flags*/) {
-    const std::optional<THistoryTree::TEntries> entries = Tree().List(path);
-    if (!entries)
-        return Tree().Lookup(path) ? -ENOTDIR : -ENOENT;
-    fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-    // Each entry's kind, so a walk need not ask for it name by name.
-    struct stat kind {};
-    for (const auto& [name, node] : *entries) {
-        kind.st_mode = node.Folder ? S_IFDIR : S_IFREG;
-        if (fill(buffer, name.c_str(), &kind, 0, static_cast<fuse_fill_dir_flags>(0)) != 0)
-            break;
-    }
-    return 0;
-}
-
-// Open and release are never asked for (so reading a small file takes one request,
-// or none once its pages are cached): reads find their source by path, through a few
-// descriptors kept open. Writes never reach here, the mount being read-only.
-int Open(const char* /*path*/, fuse_file_info* /*file*/) {
-    return -ENOSYS;
-}
-
-// The sources read last, kept open; the loop serves one request at a time.
+// The sources read last, kept open: reads find their source by path (the kernel sends
+// no open, see below).
 class TSources {
 public:
+    TSources() = default;
+    TSources(const TSources&) = delete;
+    TSources& operator=(const TSources&) = delete;
     ~TSources() {
         for (const TSource& source : FOpen)
             ::close(source.Fd);
     }
-    // The descriptor of the file at a path of the view; -errno when there is none.
-    int Of(const char* path) {
+    // The descriptor of a source file; -errno when it cannot be opened.
+    int Of(const std::string& source) {
         for (std::size_t i = 0; i < FOpen.size(); ++i)
-            if (FOpen[i].Path == path) {
+            if (FOpen[i].Path == source) {
                 std::rotate(FOpen.begin(), FOpen.begin() + static_cast<std::ptrdiff_t>(i),
                             FOpen.begin() + static_cast<std::ptrdiff_t>(i) + 1);
                 return FOpen.front().Fd;
             }
-        const std::optional<THistoryTree::TNode> node = Tree().Lookup(path);
-        if (!node)
-            return -ENOENT;
-        if (node->Folder)
-            return -EISDIR;
-        const int fd = ::open(node->Source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             return -errno;
         if (FOpen.size() == KKept) {
             ::close(FOpen.back().Fd);
             FOpen.pop_back();
         }
-        FOpen.insert(FOpen.begin(), {path, fd});
+        FOpen.insert(FOpen.begin(), {source, fd});
         return fd;
     }
 
@@ -129,59 +70,237 @@ private:
     std::vector<TSource> FOpen;
 };
 
-TSources& Sources() {
-    static TSources sources;
-    return sources;
+// What the kernel knows of the view: the paths of the inode numbers it was given,
+// until it forgets them. The session loop serves one request at a time.
+class TServer {
+public:
+    explicit TServer(THistoryTree& tree) : FTree(tree) {
+        FInodes.emplace(FUSE_ROOT_ID, TInode{"/", 1});
+    }
+    static TServer& Of(fuse_req_t request) {
+        return *static_cast<TServer*>(fuse_req_userdata(request));
+    }
+    THistoryTree& Tree() { return FTree; }
+    TSources& Sources() { return FSources; }
+
+    // The path of an inode number; none when the kernel has forgotten it.
+    const std::string* PathOf(fuse_ino_t inode) const {
+        const auto found = FInodes.find(inode);
+        return found == FInodes.end() ? nullptr : &found->second.Path;
+    }
+    // The inode number of a path the kernel is told of once more.
+    fuse_ino_t Remember(const std::string& path) {
+        auto [at, added] = FByPath.try_emplace(path, FNext);
+        if (added)
+            FInodes.emplace(FNext++, TInode{path, 0});
+        ++FInodes.at(at->second).Lookups;
+        return at->second;
+    }
+    void Forget(fuse_ino_t inode, std::uint64_t lookups) {
+        const auto found = FInodes.find(inode);
+        if (inode == FUSE_ROOT_ID || found == FInodes.end())
+            return;
+        found->second.Lookups -= std::min(lookups, found->second.Lookups);
+        if (found->second.Lookups == 0) {
+            FByPath.erase(found->second.Path);
+            FInodes.erase(found);
+        }
+    }
+    // A folder's entries, kept while the kernel reads them in parts; read again when
+    // it starts from the first.
+    const THistoryTree::TEntries* Listing(fuse_ino_t inode, const std::string& path, off_t offset) {
+        if (offset == 0 || inode != FListed) {
+            std::optional<THistoryTree::TEntries> entries = FTree.List(path);
+            FListed = entries ? inode : 0;
+            FListing = entries ? std::move(*entries) : THistoryTree::TEntries{};
+        }
+        return FListed == inode ? &FListing : nullptr;
+    }
+
+private:
+    struct TInode {
+        std::string Path;
+        std::uint64_t Lookups = 0;
+    };
+    THistoryTree& FTree;
+    TSources FSources;
+    std::unordered_map<fuse_ino_t, TInode> FInodes;
+    std::unordered_map<std::string, fuse_ino_t> FByPath;
+    fuse_ino_t FNext = FUSE_ROOT_ID + 1;
+    fuse_ino_t FListed = 0;
+    THistoryTree::TEntries FListing;
+};
+
+std::string ChildPath(const std::string& parent, const char* name) {
+    return parent == "/" ? "/" + std::string(name) : parent + '/' + name;
+}
+
+// A folder is there for reading and entering; a file has its source's size and times.
+// False when the source has gone.
+bool Attributes(TServer& server, const THistoryTree::TNode& node, fuse_ino_t inode,
+                struct stat& st) {
+    std::memset(&st, 0, sizeof st);
+    if (node.Folder) {
+        st.st_mode = S_IFDIR | 0555;
+        st.st_nlink = 2;
+        st.st_uid = ::getuid();
+        st.st_gid = ::getgid();
+        st.st_mtime = st.st_ctime = st.st_atime = server.Tree().ReadAt();
+    } else {
+        if (::lstat(node.Source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        st.st_mode = S_IFREG | (st.st_mode & 0444);
+        st.st_nlink = 1;
+    }
+    st.st_ino = inode;
+    return true;
+}
+
+double Seconds(const THistoryTree::TNode& node) {
+    return node.Folder ? KFolderSeconds : KFileSeconds;
+}
+
+// Runs a request's answer; a failure to read the history answers EIO.
+template <typename TAnswer> void Answer(fuse_req_t request, TAnswer answer) {
+    int error = 0;
+    try {
+        error = answer(TServer::Of(request));
+    } catch (const std::exception&) {
+        error = EIO;
+    }
+    if (error != 0)
+        fuse_reply_err(request, error);
+}
+
+void Lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
+    Answer(request, [&](TServer& server) {
+        const std::string* folder = server.PathOf(parent);
+        if (folder == nullptr)
+            return ENOENT;
+        const std::string path = ChildPath(*folder, name);
+        const std::optional<THistoryTree::TNode> node = server.Tree().Lookup(path);
+        fuse_entry_param entry{};
+        if (!node || !Attributes(server, *node, 0, entry.attr)) {
+            entry = fuse_entry_param{};
+            entry.entry_timeout = KMissingSeconds; // kept as missing for that long
+            fuse_reply_entry(request, &entry);
+            return 0;
+        }
+        entry.ino = server.Remember(path);
+        entry.attr.st_ino = entry.ino;
+        entry.attr_timeout = Seconds(*node);
+        entry.entry_timeout = KFileSeconds;
+        if (fuse_reply_entry(request, &entry) != 0)
+            server.Forget(entry.ino, 1); // the kernel did not take it
+        return 0;
+    });
+}
+
+void Forget(fuse_req_t request, fuse_ino_t inode, std::uint64_t lookups) {
+    TServer::Of(request).Forget(inode, lookups);
+    fuse_reply_none(request);
+}
+
+void ForgetMany(fuse_req_t request, std::size_t count, fuse_forget_data* forgets) {
+    for (std::size_t i = 0; i < count; ++i)
+        TServer::Of(request).Forget(forgets[i].ino, forgets[i].nlookup);
+    fuse_reply_none(request);
+}
+
+void GetAttr(fuse_req_t request, fuse_ino_t inode, fuse_file_info* /*file*/) {
+    Answer(request, [&](TServer& server) {
+        const std::string* path = server.PathOf(inode);
+        const std::optional<THistoryTree::TNode> node =
+            path ? server.Tree().Lookup(*path) : std::nullopt;
+        struct stat st {};
+        if (!node || !Attributes(server, *node, inode, st))
+            return ENOENT;
+        fuse_reply_attr(request, &st, Seconds(*node));
+        return 0;
+    });
+}
+
+// Neither open nor opendir is asked for: the kernel then sends no open or release,
+// keeps the pages it read, and keeps each folder's listing (until the folder's time
+// changes), so reading a moment again takes no requests. Writes never reach here,
+// the mount being read-only.
+void Open(fuse_req_t request, fuse_ino_t /*inode*/, fuse_file_info* /*file*/) {
+    fuse_reply_err(request, ENOSYS);
+}
+
+void ReadDir(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
+             fuse_file_info* /*folder*/) {
+    Answer(request, [&](TServer& server) {
+        const std::string* path = server.PathOf(inode);
+        if (path == nullptr)
+            return ENOENT;
+        const THistoryTree::TEntries* entries = server.Listing(inode, *path, offset);
+        if (entries == nullptr)
+            return server.Tree().Lookup(*path) ? ENOTDIR : ENOENT;
+        // Entry i (after "." and "..") is at offset i + 3; each entry's kind is told,
+        // so a walk need not ask for it name by name.
+        std::vector<char> buffer(size);
+        std::size_t used = 0;
+        struct stat kind {};
+        kind.st_ino = KUnknownInode;
+        for (auto i = static_cast<std::size_t>(offset); i < entries->size() + 2; ++i) {
+            const char* name = i == 0 ? "." : i == 1 ? ".." : (*entries)[i - 2].first.c_str();
+            kind.st_mode = i < 2 || (*entries)[i - 2].second.Folder ? S_IFDIR : S_IFREG;
+            const std::size_t needed = fuse_add_direntry(request, buffer.data() + used, size - used,
+                                                         name, &kind, static_cast<off_t>(i + 1));
+            if (needed > size - used)
+                break;
+            used += needed;
+        }
+        fuse_reply_buf(request, buffer.data(), used);
+        return 0;
+    });
 }
 
 // The bytes are spliced from the source, never copied through this process.
-int ReadBuf(const char* path, fuse_bufvec** out, size_t size, off_t offset,
-            fuse_file_info* /*file*/) {
-    const int fd = Sources().Of(path);
-    if (fd < 0)
-        return fd;
-    auto* buffers = static_cast<fuse_bufvec*>(std::malloc(sizeof(fuse_bufvec)));
-    if (buffers == nullptr)
-        return -ENOMEM;
-    std::memset(buffers, 0, sizeof *buffers);
-    buffers->count = 1;
-    buffers->buf[0].size = size;
-    buffers->buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
-    buffers->buf[0].fd = fd;
-    buffers->buf[0].pos = offset;
-    *out = buffers;
-    return 0;
+void Read(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
+          fuse_file_info* /*file*/) {
+    Answer(request, [&](TServer& server) {
+        const std::string* path = server.PathOf(inode);
+        const std::optional<THistoryTree::TNode> node =
+            path ? server.Tree().Lookup(*path) : std::nullopt;
+        if (!node)
+            return ENOENT;
+        if (node->Folder)
+            return EISDIR;
+        const int fd = server.Sources().Of(node->Source);
+        if (fd < 0)
+            return -fd;
+        fuse_bufvec buffers{};
+        buffers.count = 1;
+        buffers.buf[0].size = size;
+        buffers.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
+        buffers.buf[0].fd = fd;
+        buffers.buf[0].pos = offset;
+        fuse_reply_data(request, &buffers, FUSE_BUF_SPLICE_MOVE);
+        return 0;
+    });
 }
 
-int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* /*file*/) {
-    const int fd = Sources().Of(path);
-    if (fd < 0)
-        return fd;
-    const ssize_t got = ::pread(fd, buffer, size, offset);
-    return got < 0 ? -errno : static_cast<int>(got);
+void Init(void* /*server*/, fuse_conn_info* connection) {
+    if ((connection->capable & FUSE_CAP_SPLICE_WRITE) != 0)
+        connection->want |= FUSE_CAP_SPLICE_WRITE | FUSE_CAP_SPLICE_MOVE;
+    // Listings carry kinds, not attributes: a plain listing is cheaper to make, and
+    // each name is asked for once and then kept.
+    connection->want &= ~(FUSE_CAP_READDIRPLUS | FUSE_CAP_READDIRPLUS_AUTO);
 }
 
-int OpenDir(const char* path, fuse_file_info* /*folder*/) {
-    const std::optional<THistoryTree::TNode> node = Tree().Lookup(path);
-    return !node ? -ENOENT : node->Folder ? 0 : -ENOTDIR;
-}
-
-int Access(const char* path, int mask) {
-    if ((mask & W_OK) != 0)
-        return -EROFS;
-    return Tree().Lookup(path) ? 0 : -ENOENT;
-}
-
-fuse_operations Operations() {
-    fuse_operations operations{};
+fuse_lowlevel_ops Operations() {
+    fuse_lowlevel_ops operations{};
     operations.init = Init;
+    operations.lookup = Lookup;
+    operations.forget = Forget;
+    operations.forget_multi = ForgetMany;
     operations.getattr = GetAttr;
-    operations.readdir = ReadDir;
-    operations.opendir = OpenDir;
     operations.open = Open;
+    operations.opendir = Open;
     operations.read = Read;
-    operations.read_buf = ReadBuf;
-    operations.access = Access;
+    operations.readdir = ReadDir;
     return operations;
 }
 
@@ -193,8 +312,8 @@ std::string Text(const char* text, const std::string& path = {}) {
     return message.toStdString();
 }
 
-struct TFuseDeleter {
-    void operator()(fuse* f) const { fuse_destroy(f); }
+struct TSessionDeleter {
+    void operator()(fuse_session* session) const { fuse_session_destroy(session); }
 };
 
 } // namespace
@@ -204,32 +323,34 @@ void ServeHistory(THistoryTree& tree, const std::string& mountPoint, const TMoun
         throw EMountError(*why);
     if (options.Only)
         tree.ShowOnly(*options.Only);
+    tree.LeaveOut(mountPoint);
     std::vector<std::string> words{"tarnel-history", "-o",
                                    "ro,default_permissions,fsname=tarnel,subtype=tarnel"};
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     fuse_args args = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
-    const fuse_operations operations = Operations();
-    const std::unique_ptr<fuse, TFuseDeleter> filesystem(
-        fuse_new(&args, &operations, sizeof operations, &tree));
+    const fuse_lowlevel_ops operations = Operations();
+    TServer server(tree);
+    const std::unique_ptr<fuse_session, TSessionDeleter> session(
+        fuse_session_new(&args, &operations, sizeof operations, &server));
     fuse_opt_free_args(&args);
-    if (!filesystem)
+    if (!session)
         throw EMountError(
             Text(QT_TRANSLATE_NOOP("THistoryMount", "the FUSE library refused the options")));
-    if (fuse_mount(filesystem.get(), mountPoint.c_str()) != 0)
+    if (fuse_session_mount(session.get(), mountPoint.c_str()) != 0)
         throw EMountError(
             Text(QT_TRANSLATE_NOOP("THistoryMount",
                                    "%1 cannot be mounted on (is it an empty folder of yours?)"),
                  mountPoint));
-    fuse_session* session = fuse_get_session(filesystem.get());
-    if (fuse_set_signal_handlers(session) != 0 || fuse_daemonize(options.Foreground ? 1 : 0) != 0) {
-        fuse_unmount(filesystem.get());
+    if (fuse_set_signal_handlers(session.get()) != 0 ||
+        fuse_daemonize(options.Foreground ? 1 : 0) != 0) {
+        fuse_session_unmount(session.get());
         throw EMountError(Text(QT_TRANSLATE_NOOP("THistoryMount", "the mount cannot be served")));
     }
-    fuse_loop(filesystem.get());
-    fuse_remove_signal_handlers(session);
-    fuse_unmount(filesystem.get());
+    fuse_session_loop(session.get());
+    fuse_remove_signal_handlers(session.get());
+    fuse_session_unmount(session.get());
 }
 
 } // namespace tarnel

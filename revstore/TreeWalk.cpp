@@ -25,6 +25,11 @@ void TTreeWalk::Walk(int dirFd, std::string& path) {
     WalkFolder(dirFd, path);
 }
 
+bool TTreeWalk::IsLeftOut(std::string_view folder, std::string_view name) const {
+    return FLeftOut.size() == folder.size() + 1 + name.size() && FLeftOut.starts_with(folder) &&
+           FLeftOut[folder.size()] == '/' && FLeftOut.ends_with(name);
+}
+
 void TTreeWalk::WalkFolder(int dirFd, std::string& path) {
     if ((FStop && FStop()) || !Enter(dirFd))
         return;
@@ -36,7 +41,7 @@ void TTreeWalk::WalkFolder(int dirFd, std::string& path) {
         for (std::size_t i = 0; i < listing.Count(); ++i) {
             const TDirEntry entry = listing[i];
             if (entry.Kind != TEntryKind::Folder || entry.Name == KHistoryFolderName ||
-                LeftOut(entry.Name))
+                LeftOut(entry.Name) || IsLeftOut(path, entry.Name))
                 continue;
             // Listing names are NUL-terminated in the listing's buffer.
             const TFileHandle sub = OpenFolderAt(dirFd, entry.Name.data());

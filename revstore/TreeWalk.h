@@ -25,6 +25,9 @@ public:
     TTreeWalk& operator=(const TTreeWalk&) = delete;
     // Asked before each folder: once it says true the walk goes no further.
     void SetStop(std::function<bool()> stop) { FStop = std::move(stop); }
+    // A folder never entered, by its path: one that the walking process serves itself
+    // (a mount point), whose entering would wait on itself.
+    void LeaveOut(std::string path) { FLeftOut = std::move(path); }
     // Walks the tree below the open folder dirFd, whose path is `path`.
     void Walk(int dirFd, std::string& path);
     // The first error that kept the walk out of a folder (too many open files, say),
@@ -45,10 +48,12 @@ protected:
 private:
     bool Enter(int dirFd);
     void WalkFolder(int dirFd, std::string& path);
+    bool IsLeftOut(std::string_view folder, std::string_view name) const;
 
     TVisit FVisit;
     std::function<bool()> FStop;
     std::string_view FNoted;
+    std::string FLeftOut;
     std::vector<std::pair<dev_t, ino_t>> FInside;
     int FFirstError = 0;
     std::string FFirstErrorPath;

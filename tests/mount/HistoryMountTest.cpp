@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tarnel {
@@ -108,6 +110,31 @@ TEST_F(HistoryMountTest, UnmountWaitsForAnOpenFile) {
     ::close(fd);
     EXPECT_EQ(Shell("fusermount3 -u '" + FMount + "'"), 0);
     EXPECT_TRUE(std::filesystem::is_empty(FMount));
+}
+
+// The kernel keeps the listings it read; a view that stays mounted still shows the
+// revisions made since, within a few seconds of reading the history again.
+TEST_F(HistoryMountTest, NewRevisionsShowWhileMounted) {
+    Mount();
+    const std::string versions = FMount + "/versions/a.txt";
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(versions))
+            found.insert(entry.path().filename().string());
+        return found;
+    };
+    const std::set<std::string> before = names();
+    ASSERT_FALSE(before.empty());
+    test::WriteRevision(FTree, "a.txt", "made later", FHistory.Start + 40 * 60);
+    const std::string made = "a 2026-12-16 10-40-00.txt";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!names().contains(made) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::set<std::string> after = before;
+    after.insert(made);
+    EXPECT_EQ(names(), after);
+    EXPECT_EQ(TTempTree::Read(versions + "/" + made), "made later");
+    EXPECT_EQ(TTempTree::Read(FMount + "/at/2026-12-16T10:40/a.txt"), "made later");
 }
 
 // --at puts one moment's tree at the mount point; what cannot be mounted says so.
