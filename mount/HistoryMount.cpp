@@ -257,7 +257,8 @@ void ReadDir(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offse
     });
 }
 
-// The bytes are spliced from the source, never copied through this process.
+// The bytes come from the source's descriptor: libfuse splices them where its pipe holds
+// the whole answer (a request of up to 1 MiB does not fit), and reads them in otherwise.
 void Read(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
           fuse_file_info* /*file*/) {
     Answer(request, [&](TServer& server) {
