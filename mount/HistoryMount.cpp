@@ -228,33 +228,63 @@ void Open(fuse_req_t request, fuse_ino_t /*inode*/, fuse_file_info* /*file*/) {
     fuse_reply_err(request, ENOSYS);
 }
 
-void ReadDir(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
-             fuse_file_info* /*folder*/) {
+// Name i ("." and ".." first) is followed by offset i + 1. A plain listing tells each
+// entry's kind, so a walk need not ask for it name by name; a listing "plus" (the
+// first part of a folder's, as the kernel asks) tells its attributes too, so that a
+// first walk asks for no name at all. Each entry so told counts as a lookup.
+void List(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset, bool plus) {
     Answer(request, [&](TServer& server) {
         const std::string* path = server.PathOf(inode);
         if (path == nullptr)
             return ENOENT;
-        const THistoryTree::TEntries* entries = server.Listing(inode, *path, offset);
+        const std::string folder = *path; // the table may grow below
+        const THistoryTree::TEntries* entries = server.Listing(inode, folder, offset);
         if (entries == nullptr)
-            return server.Tree().Lookup(*path) ? ENOTDIR : ENOENT;
-        // Entry i (after "." and "..") is at offset i + 3; each entry's kind is told,
-        // so a walk need not ask for it name by name.
+            return server.Tree().Lookup(folder) ? ENOTDIR : ENOENT;
         std::vector<char> buffer(size);
         std::size_t used = 0;
-        struct stat kind {};
-        kind.st_ino = KUnknownInode;
         for (auto i = static_cast<std::size_t>(offset); i < entries->size() + 2; ++i) {
             const char* name = i == 0 ? "." : i == 1 ? ".." : (*entries)[i - 2].first.c_str();
-            kind.st_mode = i < 2 || (*entries)[i - 2].second.Folder ? S_IFDIR : S_IFREG;
-            const std::size_t needed = fuse_add_direntry(request, buffer.data() + used, size - used,
-                                                         name, &kind, static_cast<off_t>(i + 1));
-            if (needed > size - used)
+            const auto next = static_cast<off_t>(i + 1);
+            char* at = buffer.data() + used;
+            if (!plus) {
+                struct stat kind {};
+                kind.st_ino = KUnknownInode;
+                kind.st_mode = i < 2 || (*entries)[i - 2].second.Folder ? S_IFDIR : S_IFREG;
+                const std::size_t needed =
+                    fuse_add_direntry(request, at, size - used, name, &kind, next);
+                if (needed > size - used)
+                    break;
+                used += needed;
+                continue;
+            }
+            if (fuse_add_direntry_plus(request, nullptr, 0, name, nullptr, 0) > size - used)
                 break;
-            used += needed;
+            fuse_entry_param entry{};
+            if (i >= 2 && Attributes(server, (*entries)[i - 2].second, 0, entry.attr)) {
+                entry.ino = server.Remember(ChildPath(folder, name));
+                entry.attr.st_ino = entry.ino;
+                entry.attr_timeout = Seconds((*entries)[i - 2].second);
+                entry.entry_timeout = KFileSeconds;
+            } else {
+                entry = fuse_entry_param{}; // "." and "..", or gone: nothing told
+                entry.attr.st_mode = S_IFDIR;
+            }
+            used += fuse_add_direntry_plus(request, at, size - used, name, &entry, next);
         }
         fuse_reply_buf(request, buffer.data(), used);
         return 0;
     });
+}
+
+void ReadDir(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
+             fuse_file_info* /*folder*/) {
+    List(request, inode, size, offset, false);
+}
+
+void ReadDirPlus(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
+                 fuse_file_info* /*folder*/) {
+    List(request, inode, size, offset, true);
 }
 
 // The bytes come from the source's descriptor: libfuse splices them where its pipe holds
@@ -286,9 +316,6 @@ void Read(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
 void Init(void* /*server*/, fuse_conn_info* connection) {
     if ((connection->capable & FUSE_CAP_SPLICE_WRITE) != 0)
         connection->want |= FUSE_CAP_SPLICE_WRITE | FUSE_CAP_SPLICE_MOVE;
-    // Listings carry kinds, not attributes: a plain listing is cheaper to make, and
-    // each name is asked for once and then kept.
-    connection->want &= ~(FUSE_CAP_READDIRPLUS | FUSE_CAP_READDIRPLUS_AUTO);
 }
 
 fuse_lowlevel_ops Operations() {
@@ -302,6 +329,7 @@ fuse_lowlevel_ops Operations() {
     operations.opendir = Open;
     operations.read = Read;
     operations.readdir = ReadDir;
+    operations.readdirplus = ReadDirPlus;
     return operations;
 }
 

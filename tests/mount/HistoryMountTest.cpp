@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -110,6 +111,19 @@ TEST_F(HistoryMountTest, UnmountWaitsForAnOpenFile) {
     ::close(fd);
     EXPECT_EQ(Shell("fusermount3 -u '" + FMount + "'"), 0);
     EXPECT_TRUE(std::filesystem::is_empty(FMount));
+}
+
+// Names the kernel forgets (its caches dropped) are looked up again by the same paths.
+TEST_F(HistoryMountTest, ForgottenNamesAreFoundAgain) {
+    Mount();
+    const std::string moment = "'" + FMount + "/at/2026-12-16T10:20'";
+    ASSERT_EQ(Shell("diff -r " + moment + " '" + Reference(20) + "'"), 0);
+    ::sync();
+    std::ofstream drop("/proc/sys/vm/drop_caches");
+    if (!(drop << "2\n" << std::flush))
+        GTEST_SKIP() << "the kernel's caches cannot be dropped here (not root)";
+    EXPECT_EQ(Shell("diff -r " + moment + " '" + Reference(20) + "'"), 0);
+    EXPECT_EQ(Shell("ls -lR '" + FMount + "/versions'"), 0);
 }
 
 // The kernel keeps the listings it read; a view that stays mounted still shows the
