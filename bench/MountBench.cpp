@@ -2,7 +2,7 @@
 // - a 1 GB version read through versions/ against its revision file, warm (both read
 //   once before) and cold (the page cache dropped before each read, where it can be);
 // - `ls -lR` and `grep -r` of a 10,000-file moment under at/ against a plain copy of
-//   the same files.
+//   the same files, and their first walk of a fresh mount.
 // Needs FUSE (/dev/fuse and fusermount3); says so when it has none.
 #include "bench/BenchSupport.h"
 #include "capture/Processor.h"
@@ -166,6 +166,37 @@ BENCHMARK(BM_ToolOverAMoment)
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The first walk of a moment on a fresh mount, where the kernel knows nothing of it yet
+// (the revisions' bytes are in the page cache, as the plain copy's are above).
+// 0 ls -lR, 1 grep -r.
+void BM_FirstWalkOfAMoment(benchmark::State& state) {
+    const fs::path captured = Trees().first;
+    const std::string tool = state.range(0) == 0 ? "ls -lR '" : "grep -r 'line 99 of' '";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto mount = std::make_unique<TMounted>(captured);
+        if (!mount->Ok()) {
+            state.SkipWithError("FUSE cannot be used here (/dev/fuse and fusermount3 are needed)");
+            break;
+        }
+        const fs::path moment = mount->Point() / "at" /
+                                fs::directory_iterator(mount->Point() / "at")->path().filename();
+        state.ResumeTiming();
+        if (RunQuietly(tool + moment.string() + "'") != 0)
+            state.SkipWithError("the walk failed");
+        state.PauseTiming();
+        mount.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstWalkOfAMoment)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
