@@ -245,12 +245,13 @@ void List(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset, 
         std::size_t used = 0;
         for (auto i = static_cast<std::size_t>(offset); i < entries->size() + 2; ++i) {
             const char* name = i == 0 ? "." : i == 1 ? ".." : (*entries)[i - 2].first.c_str();
+            const mode_t type = i < 2 || (*entries)[i - 2].second.Folder ? S_IFDIR : S_IFREG;
             const auto next = static_cast<off_t>(i + 1);
             char* at = buffer.data() + used;
             if (!plus) {
                 struct stat kind {};
                 kind.st_ino = KUnknownInode;
-                kind.st_mode = i < 2 || (*entries)[i - 2].second.Folder ? S_IFDIR : S_IFREG;
+                kind.st_mode = type;
                 const std::size_t needed =
                     fuse_add_direntry(request, at, size - used, name, &kind, next);
                 if (needed > size - used)
@@ -267,8 +268,8 @@ void List(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset, 
                 entry.attr_timeout = Seconds((*entries)[i - 2].second);
                 entry.entry_timeout = KFileSeconds;
             } else {
-                entry = fuse_entry_param{}; // "." and "..", or gone: nothing told
-                entry.attr.st_mode = S_IFDIR;
+                entry = fuse_entry_param{}; // "." and "..", or gone: only the kind told
+                entry.attr.st_mode = type;
             }
             used += fuse_add_direntry_plus(request, at, size - used, name, &entry, next);
         }
