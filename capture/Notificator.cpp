@@ -244,8 +244,13 @@ void TNotificator::WatchFailed(const std::string& folder, const std::string& tex
 }
 
 // A folder that was missing may come back as a share mounted there: its file system
-// is asked again then.
+// is asked again then (unless the news came after the folder left the list).
 void TNotificator::WalkIfNetwork(const std::string& folder) {
+    {
+        const std::lock_guard lock(FLock);
+        if (!FFolders.contains(folder))
+            return;
+    }
     if (FileSystemKindOf(folder) == TFileSystemKind::Network)
         FWalks->Add(folder, CheckIntervalOf(folder));
 }

@@ -168,7 +168,7 @@ TServiceState TServiceState::FromJson(const QJsonObject& json) {
         state.Captures.push_back(ProgressOf(value.toObject()));
     state.LastRevision = static_cast<std::time_t>(json[QStringLiteral("lastRevision")].toInteger());
     for (const QJsonValue& value : json[QStringLiteral("errors")].toArray())
-        state.Errors.push_back(value.toString().toStdString());
+        state.Errors.push_back(PathOfText(value.toString()));
     return state;
 }
 

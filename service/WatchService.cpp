@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace tarnel {
 
@@ -208,13 +209,11 @@ void TWatchService::WireEvents() {
         QJsonArray pairs;
         for (const auto& [folder, missing] : news) {
             // A folder back may be a share, walked from then on.
-            const int interval = FNotificator->WalkIntervalOf(folder);
-            pairs.append(QJsonArray{PathText(folder), missing, interval});
-            TServiceFolder* entry = FState.Find(folder);
-            if (entry != nullptr)
-                entry->WalkIntervalS = interval;
+            pairs.append(
+                QJsonArray{PathText(folder), missing, FNotificator->WalkIntervalOf(folder)});
             // A new list tells again of the folders already missing.
-            if (entry != nullptr && entry->Missing == missing)
+            if (const TServiceFolder* entry = FState.Find(folder);
+                entry != nullptr && entry->Missing == missing)
                 continue;
             ServiceLog(TLogLevel::Notice,
                        (missing ? tr("%1 is missing; it is watched for") : tr("%1 is back"))
@@ -231,12 +230,10 @@ void TWatchService::WireEvents() {
                    folder.empty() ? QString::fromStdString(text)
                                   : QStringLiteral("%1: %2").arg(Decoded(folder),
                                                                  QString::fromStdString(text)));
-        const int interval = FNotificator->WalkIntervalOf(folder);
-        if (TServiceFolder* entry = FState.Find(folder))
-            entry->WalkIntervalS = interval;
-        Send(Event("watchError", {{QStringLiteral("folder"), PathText(folder)},
-                                  {QStringLiteral("text"), PathText(text)},
-                                  {QStringLiteral("walkInterval"), interval}}));
+        Send(Event("watchError",
+                   {{QStringLiteral("folder"), PathText(folder)},
+                    {QStringLiteral("text"), PathText(text)},
+                    {QStringLiteral("walkInterval"), FNotificator->WalkIntervalOf(folder)}}));
     });
     FNotificator->SetOnRealPath([this](const std::string& folder, const std::string& real) {
         Send(Event("realPath", {{QStringLiteral("folder"), PathText(folder)},
@@ -270,9 +267,13 @@ void TWatchService::ApplyList() {
         ServiceLog(TLogLevel::Error, QString::fromStdString(error.what()));
         FState.Errors.push_back(error.what());
     }
-    for (TServiceFolder& folder : FState.Folders)
-        folder.WalkIntervalS = FNotificator->WalkIntervalOf(folder.Path);
-    if (changed && FState.Watching) {
+    // A folder's settings may change only its walk interval, which the windows show.
+    bool walksChanged = false;
+    for (TServiceFolder& folder : FState.Folders) {
+        const int interval = FNotificator->WalkIntervalOf(folder.Path);
+        walksChanged |= interval != std::exchange(folder.WalkIntervalS, interval);
+    }
+    if ((changed || walksChanged) && FState.Watching) {
         ServiceLog(TLogLevel::Info, StatusText());
         TellSystemd(StatusText());
         Send(FState.ToJson());
