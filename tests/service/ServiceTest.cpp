@@ -1,4 +1,7 @@
+#include "capture/FolderOptions.h"
 #include "capture/FolderStore.h"
+#include "history/MomentMount.h"
+#include "platform/Settings.h"
 #include "service/ServiceLink.h"
 #include "tests/ServiceFixture.h"
 #include "tests/TempTree.h"
@@ -9,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace tarnel {
@@ -165,6 +169,42 @@ TEST_F(ServiceTest, FollowsTheFolderList) {
             return folder != nullptr && !folder->Missing && folder->Revisions >= 1;
         },
         KWaitMs));
+    EXPECT_EQ(FService.Terminate(), 0);
+}
+
+// A folder on a share is walked at the interval its settings give, and a window that
+// stays connected hears when that interval is changed. Our own mount of an empty
+// folder's history is the share: the kernel counts every FUSE file system as one.
+TEST_F(ServiceTest, TellsTheWindowsOfAChangedWalkInterval) {
+    if (const std::optional<std::string> why = TMomentMount::WhyNoFuse())
+        GTEST_SKIP() << "FUSE cannot be used here: " << *why;
+    const std::string share = FTree.Folder("share");
+    ASSERT_EQ(std::system((std::string(TARNEL_HISTORY_PROGRAM) + " mount '" +
+                           FTree.Folder("empty") + "' '" + share + "'")
+                              .c_str()),
+              0);
+    struct TUnmount {
+        std::string Point;
+        ~TUnmount() { std::system(("fusermount3 -uz '" + Point + "'").c_str()); }
+    } unmount{share};
+    WriteList({share});
+    FService.Start();
+    ASSERT_TRUE(FService.Ready()) << FService.Log().toStdString();
+    TServiceClient window;
+    ASSERT_TRUE(window.Connect(KWaitMs));
+    const auto interval = [&] {
+        const TServiceFolder* folder = window.State().Find(share);
+        return folder != nullptr ? folder->WalkIntervalS : -1;
+    };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return interval() == TFolderOptions::KDefaultCheckS; }, KWaitMs))
+        << interval();
+
+    TSettingsStore settings;
+    TFolderOptions options;
+    options.NetworkCheckS = 300;
+    WriteFolderOptions(settings, QByteArray::fromStdString(share), options);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return interval() == 300; }, KWaitMs)) << interval();
     EXPECT_EQ(FService.Terminate(), 0);
 }
 
