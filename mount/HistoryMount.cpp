@@ -346,6 +346,11 @@ struct TSessionDeleter {
     void operator()(fuse_session* session) const { fuse_session_destroy(session); }
 };
 
+// Gives the session's signals back to their defaults.
+struct TSignalsDeleter {
+    void operator()(fuse_session* session) const { fuse_remove_signal_handlers(session); }
+};
+
 } // namespace
 
 void ServeHistory(THistoryTree& tree, const std::string& mountPoint, const TMountOptions& options) {
@@ -368,18 +373,22 @@ void ServeHistory(THistoryTree& tree, const std::string& mountPoint, const TMoun
     if (!session)
         throw EMountError(
             Text(QT_TRANSLATE_NOOP("THistoryMount", "the FUSE library refused the options")));
+    // The signals are caught from before the mount until after the unmount: a signal
+    // that killed us in between would leave a dead mount. More than one may come (one
+    // for each thread of a parent that ends).
+    if (fuse_set_signal_handlers(session.get()) != 0)
+        throw EMountError(Text(QT_TRANSLATE_NOOP("THistoryMount", "the mount cannot be served")));
+    const std::unique_ptr<fuse_session, TSignalsDeleter> handlers(session.get());
     if (fuse_session_mount(session.get(), mountPoint.c_str()) != 0)
         throw EMountError(
             Text(QT_TRANSLATE_NOOP("THistoryMount",
                                    "%1 cannot be mounted on (is it an empty folder of yours?)"),
                  mountPoint));
-    if (fuse_set_signal_handlers(session.get()) != 0 ||
-        fuse_daemonize(options.Foreground ? 1 : 0) != 0) {
+    if (fuse_daemonize(options.Foreground ? 1 : 0) != 0) {
         fuse_session_unmount(session.get());
         throw EMountError(Text(QT_TRANSLATE_NOOP("THistoryMount", "the mount cannot be served")));
     }
     fuse_session_loop(session.get());
-    fuse_remove_signal_handlers(session.get());
     fuse_session_unmount(session.get());
 }
 

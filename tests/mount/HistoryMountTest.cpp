@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -159,6 +161,35 @@ TEST_F(HistoryMountTest, OneMomentAndTheErrors) {
     EXPECT_EQ(Shell(Program() + " mount '" + FTree.Path() + "' '" + FMount + "'"), 1);
     EXPECT_EQ(Shell(Program() + " mount '" + FTree.Path("nowhere") + "' '" + FMount + "'"), 1);
     EXPECT_EQ(Shell(Program() + " mount '" + FTree.Path() + "' '" + FTree.Path("a.txt") + "'"), 1);
+}
+
+// A program that ends takes its moment's mount with it: the mount's process is told by
+// a signal for each of the program's threads as they end (the kernel hands the child on
+// from one thread to the next), and however many come, the mount goes.
+TEST_F(HistoryMountTest, EveryTerminationSignalLeavesNoMount) {
+    const std::string mounts = "/proc/self/mounts";
+    const auto mounted = [&] {
+        std::ifstream list(mounts);
+        for (std::string line; std::getline(list, line);)
+            if (line.find(" " + FMount + " ") != std::string::npos)
+                return true;
+        return false;
+    };
+    const pid_t server = ::fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        ::execl(TARNEL_HISTORY_PROGRAM, "tarnel-history", "mount", "--foreground",
+                FTree.Path().c_str(), FMount.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!mounted() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(mounted());
+    int status = 0;
+    while (::waitpid(server, &status, WNOHANG) == 0)
+        ::kill(server, SIGTERM);
+    EXPECT_FALSE(mounted());
 }
 
 } // namespace
