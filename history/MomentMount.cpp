@@ -17,6 +17,7 @@
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace tarnel {
@@ -57,6 +58,22 @@ QString Text(const char* text) {
     return QCoreApplication::translate("TMomentMount", text);
 }
 
+// A mount whose process was killed stays behind, dead ("not connected"), and its name
+// could never be made again: such mounts in the folder go.
+void ClearDeadMounts(const QString& base) {
+    for (const QFileInfo& entry : QDir(base).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                           QDir::System | QDir::Hidden)) {
+        // Its attributes are still known for a while; its file system is asked at once.
+        struct statfs info {};
+        if (::statfs(QFile::encodeName(entry.absoluteFilePath()).constData(), &info) == 0 ||
+            errno != ENOTCONN)
+            continue;
+        QProcess::execute(QStringLiteral("fusermount3"),
+                          {QStringLiteral("-uz"), entry.absoluteFilePath()});
+        QDir().rmdir(entry.absoluteFilePath());
+    }
+}
+
 } // namespace
 
 std::optional<std::string> TMomentMount::WhyNoFuse() {
@@ -91,6 +108,7 @@ std::unique_ptr<TMomentMount> TMomentMount::Mount(const std::string& folder, TMo
                          QLatin1Char(' ') +
                          QString::fromStdString(THistoryTree::MomentName(moment));
     const QString base = runtime + QStringLiteral("/tarnel-moments");
+    ClearDeadMounts(base);
     QString point = base + QLatin1Char('/') + name;
     for (int i = 2; QFileInfo::exists(point) && !QDir(point).isEmpty(); ++i)
         point = base + QLatin1Char('/') + name + QStringLiteral(" (%1)").arg(i);

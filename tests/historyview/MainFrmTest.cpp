@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
@@ -33,9 +34,11 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace tarnel::view {
 namespace {
@@ -730,6 +733,27 @@ TEST_F(HistoryViewTest, RevisionsMomentOpensInTheFileManager) {
     EXPECT_EQ(TTempTree::Read(point + "/report.txt"), "revision 1");
     form.reset();
     EXPECT_FALSE(std::filesystem::exists(point + "/report.txt"));
+
+    // A mount left dead at that name (its process killed) is cleared, not in the way.
+    std::filesystem::create_directories(point);
+    QProcess killed;
+    killed.start(QStringLiteral(TARNEL_HISTORY_PROGRAM),
+                 {QStringLiteral("mount"), QStringLiteral("--foreground"),
+                  QString::fromStdString(std::filesystem::path(file).parent_path()),
+                  QString::fromStdString(point)});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::filesystem::exists(point + "/versions"); }, 30000));
+    killed.kill();
+    killed.waitForFinished();
+    struct statfs info {};
+    ASSERT_NE(::statfs(point.c_str(), &info), 0);
+    ASSERT_EQ(errno, ENOTCONN);
+    form = Open(file);
+    Choose(*form, 1);
+    form->OpenMomentAct->trigger();
+    ASSERT_EQ(TShell::Requests().size(), 2);
+    EXPECT_EQ(TTempTree::Read(TShell::Requests().back().mid(8).toStdString() + "/report.txt"),
+              "revision 1");
 }
 
 // The field above the lists keeps the versions whose text contains what is typed, in
