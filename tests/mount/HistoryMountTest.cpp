@@ -167,28 +167,31 @@ TEST_F(HistoryMountTest, OneMomentAndTheErrors) {
 // a signal for each of the program's threads as they end (the kernel hands the child on
 // from one thread to the next), and however many come, the mount goes.
 TEST_F(HistoryMountTest, EveryTerminationSignalLeavesNoMount) {
-    const std::string mounts = "/proc/self/mounts";
     const auto mounted = [&] {
-        std::ifstream list(mounts);
+        std::ifstream list("/proc/self/mounts");
         for (std::string line; std::getline(list, line);)
             if (line.find(" " + FMount + " ") != std::string::npos)
                 return true;
         return false;
     };
+    const std::string folder = FTree.Path(); // no allocation after fork()
     const pid_t server = ::fork();
     ASSERT_GE(server, 0);
     if (server == 0) {
-        ::execl(TARNEL_HISTORY_PROGRAM, "tarnel-history", "mount", "--foreground",
-                FTree.Path().c_str(), FMount.c_str(), static_cast<char*>(nullptr));
+        ::execl(TARNEL_HISTORY_PROGRAM, "tarnel-history", "mount", "--foreground", folder.c_str(),
+                FMount.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!mounted() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(mounted());
+    EXPECT_TRUE(mounted());
+    // Signals as fast as they can be sent, until it has ended (or, should it never end,
+    // is killed after a minute).
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     while (::waitpid(server, &status, WNOHANG) == 0)
-        ::kill(server, SIGTERM);
+        ::kill(server, std::chrono::steady_clock::now() < patience ? SIGTERM : SIGKILL);
     EXPECT_FALSE(mounted());
 }
 
