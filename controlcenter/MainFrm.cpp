@@ -284,10 +284,12 @@ void TMainForm::FoldersMissing(const TNotificator::TMissingNews& news) {
             if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
                 item->SetMissing(missing);
     });
+    ShowWalkIntervals(); // a folder back may be a share, walked from then on
 }
 
 void TMainForm::FolderWatchFailed(const std::string& folder, const std::string& text) {
     ShowWatchError(folder, text);
+    ShowWalkIntervals();
     ReportLater(folder.empty() || text.find(folder) != std::string::npos ? text
                                                                          : text + ":\n" + folder);
 }

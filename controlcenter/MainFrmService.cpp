@@ -34,14 +34,10 @@ bool TMainForm::ConnectService() {
     FService->OnCaptured = [this](const std::string& folder, const THistoryAmount& saved) {
         FolderCaptured(folder, saved);
     };
-    FService->OnMissing = [this](const TNotificator::TMissingNews& news) {
-        FoldersMissing(news);
-        ShowWalkIntervals();
-    };
+    FService->OnMissing = [this](const TNotificator::TMissingNews& news) { FoldersMissing(news); };
     FService->OnError = [this](const std::string& text) { ReportLater(text); };
     FService->OnWatchError = [this](const std::string& folder, const std::string& text) {
         FolderWatchFailed(folder, text);
-        ShowWalkIntervals();
     };
     FService->OnRealPath = [this](const std::string& folder, const std::string& real) {
         FolderRealPath(folder, real);
@@ -68,14 +64,11 @@ void TMainForm::StartOwnWatch() {
     FNotificator->SetOnCaptured([this](const std::string& folder, const THistoryAmount& saved) {
         FolderCaptured(folder, saved);
     });
-    FNotificator->SetOnMissing([this](const TNotificator::TMissingNews& news) {
-        FoldersMissing(news);
-        ShowWalkIntervals();
-    });
+    FNotificator->SetOnMissing(
+        [this](const TNotificator::TMissingNews& news) { FoldersMissing(news); });
     FNotificator->SetOnError([this](const std::string& text) { ReportLater(text); });
     FNotificator->SetOnWatchError([this](const std::string& folder, const std::string& text) {
         FolderWatchFailed(folder, text);
-        ShowWalkIntervals();
     });
     FNotificator->SetOnRealPath([this](const std::string& folder, const std::string& real) {
         FolderRealPath(folder, real);

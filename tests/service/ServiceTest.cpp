@@ -174,7 +174,7 @@ TEST_F(ServiceTest, FollowsTheFolderList) {
 
 // A folder on a share is walked at the interval its settings give, and a window that
 // stays connected hears when that interval is changed. Our own mount of an empty
-// folder's history is the share: the kernel counts every FUSE file system as one.
+// folder's history is the share: every FUSE file system counts as one (sshfs is one).
 TEST_F(ServiceTest, TellsTheWindowsOfAChangedWalkInterval) {
     if (const std::optional<std::string> why = TMomentMount::WhyNoFuse())
         GTEST_SKIP() << "FUSE cannot be used here: " << *why;
