@@ -18,6 +18,7 @@ struct TNewest {
     std::string_view Plain;
     std::string_view Name;
     TStampTime Time{};
+    TRevisionStamp Stamp{};
 };
 
 } // namespace
@@ -53,8 +54,8 @@ void TGoneFinder::Listed(int dirFd, const TDirListing& listing, const std::strin
         if (!journaled && present.contains(key))
             continue;
         TNewest& found = newest[key];
-        if (found.Name.empty() || found.Time < revision->Time)
-            found = {revision->Plain, revisions[i].Name, revision->Time};
+        if (found.Name.empty() || found.Stamp < revision->Stamp())
+            found = {revision->Plain, revisions[i].Name, revision->Time, revision->Stamp()};
     }
     if (newest.empty())
         return;

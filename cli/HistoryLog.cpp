@@ -260,10 +260,11 @@ THistoryLog::THistoryLog(std::string file)
         throw EUserError(QCoreApplication::translate("tarnel-history",
                                                      "%1: no such file, and no revisions of it")
                              .arg(QFile::decodeName(FFile.c_str())));
-    // Newest first; revisions of one time (names differing in letter case) by name.
+    // Newest first: by time, then in the order a step's contents were written; then
+    // by name.
     const auto key = [](const TLogEntry& e) {
         const TStampTime& t = e.Time;
-        return std::tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
+        return std::tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, e.Sequence);
     };
     std::sort(FEntries.begin() + 1, FEntries.end(), [&key](const TLogEntry& a, const TLogEntry& b) {
         return key(a) != key(b) ? key(b) < key(a) : a.Name < b.Name;
@@ -291,13 +292,15 @@ void THistoryLog::ReadRevisions() {
     std::size_t next = 0;
     for (std::size_t i = 0; i < FRevisions.Count(); ++i) {
         const TDirEntry revision = FRevisions[i];
-        const std::optional<TStampTime> time = DecodeStamp(SplitRevisionName(revision.Name).second);
+        const std::optional<TRevisionStamp> stamp =
+            DecodeRevisionStamp(SplitRevisionName(revision.Name).second);
         while (next < items.size() && std::string_view(items[next].Name) != revision.Name)
             ++next;
-        if (revision.Kind != TEntryKind::File || !time || next == items.size())
+        if (revision.Kind != TEntryKind::File || !stamp || next == items.size())
             continue;
         const TSizeReader::TItem& item = items[next];
-        FEntries.push_back({0, revision.Name, *time, item.Size, item.Same, item.Exists});
+        FEntries.push_back({0, revision.Name, RevisionTime(history.Get(), revision.Name, *stamp),
+                            item.Size, item.Same, item.Exists, stamp->Sequence});
     }
 }
 

@@ -36,8 +36,9 @@ struct TLogEntry {
     std::string_view Name; // the file's name, or the revision's in the history folder
     TStampTime Time{};
     std::uint64_t Size = 0;
-    bool Same = false;  // a revision whose bytes are the working copy's
-    bool Exists = true; // false for the working copy of a deleted file
+    bool Same = false;     // a revision whose bytes are the working copy's
+    bool Exists = true;    // false for the working copy of a deleted file
+    unsigned Sequence = 0; // among revisions of one stamp, the order they were written in
 };
 
 // The working copy and its revisions, newest first. The entries' names live in the

@@ -21,15 +21,12 @@ std::vector<TDeletedFile> FindDeletedFiles(const std::string& folder) {
     TDirListing listing;
     if (!listing.ReadPath(HistoryFolder(folder)))
         return {};
-    const auto key = [](const TStampTime& t) {
-        return std::tuple(t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second);
-    };
     for (std::size_t i = 0; i < listing.Count(); ++i) {
         const std::optional<TRevisionOf> revision = RevisionOf(listing[i]);
         if (!revision)
             continue;
         const auto [it, added] = newest.try_emplace(std::string(revision->Plain), revision->Time);
-        if (!added && key(it->second) < key(revision->Time))
+        if (!added && it->second < revision->Time)
             it->second = revision->Time;
     }
     std::vector<TDeletedFile> deleted;

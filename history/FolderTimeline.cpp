@@ -73,8 +73,11 @@ TFolderTimeline::TFolderTimeline(std::string folder, std::string leftOut)
             version.Since = std::max(version.Since, version.Time);
         std::stable_sort(file.Versions.begin(), file.Versions.end(),
                          [](const TVersion& a, const TVersion& b) {
-                             return a.Since != b.Since ? a.Since < b.Since
-                                                       : !a.Revision.empty() && b.Revision.empty();
+                             if (a.Since != b.Since)
+                                 return a.Since < b.Since;
+                             if (a.Revision.empty() || b.Revision.empty())
+                                 return !a.Revision.empty() && b.Revision.empty();
+                             return a.Time != b.Time ? a.Time < b.Time : a.Sequence < b.Sequence;
                          });
         std::stable_sort(file.Events.begin(), file.Events.end(),
                          [](const TEvent& a, const TEvent& b) { return a.Time < b.Time; });
@@ -119,9 +122,13 @@ void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const st
     if (!history || !revisions.Read(history.Get()))
         return;
     for (std::size_t i = 0; i < revisions.Count(); ++i)
-        if (const auto revision = RevisionOf(revisions[i]))
-            fileNamed(revision->Plain)
-                .Versions.push_back({MomentOf(revision->Time), KeepName(revisions[i].Name)});
+        if (const auto revision = RevisionOf(revisions[i])) {
+            const TStampTime time =
+                RevisionTime(history.Get(), revisions[i].Name, revision->Stamp());
+            TVersion version{MomentOf(time), KeepName(revisions[i].Name)};
+            version.Sequence = revision->Sequence;
+            fileNamed(revision->Plain).Versions.push_back(version);
+        }
     if (!revisions.HasNoted())
         return;
     for (const TJournalRecord& record : ReadJournal(history.Get())) {
@@ -225,13 +232,27 @@ std::vector<TFolderTimeline::TAt> TFolderTimeline::At(TMoment moment, bool byByt
         else if (!file.Exists)
             at.State = TState::Deleted;
         else
-            at.State = at.Version->Revision.empty() || at.Version->Time == file.Stamp ||
+            at.State = at.Version->Revision.empty() || IsNewestOfStamp(file, *at.Version) ||
                                (byBytes && SameVersion(file, *at.Version, WorkingCopy(file)))
                            ? TState::Unchanged
                            : TState::Changed;
         tree.push_back(at);
     }
     return tree;
+}
+
+// The working copy's content is the newest revision of its stamp's step; an older one
+// of the same step held another content, maybe the same bytes again but maybe not.
+bool TFolderTimeline::IsNewestOfStamp(const TFile& file, const TVersion& version) {
+    const auto inStep = [&file](const TVersion& other) {
+        return !other.Revision.empty() && other.Time - (other.Time % 2 + 2) % 2 == file.Stamp;
+    };
+    if (!inStep(version))
+        return false;
+    for (const TVersion& other : file.Versions)
+        if (&other != &version && inStep(other) && other.Sequence > version.Sequence)
+            return false;
+    return true;
 }
 
 const TFolderTimeline::TVersion& TFolderTimeline::WorkingCopy(const TFile& file) {

@@ -39,6 +39,8 @@ public:
         TMoment Since = std::numeric_limits<TMoment>::min();
         // The file (by its place in Files()) a move brought it from, if one did.
         std::size_t CameFrom = std::numeric_limits<std::size_t>::max();
+        // Among revisions of one stamp, the order they were written in.
+        unsigned Sequence = 0;
     };
     // When a file went (moved away too) or came (back, or moved in).
     struct TEvent {
@@ -85,6 +87,7 @@ public:
     std::vector<TAt> At(TMoment moment, bool byBytes = false) const;
     // The working copy's version of a file that exists.
     static const TVersion& WorkingCopy(const TFile& file);
+    static bool IsNewestOfStamp(const TFile& file, const TVersion& version);
     // The version a file had at a moment, none when it did not exist then.
     const TVersion* VersionAt(const TFile& file, TMoment moment, bool* uncertain = nullptr) const;
 

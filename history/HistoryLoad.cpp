@@ -1,5 +1,6 @@
 #include "history/HistoryLoad.h"
 
+#include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
@@ -75,7 +76,11 @@ int CompareEntries(const THistoryEntry& first, const THistoryEntry& second,
         return -1;
     if (second.State == 0)
         return 1;
-    return texts.Compare(second.Time, first.Time);
+    if (const int byTime = texts.Compare(second.Time, first.Time); byTime != 0)
+        return byTime;
+    // One caption: the order they were written in.
+    const TRevisionStamp a{first.Time, first.Sequence}, b{second.Time, second.Sequence};
+    return a == b ? 0 : b < a ? -1 : 1;
 }
 
 THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, THistory& history) {
@@ -101,19 +106,22 @@ THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, 
          false,
          {}});
     const TPins pins = ReadPinsOf(folder);
+    const TFileHandle historyFd = OpenFolder(folder);
     history.Entries.reserve(revisions.size() + 1);
     history.RevisionPaths.reserve(revisions.size() + 1);
     for (const TRevisionEntry& revision : revisions) {
-        const std::optional<TStampTime> time = DecodeStamp(revision.StampText);
-        if (!time)
+        const std::optional<TRevisionStamp> stamp = DecodeRevisionStamp(revision.StampText);
+        if (!stamp)
             continue;
+        const TStampTime time = RevisionTime(historyFd.Get(), revision.Name, *stamp);
         history.RevisionPaths.push_back(JoinPath(folder, revision.Name));
-        history.Entries.push_back({texts.Text(*time),
+        history.Entries.push_back({texts.Text(time),
                                    static_cast<int>(history.RevisionPaths.size() - 1),
                                    1,
-                                   *time,
+                                   time,
                                    false,
-                                   {}});
+                                   {},
+                                   stamp->Sequence});
         if (const auto pin = pins.find(revision.Name); pin != pins.end()) {
             history.Entries.back().Pinned = true;
             history.Entries.back().Note = QString::fromStdString(pin->second);

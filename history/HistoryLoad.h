@@ -37,6 +37,7 @@ struct THistoryEntry {
     TStampTime Time;
     bool Pinned = false; // kept for ever, with the note
     QString Note;
+    unsigned Sequence = 0; // among revisions of one stamp, the order they were written in
 };
 
 struct THistory {

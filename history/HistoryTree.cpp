@@ -52,11 +52,15 @@ std::string THistoryTree::MomentName(TMoment moment) {
     return name;
 }
 
-std::string THistoryTree::VersionName(std::string_view fileName, TMoment moment) {
+std::string THistoryTree::VersionName(std::string_view fileName, TMoment moment,
+                                      unsigned sequence) {
     const TStampTime t = TimeOf(moment);
-    char when[32];
-    std::snprintf(when, sizeof when, " %04d-%02d-%02d %02d-%02d-%02d", t.Year, t.Month, t.Day,
-                  t.Hour, t.Minute, t.Second);
+    char when[48];
+    const int length = std::snprintf(when, sizeof when, " %04d-%02d-%02d %02d-%02d-%02d", t.Year,
+                                     t.Month, t.Day, t.Hour, t.Minute, t.Second);
+    if (sequence != 0)
+        std::snprintf(when + length, sizeof when - static_cast<std::size_t>(length), "~%u",
+                      sequence);
     // The extension stays last, so that programs still open the version by its type.
     const std::size_t dot = fileName.rfind('.');
     const std::size_t cut = dot == std::string_view::npos || dot == 0 ? fileName.size() : dot;
@@ -98,11 +102,17 @@ void THistoryTree::BuildVersions(TReading& reading) {
     for (const TFolderTimeline::TFile& file : reading.Timeline->Files()) {
         const std::string_view name = FileNameOf(file.Path);
         for (const TFolderTimeline::TVersion& version : file.Versions) {
-            const std::string path = file.Path + '/' + VersionName(name, version.Time);
-            // The working copy and the revision of its stamp are one version.
+            std::string path = file.Path + '/' + VersionName(name, version.Time);
+            // The working copy and the revision of its stamp are one version; two
+            // revisions of one second are two.
             const auto folder = reading.Versions.find(file.Path);
-            if (folder != reading.Versions.end() &&
-                folder->second.contains(path.substr(file.Path.size() + 1)))
+            const auto taken = [&] {
+                return folder != reading.Versions.end() &&
+                       folder->second.contains(path.substr(file.Path.size() + 1));
+            };
+            if (taken() && !version.Revision.empty() && version.Sequence != 0)
+                path = file.Path + '/' + VersionName(name, version.Time, version.Sequence);
+            if (taken())
                 continue;
             Add(reading.Versions, path, SourceOf(*reading.Timeline, file, version));
         }

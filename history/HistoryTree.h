@@ -60,8 +60,11 @@ public:
     // newest first; MomentName gives their names.
     static constexpr int KListedDays = 14;
     static std::string MomentName(TMoment moment);
-    // A version's name under versions/: "report 2026-12-16 11-40-02.txt".
-    static std::string VersionName(std::string_view fileName, TMoment moment);
+    // A version's name under versions/: "report 2026-12-16 11-40-02.txt"; a later
+    // content of the same second adds its place in the step: "report 2026-12-16
+    // 11-40-02~1.txt".
+    static std::string VersionName(std::string_view fileName, TMoment moment,
+                                   unsigned sequence = 0);
 
 private:
     // A tree of folders: each folder's entries by name.

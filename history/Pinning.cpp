@@ -22,12 +22,9 @@ namespace {
 // that holds the bytes of `file` in the folder open at dirFd.
 std::optional<std::string> NewestHolding(int historyFd, std::vector<std::string> names, int dirFd,
                                          const char* file, const struct stat& st) {
-    const auto stampOf = [](const std::string& name) {
-        const std::optional<TStampTime> time = DecodeStamp(SplitRevisionName(name).second);
-        return time ? PackStamp(*time).value_or(0) : 0;
-    };
-    std::sort(names.begin(), names.end(),
-              [&](const std::string& a, const std::string& b) { return stampOf(a) > stampOf(b); });
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return RevisionOrderOf(a) > RevisionOrderOf(b);
+    });
     for (const std::string& name : names) {
         struct stat saved {};
         if (::fstatat(historyFd, name.c_str(), &saved, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tarnel {
 
@@ -49,6 +50,9 @@ bool TDirListing::Read(int dirFd, const TNameFilter& keep) {
     FEntries.clear();
     FHasNoted = false;
     bool hasHiddenFile = false;
+    // A descriptor listed before stands at its end: every listing reads from the start.
+    if (::lseek(dirFd, 0, SEEK_SET) < 0)
+        return false;
     alignas(dirent64) char buffer[KBufferSize];
     for (;;) {
         const ssize_t got = ::getdents64(dirFd, buffer, sizeof buffer);

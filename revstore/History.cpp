@@ -5,11 +5,13 @@
 #include "platform/FileOps.h"
 #include "platform/Path.h"
 #include "revstore/Stamp.h"
+#include "revstore/StampClock.h"
 
 #include <QFile>
 #include <QString>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <strings.h>
 #include <sys/stat.h>
@@ -108,10 +110,21 @@ std::optional<TRevisionOf> RevisionOf(const TDirEntry& entry) {
     const auto [plain, stamp] = SplitRevisionName(entry.Name);
     if (entry.Kind != TEntryKind::File || plain.empty())
         return std::nullopt;
-    const std::optional<TStampTime> time = DecodeStamp(stamp);
-    if (!time)
+    const std::optional<TRevisionStamp> decoded = DecodeRevisionStamp(stamp);
+    if (!decoded)
         return std::nullopt;
-    return TRevisionOf{plain, *time};
+    return TRevisionOf{plain, decoded->Time, decoded->Sequence};
+}
+
+TStampTime RevisionTime(int historyFd, std::string_view name, const TRevisionStamp& stamp) {
+    struct stat st {};
+    if (stamp.Sequence == 0 || stamp.Time.Second % 2 != 0 ||
+        ::fstatat(historyFd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return stamp.Time;
+    TStampTime odd = stamp.Time;
+    ++odd.Second;
+    // Only the step's odd second differs from the stamp's own.
+    return TStampClock().ToLocal(st.st_mtim.tv_sec) == odd ? odd : stamp.Time;
 }
 
 bool HoldsVersion(int historyFd, const char* revision, const struct stat& saved, int dirFd,

@@ -55,8 +55,16 @@ bool ListRevisions(int historyFd, std::string_view fileName, TDirListing& listin
 struct TRevisionOf {
     std::string_view Plain;
     TStampTime Time;
+    unsigned Sequence = 0; // its place in the step of its stamp (see TRevisionStamp)
+    TRevisionStamp Stamp() const { return {Time, Sequence}; }
 };
 std::optional<TRevisionOf> RevisionOf(const TDirEntry& entry);
+
+// When a revision's content was written, to the second: its stamp's time for the
+// plain form. A later content of the same step ("~n") was written after the stamp's
+// even second, so its copy's own last-write time (which a copy keeps) tells which of
+// the step's two seconds, read in the history folder open at historyFd.
+TStampTime RevisionTime(int historyFd, std::string_view name, const TRevisionStamp& stamp);
 
 // Whether the revision (in the history folder open at historyFd, with the status
 // `saved`) holds the bytes of the file (in the folder open at dirFd, with the status

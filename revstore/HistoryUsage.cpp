@@ -119,7 +119,7 @@ void CountDuplicates(int historyFd, THistoryAmount& duplicates) {
     if (!listing.Read(historyFd))
         return;
     struct TRevision {
-        TStamp Stamp;
+        TRevisionStamp Stamp;
         std::string_view Name;
         std::uint64_t Size;
     };
@@ -127,12 +127,12 @@ void CountDuplicates(int historyFd, THistoryAmount& duplicates) {
     std::string folded;
     for (std::size_t i = 0; i < listing.Count(); ++i) {
         const std::optional<TRevisionOf> of = RevisionOf(listing[i]);
-        const std::optional<TStamp> stamp = of ? PackStamp(of->Time) : std::nullopt;
         struct stat st {};
-        if (!stamp || ::fstatat(historyFd, listing[i].Name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (!of || ::fstatat(historyFd, listing[i].Name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         FoldNameInto(of->Plain, folded);
-        files[folded].push_back({*stamp, listing[i].Name, static_cast<std::uint64_t>(st.st_size)});
+        files[folded].push_back(
+            {of->Stamp(), listing[i].Name, static_cast<std::uint64_t>(st.st_size)});
     }
     for (auto& [name, revisions] : files) {
         std::sort(revisions.begin(), revisions.end(),

@@ -37,13 +37,13 @@ bool IsLeftoverName(std::string_view name) {
     return name.starts_with(".tarnel-") && name.ends_with(".tmp");
 }
 
-// The revision name with the next stamp after its own; false past the last one.
+// The revision name of the next content within the same step; false past the last one.
 bool NextRevisionName(std::string& name) {
     const auto [plain, text] = SplitRevisionName(name);
-    const std::optional<TStampTime> time = DecodeStamp(text);
-    const std::optional<TStamp> stamp = time ? PackStamp(*time) : std::nullopt;
-    const std::optional<TStamp> next = stamp ? NextStamp(*stamp) : std::nullopt;
-    return next && BuildRevisionName(name, std::string(plain), *next);
+    const std::optional<TRevisionStamp> decoded = DecodeRevisionStamp(text);
+    const std::optional<TStamp> stamp = decoded ? PackStamp(decoded->Time) : std::nullopt;
+    return stamp && decoded->Sequence < KMaxSequence &&
+           BuildRevisionName(name, std::string(plain), *stamp, decoded->Sequence + 1);
 }
 
 } // namespace
@@ -139,7 +139,7 @@ private:
     }
 
     // A name another run gave the same bytes meanwhile counts as placed; one it gave
-    // other bytes moves the copy on to the next free stamp.
+    // other bytes moves the copy on to the next free name of its step.
     TCopyResult PlaceOne(const TPending& pending) {
         const int folder = pending.Folder->Get();
         const char* temporary = pending.Temporary.c_str();
@@ -269,19 +269,18 @@ bool TRevisionWriter::SameAsNewest(int dirFd, THistorySlot& history, const char*
     const int historyFd = history.Folder->Get();
     if (!history.Newest) {
         history.Newest.emplace();
-        std::unordered_map<std::string, TStamp> stamps;
+        std::unordered_map<std::string, TRevisionStamp> stamps;
         TDirListing listing;
         listing.Read(historyFd);
         std::string folded;
         for (std::size_t i = 0; i < listing.Count(); ++i) {
             const std::optional<TRevisionOf> of = RevisionOf(listing[i]);
-            const std::optional<TStamp> stamp = of ? PackStamp(of->Time) : std::nullopt;
-            if (!stamp)
+            if (!of)
                 continue;
             FoldNameInto(of->Plain, folded);
-            const auto [it, added] = stamps.try_emplace(folded, *stamp);
-            if (added || *stamp > it->second) {
-                it->second = *stamp;
+            const auto [it, added] = stamps.try_emplace(folded, of->Stamp());
+            if (added || it->second < of->Stamp()) {
+                it->second = of->Stamp();
                 (*history.Newest)[folded] = std::string(listing[i].Name);
             }
         }
@@ -314,19 +313,26 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
     if (!OpenHistory(dirFd, history))
         return TSaveResult::Failed;
     const int historyFd = history.Folder->Get();
-    // A name taken by other bytes (a second save within the stamp's two seconds) moves
-    // the revision to the next free stamp after it.
-    for (;;) {
+    // Other contents of the same step take "~1", "~2"... after it, so the name stays
+    // in the step of the content's time. The file's version is there when the newest
+    // of them holds it; an older one holding the same bytes (A, B, A) is not.
+    std::string newest;
+    struct stat newestSt {};
+    for (unsigned sequence = 1;; ++sequence) {
         struct stat saved {};
         if (::fstatat(historyFd, FRevisionName.c_str(), &saved, AT_SYMLINK_NOFOLLOW) != 0)
             break;
-        if (HoldsVersion(historyFd, FRevisionName.c_str(), saved, dirFd, name, st)) {
-            if ((saved.st_mode & KPermissionBits & ~st.st_mode) != 0)
-                NarrowRevisions(historyFd, name, st.st_mode);
-            return TSaveResult::Present;
-        }
-        if (!(stamp = NextStamp(*stamp)) || !BuildRevisionName(FRevisionName, name, *stamp))
+        newest = FRevisionName;
+        newestSt = saved;
+        if (sequence > KMaxSequence)
             return TSaveResult::NoStamp;
+        if (!BuildRevisionName(FRevisionName, name, *stamp, sequence))
+            return TSaveResult::NameTooLong;
+    }
+    if (!newest.empty() && HoldsVersion(historyFd, newest.c_str(), newestSt, dirFd, name, st)) {
+        if ((newestSt.st_mode & KPermissionBits & ~st.st_mode) != 0)
+            NarrowRevisions(historyFd, name, st.st_mode);
+        return TSaveResult::Present;
     }
     TFileHandle source;
     if (FOnlyChanged && SameAsNewest(dirFd, history, name, st, source))

@@ -39,25 +39,6 @@ std::optional<TStamp> PackStamp(const TStampTime& t) {
     return (date << 16) | time;
 }
 
-std::optional<TStamp> NextStamp(TStamp stamp) {
-    const std::optional<TStampTime> t = DecodeStamp(StampText(stamp));
-    if (!t)
-        return std::nullopt;
-    // Calendar arithmetic on the local date itself: UTC has no gaps or repeats.
-    std::tm fields{};
-    fields.tm_year = t->Year - 1900;
-    fields.tm_mon = t->Month - 1;
-    fields.tm_mday = t->Day;
-    fields.tm_hour = t->Hour;
-    fields.tm_min = t->Minute;
-    fields.tm_sec = t->Second + 2;
-    const std::time_t later = ::timegm(&fields);
-    std::tm next{};
-    ::gmtime_r(&later, &next);
-    return PackStamp({next.tm_year + 1900, next.tm_mon + 1, next.tm_mday, next.tm_hour, next.tm_min,
-                      next.tm_sec});
-}
-
 std::optional<TStamp> FileStamp(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
@@ -71,9 +52,13 @@ std::string StampText(TStamp stamp) {
     return text;
 }
 
-bool BuildRevisionName(std::string& name, std::string_view fileName, TStamp stamp) {
-    char text[12];
-    const int length = std::snprintf(text, sizeof text, ".%02X", static_cast<unsigned>(stamp));
+bool BuildRevisionName(std::string& name, std::string_view fileName, TStamp stamp,
+                       unsigned sequence) {
+    char text[24];
+    const int length =
+        sequence == 0
+            ? std::snprintf(text, sizeof text, ".%02X", static_cast<unsigned>(stamp))
+            : std::snprintf(text, sizeof text, ".%02X~%u", static_cast<unsigned>(stamp), sequence);
     if (fileName.size() + static_cast<std::size_t>(length) > NAME_MAX)
         return false;
     name.assign(fileName);
@@ -81,9 +66,9 @@ bool BuildRevisionName(std::string& name, std::string_view fileName, TStamp stam
     return true;
 }
 
-std::string RevisionName(std::string_view fileName, TStamp stamp) {
+std::string RevisionName(std::string_view fileName, TStamp stamp, unsigned sequence) {
     std::string name;
-    BuildRevisionName(name, fileName, stamp);
+    BuildRevisionName(name, fileName, stamp, sequence);
     return name;
 }
 
@@ -116,6 +101,32 @@ std::optional<TStampTime> DecodeStamp(std::string_view text) {
         t.Hour > 23 || t.Minute > 59 || t.Second > 58)
         return std::nullopt;
     return t;
+}
+
+std::optional<TRevisionStamp> DecodeRevisionStamp(std::string_view text) {
+    const auto tilde = text.find('~');
+    const std::optional<TStampTime> time = DecodeStamp(text.substr(0, tilde));
+    if (!time)
+        return std::nullopt;
+    if (tilde == std::string_view::npos)
+        return TRevisionStamp{*time, 0};
+    const std::string_view digits = text.substr(tilde + 1);
+    if (digits.empty() || digits.size() > 4 || digits.front() == '0')
+        return std::nullopt;
+    unsigned sequence = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        sequence = sequence * 10 + static_cast<unsigned>(c - '0');
+    }
+    return TRevisionStamp{*time, sequence};
+}
+
+std::uint64_t RevisionOrderOf(std::string_view revisionName) {
+    const std::optional<TRevisionStamp> stamp =
+        DecodeRevisionStamp(SplitRevisionName(revisionName).second);
+    const std::optional<TStamp> packed = stamp ? PackStamp(stamp->Time) : std::nullopt;
+    return packed ? (std::uint64_t{*packed} << 16 | stamp->Sequence) : 0;
 }
 
 } // namespace tarnel

@@ -30,6 +30,7 @@ struct TRevision {
     std::string_view Name;
     std::string Path; // for those that may go
     std::time_t Time = 0;
+    unsigned Sequence = 0; // within the step of its time
     std::uint64_t Bytes = 0;
     bool Protected = false;
     bool Pinned = false;
@@ -144,6 +145,7 @@ void TPlanner::Folder(int dirFd, const std::string& path) {
         revision.Plain = of->Plain;
         revision.Name = entry.Name;
         revision.Time = TimeOf(of->Time);
+        revision.Sequence = of->Sequence;
         revision.Pinned = !pins.empty() && pins.contains(entry.Name);
         // Sizes are read only where they count.
         if (FRule.MaxBytes != 0)
@@ -157,8 +159,9 @@ void TPlanner::Folder(int dirFd, const std::string& path) {
         files[revision.Plain].push_back(&revision);
     const std::string historyPath = HistoryFolder(path);
     for (auto& [plain, group] : files) {
-        std::sort(group.begin(), group.end(),
-                  [](const TRevision* a, const TRevision* b) { return a->Time > b->Time; });
+        std::sort(group.begin(), group.end(), [](const TRevision* a, const TRevision* b) {
+            return a->Time != b->Time ? a->Time > b->Time : a->Sequence > b->Sequence;
+        });
         struct stat st {};
         const std::string file(plain);
         const bool exists = ::fstatat(dirFd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -202,7 +205,9 @@ TThinPlan TPlanner::Finish() {
             if (!revision.Remove)
                 oldestFirst.push_back(&revision);
         std::sort(oldestFirst.begin(), oldestFirst.end(),
-                  [](const TRevision* a, const TRevision* b) { return a->Time < b->Time; });
+                  [](const TRevision* a, const TRevision* b) {
+                      return a->Time != b->Time ? a->Time < b->Time : a->Sequence < b->Sequence;
+                  });
         for (TRevision* revision : oldestFirst) {
             if (kept <= FRule.MaxBytes)
                 break;

@@ -185,9 +185,9 @@ TEST_F(ProcessorTest, ExistingRevisionIsNeverReplaced) {
     FTree.Write("__history/a.txt.34B173CB", "saved earlier");
     FProcessor.ProcessFolder(FTree.Path());
     EXPECT_EQ(TTempTree::Read(FTree.Path("__history/a.txt.34B173CB")), "saved earlier");
-    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/a.txt.34B173CC")), "current");
+    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/a.txt.34B173CB~1")), "current");
     FProcessor.ProcessFolder(FTree.Path());
-    EXPECT_EQ(Saved(), (std::vector<std::string>{"a.txt.34B173CB", "a.txt.34B173CC"}));
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"a.txt.34B173CB", "a.txt.34B173CB~1"}));
 }
 
 // Only regular files are saved: links, FIFOs and what a link leads to are passed over,

@@ -1,14 +1,17 @@
 #include "history/FolderTimeline.h"
 #include "history/FolderRestore.h"
+#include "history/HistoryLoad.h"
 #include "platform/FileHandle.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
 #include "revstore/Journal.h"
+#include "revstore/RevisionWriter.h"
 #include "revstore/Stamp.h"
 #include "revstore/StampClock.h"
 #include "tests/HistoryFixture.h"
 #include "tests/TempTree.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -147,6 +150,62 @@ TEST_F(FolderTimelineTest, EachMomentHasItsTreeAndItsStateSince) {
                                                       {"old.txt", TState::Deleted},
                                                       {"sub/f.txt", TState::Changed},
                                                       {"sub/new.txt", TState::Added}}));
+}
+
+// A file saved every second keeps each content under a name of its own step, so every
+// second of the folder shows what the file held then, however many saves came before;
+// a step's contents are listed in the order written, with their real seconds. After
+// A, B, C, B within one step the file holds B: unchanged, and B is the newest revision.
+TEST(FolderTimelineNamesTest, SavesEverySecondShowAtTheirOwnMoments) {
+    const test::TTimeZone zone{"UTC"};
+    TTempTree tree;
+    const std::string file = tree.Path("log.txt");
+    const std::time_t start = Utc(2026, 12, 16, 10, 0, 0);
+    const auto save = [&](const std::string& content, std::time_t second, long nanoseconds) {
+        tree.Write("log.txt", content);
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {second, nanoseconds}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        SaveRevision(file);
+    };
+    constexpr int KSaves = 20;
+    for (int i = 0; i < KSaves; ++i)
+        save("line " + std::to_string(i), start + i, 0);
+    const std::time_t step = start + 40;
+    for (const char* content : {"A", "B", "C", "B"})
+        save(content, step, static_cast<long>(std::string_view(content)[0]) * 1000);
+
+    for (const std::string& name : TTempTree::Names(tree.Path("__history"))) {
+        const std::optional<TRevisionStamp> stamp =
+            DecodeRevisionStamp(SplitRevisionName(name).second);
+        ASSERT_TRUE(stamp) << name;
+        struct stat st {};
+        ASSERT_EQ(::stat(tree.Path("__history/" + name).c_str(), &st), 0);
+        EXPECT_EQ(MomentOf(stamp->Time), LocalMoment(st.st_mtime) / 2 * 2) << name;
+    }
+    const TFolderTimeline timeline(tree.Path());
+    const TFolderTimeline::TFile& log = timeline.Files().front();
+    for (int i = 0; i < KSaves; ++i) {
+        const TFolderTimeline::TVersion* version = timeline.VersionAt(log, LocalMoment(start + i));
+        ASSERT_NE(version, nullptr) << i;
+        EXPECT_EQ(TTempTree::Read(timeline.PathOf(log, *version)), "line " + std::to_string(i));
+    }
+    const std::vector<TFolderTimeline::TAt> now = timeline.At(LocalMoment(step + 60));
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now.front().State, TState::Unchanged);
+    const TFolderTimeline::TAt then = timeline.At(LocalMoment(step)).front();
+    EXPECT_EQ(TTempTree::Read(timeline.PathOf(log, *then.Version)), "B");
+    EXPECT_EQ(then.State, TState::Unchanged);
+
+    THistory history;
+    ASSERT_EQ(ReadHistory(file, TDateTimeText(QLocale::c()), history), THistoryStatus::Loaded);
+    ASSERT_EQ(history.Entries.size(), KSaves + 4 + 1u);
+    std::vector<std::string> newestFirst;
+    for (std::size_t i = 1; i < 6; ++i)
+        newestFirst.push_back(
+            TTempTree::Read(history.RevisionPaths[history.Entries[i].DataNumber]));
+    EXPECT_EQ(newestFirst, (std::vector<std::string>{"B", "C", "B", "A", "line 19"}));
+    EXPECT_EQ(history.Entries[5].Time, (TStampTime{2026, 12, 16, 10, 0, 19}));
+    EXPECT_EQ(history.Entries[6].Time, (TStampTime{2026, 12, 16, 10, 0, 18}));
 }
 
 // A restore puts back and brings back, keeping what it replaces first; restoring to

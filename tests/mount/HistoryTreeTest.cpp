@@ -121,6 +121,8 @@ TEST(HistoryTreeNamesTest, MomentsAndVersionNames) {
         {"r\xe9sum\xe9.odt", "r\xe9sum\xe9 2026-12-16 11-40-02.odt"}};
     for (const auto& [file, version] : cases)
         EXPECT_EQ(THistoryTree::VersionName(file, moment), version);
+    EXPECT_EQ(THistoryTree::VersionName("report.txt", moment, 2),
+              "report 2026-12-16 11-40-02~2.txt");
 }
 
 } // namespace

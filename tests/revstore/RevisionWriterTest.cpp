@@ -104,10 +104,11 @@ TEST_F(RevisionWriterTest, FailedFlushNamesNothing) {
     EXPECT_TRUE(left.Temporaries.empty());
 }
 
-// Saves within one stamp step (two seconds) each keep their bytes: a name taken by
-// other bytes moves the revision to the next free stamp; the same bytes add nothing.
-// Two writers that chose the same name before either placed its copy keep both.
-TEST_F(RevisionWriterTest, SavesWithinOneStampStepEachGetARevision) {
+// Saves within one stamp step (two seconds) each keep their bytes under a name of that
+// step: "~1", "~2"... after the stamp, never a later stamp. A content is there only
+// when the newest of the step holds it: A, B, C, A keeps A again. Two writers that
+// chose the same name before either placed its copy keep both, in the order placed.
+TEST_F(RevisionWriterTest, SavesWithinOneStampStepStayInTheirStep) {
     const TFileHandle dir = OpenFolder(FTree.Path());
     const std::string file = FTree.Path("f.txt");
     const auto save = [&](TRevisionWriter& writer, const std::string& content, long nanoseconds) {
@@ -125,10 +126,11 @@ TEST_F(RevisionWriterTest, SavesWithinOneStampStepEachGetARevision) {
         const char* Revision; // the one that holds the content afterwards
     } saves[] = {
         {"save 1", 0, "f.txt.34B173CA"},
-        {"save 2", 300'000'000, "f.txt.34B173CB"},
-        {"save 3", 600'000'000, "f.txt.34B173CC"},
-        {"save 1", 0, "f.txt.34B173CA"},           // unchanged: nothing new
-        {"save 2", 900'000'000, "f.txt.34B173CB"}, // the same bytes again
+        {"save 2", 300'000'000, "f.txt.34B173CA~1"},
+        {"save 3", 600'000'000, "f.txt.34B173CA~2"},
+        {"save 1", 0, "f.txt.34B173CA~3"},           // back to an older content
+        {"save 2", 900'000'000, "f.txt.34B173CA~4"}, // and to another
+        {"save 2", 900'000'000, "f.txt.34B173CA~4"}, // unchanged: nothing new
     };
     for (const auto& s : saves) {
         TRevisionWriter writer;
@@ -136,15 +138,17 @@ TEST_F(RevisionWriterTest, SavesWithinOneStampStepEachGetARevision) {
         writer.Finish();
         EXPECT_EQ(TTempTree::Read(FTree.Path("__history/") + s.Revision), s.Content);
     }
-    EXPECT_EQ(NamesIn(FTree.Path("__history")).Revisions.size(), 3U);
+    EXPECT_EQ(NamesIn(FTree.Path("__history")).Revisions.size(), 5U);
 
     TRevisionWriter first, second;
     save(first, "copied first, placed last", 100);
     save(second, "copied last, placed first", 200);
     second.Finish();
     first.Finish();
-    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/f.txt.34B173CD")), "copied last, placed first");
-    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/f.txt.34B173CE")), "copied first, placed last");
+    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/f.txt.34B173CA~5")),
+              "copied last, placed first");
+    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/f.txt.34B173CA~6")),
+              "copied first, placed last");
     EXPECT_TRUE(NamesIn(FTree.Path("__history")).Temporaries.empty());
 }
 

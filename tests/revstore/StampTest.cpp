@@ -114,24 +114,39 @@ TEST(StampTest, DecodeStampAcceptsOnlyRealTimes) {
         EXPECT_EQ(DecodeStamp(c.Text), c.Time) << c.Text;
 }
 
-// The next stamp carries into the minute, the day, the month and the year.
-TEST(StampTest, NextStampIsTwoSecondsLater) {
+// A later content of a step is named after the stamp with "~n"; readers decode both
+// forms and order them by stamp, then n. Anything else after the stamp is no revision.
+TEST(StampTest, RevisionStampsOfOneStepKeepTheirOrder) {
+    EXPECT_EQ(RevisionName("report.txt", 0x34B173CB, 1), "report.txt.34B173CB~1");
+    EXPECT_EQ(RevisionName("report.txt", 0x34B173CB, 0), "report.txt.34B173CB");
+    EXPECT_EQ(RevisionName(std::string(243, 'n'), 0x34B173CB, 12).size(), 255u);
+    EXPECT_EQ(RevisionName(std::string(244, 'n'), 0x34B173CB, 12), "");
+    const TStampTime t{2006, 5, 17, 14, 30, 22};
     const struct {
-        TStampTime From;
-        std::optional<TStampTime> Next;
+        const char* Text;
+        std::optional<TRevisionStamp> Stamp;
     } cases[] = {
-        {{2006, 5, 17, 14, 30, 22}, TStampTime{2006, 5, 17, 14, 30, 24}},
-        {{2006, 5, 17, 14, 59, 58}, TStampTime{2006, 5, 17, 15, 0, 0}},
-        {{2000, 2, 28, 23, 59, 58}, TStampTime{2000, 2, 29, 0, 0, 0}},
-        {{2001, 2, 28, 23, 59, 58}, TStampTime{2001, 3, 1, 0, 0, 0}},
-        {{2006, 12, 31, 23, 59, 58}, TStampTime{2007, 1, 1, 0, 0, 0}},
-        {{2107, 12, 31, 23, 59, 58}, std::nullopt},
+        {"34B173CB", TRevisionStamp{t, 0}},
+        {"34B173CB~1", TRevisionStamp{t, 1}},
+        {"34B173CB~9999", TRevisionStamp{t, 9999}},
+        {"34B173CB~10000", std::nullopt},
+        {"34B173CB~0", std::nullopt},
+        {"34B173CB~01", std::nullopt},
+        {"34B173CB~", std::nullopt},
+        {"34B173CB~1a", std::nullopt},
+        {"34B173CB~-1", std::nullopt},
+        {"34B1739E~1", std::nullopt}, // no real time
+        {"~1", std::nullopt},
     };
-    for (const auto& c : cases) {
-        const std::optional<TStamp> next = NextStamp(*PackStamp(c.From));
-        EXPECT_EQ(next ? DecodeStamp(StampText(*next)) : std::nullopt, c.Next)
-            << StampText(*PackStamp(c.From));
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeRevisionStamp(c.Text), c.Stamp) << c.Text;
+    // Readers that know the plain form alone pass the new one by.
+    EXPECT_EQ(DecodeStamp("34B173CB~1"), std::nullopt);
+    const char* ordered[] = {"a.34B173CA~3", "a.34B173CB",    "a.34B173CB~1",
+                             "a.34B173CB~2", "a.34B173CB~10", "a.34B173CC"};
+    for (std::size_t i = 1; i < std::size(ordered); ++i)
+        EXPECT_LT(RevisionOrderOf(ordered[i - 1]), RevisionOrderOf(ordered[i])) << ordered[i];
+    EXPECT_EQ(RevisionOrderOf("a.bak"), 0u);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/Path.h"
 #include "revstore/History.h"
 #include "revstore/Stamp.h"
+#include "revstore/StampClock.h"
 #include "tests/TempTree.h"
 
 #include <QCoreApplication>
@@ -503,8 +504,17 @@ TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
             continue;
         const std::string name = revision.filename().string();
         const auto [plain, stamp] = SplitRevisionName(name);
-        if (name.front() == '.' || !DecodeStamp(stamp))
+        if (name.front() == '.')
             continue;
+        const std::optional<TRevisionStamp> decoded = DecodeRevisionStamp(stamp);
+        EXPECT_TRUE(decoded) << revision.string() << " is named as no revision";
+        if (!decoded)
+            continue;
+        // Its name stands in the step of its content's last-write time, which the copy keeps.
+        struct stat st {};
+        ASSERT_EQ(::stat(revision.c_str(), &st), 0);
+        EXPECT_EQ(PackStamp(decoded->Time), TStampClock().Stamp(st.st_mtime))
+            << revision.string() << " is named away from its content's time";
         const std::string path = (revision.parent_path().parent_path() / plain).string();
         const std::string content = TTempTree::Read(revision.string());
         const auto it = stood.find(path);
