@@ -172,15 +172,22 @@ private:
     std::thread FThread; // last: started once everything it uses exists
 };
 
-bool TRevisionWriter::TUnchangedMemo::Contains(const struct stat& st) const {
-    return FVersions.contains(
-        {st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size});
+TRevisionWriter::TUnchangedMemo::TKey
+TRevisionWriter::TUnchangedMemo::KeyOf(ino_t folder, std::string_view name, const struct stat& st) {
+    return {st.st_dev,  st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+            st.st_size, folder,    std::string(name)};
 }
 
-void TRevisionWriter::TUnchangedMemo::Add(const struct stat& st) {
+bool TRevisionWriter::TUnchangedMemo::Contains(ino_t folder, std::string_view name,
+                                               const struct stat& st) const {
+    return FVersions.contains(KeyOf(folder, name, st));
+}
+
+void TRevisionWriter::TUnchangedMemo::Add(ino_t folder, std::string_view name,
+                                          const struct stat& st) {
     if (FVersions.size() >= KMemoVersions)
         FVersions.clear();
-    FVersions.insert({st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size});
+    FVersions.insert(KeyOf(folder, name, st));
 }
 
 TRevisionWriter::TRevisionWriter() : FBatchFiles(KBatchFiles) {}
@@ -264,7 +271,10 @@ void TRevisionWriter::NarrowRevisions(int historyFd, std::string_view fileName, 
 
 bool TRevisionWriter::SameAsNewest(int dirFd, THistorySlot& history, const char* name,
                                    const struct stat& st, TFileHandle& source) {
-    if (FMemo && FMemo->Contains(st))
+    struct stat folder {};
+    if (FMemo && history.FolderIno == 0 && ::fstat(dirFd, &folder) == 0)
+        history.FolderIno = folder.st_ino;
+    if (FMemo && FMemo->Contains(history.FolderIno, name, st))
         return true;
     const int historyFd = history.Folder->Get();
     if (!history.Newest) {
@@ -298,7 +308,7 @@ bool TRevisionWriter::SameAsNewest(int dirFd, THistorySlot& history, const char*
     if (!source || !SameBytes(revision.Get(), source.Get(), static_cast<std::uint64_t>(st.st_size)))
         return false;
     if (FMemo)
-        FMemo->Add(st);
+        FMemo->Add(history.FolderIno, name, st);
     return true;
 }
 

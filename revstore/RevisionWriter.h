@@ -35,20 +35,26 @@ public:
         // Each file's newest revision (by its folded name), read with one listing when
         // a save that keeps only changed content first needs it.
         std::optional<std::unordered_map<std::string, std::string>> Newest;
+        // The folder's inode, for the memo of unchanged versions; 0 until needed.
+        ino_t FolderIno = 0;
     };
     // Unchanged: the bytes are the newest revision's, and only changed content is kept.
     enum class TSaveResult { Saved, Present, Unchanged, NoStamp, NameTooLong, Failed };
 
     // Versions (device, inode, last-write time, size) known to hold their newest
-    // revision's bytes, so a run that meets one again reads nothing. Kept by whoever
-    // outlives the runs; forgets everything when it grows too large.
+    // revision's bytes, so a run that meets one again reads nothing. A version is known
+    // by the name it has in its folder: another name of the same file (a hard link)
+    // has a history of its own. Kept by whoever outlives the runs; forgets everything
+    // when it grows too large.
     class TUnchangedMemo {
     public:
-        bool Contains(const struct stat& st) const;
-        void Add(const struct stat& st);
+        bool Contains(ino_t folder, std::string_view name, const struct stat& st) const;
+        void Add(ino_t folder, std::string_view name, const struct stat& st);
 
     private:
-        std::set<std::tuple<dev_t, ino_t, std::int64_t, long, off_t>> FVersions;
+        using TKey = std::tuple<dev_t, ino_t, std::int64_t, long, off_t, ino_t, std::string>;
+        static TKey KeyOf(ino_t folder, std::string_view name, const struct stat& st);
+        std::set<TKey> FVersions;
     };
 
     TRevisionWriter();

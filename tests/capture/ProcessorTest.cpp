@@ -151,7 +151,7 @@ TEST_F(ProcessorTest, OnlyChangedKeepsNoCopyOfTheSameBytes) {
         if (kept)
             ++expected;
         if (expected % 2 == 0) {
-            FProcessor.ProcessFolder(FTree.Path(), false, options);
+            FProcessor.ProcessFolder(FTree.Path(), true, options); // as the command line's
         } else {
             TChangeSet changes;
             changes.Folders = {FTree.Path(), FTree.Path("sub")};
@@ -161,9 +161,18 @@ TEST_F(ProcessorTest, OnlyChangedKeepsNoCopyOfTheSameBytes) {
         EXPECT_EQ(FProcessor.LastCount().Revisions, kept ? 1U : 0U) << content;
     }
     EXPECT_EQ(Saved("sub").size(), 1U);
+    // Another name of a file known to be unchanged has a history of its own.
+    FTree.Write("a.txt", "alpha!", time + 2);
+    FProcessor.ProcessFolder(FTree.Path(), false, options);
+    ASSERT_EQ(Saved().size(), expected);
+    ASSERT_EQ(::link(FTree.Path("a.txt").c_str(), FTree.Path("sub/linked.txt").c_str()), 0);
+    ASSERT_EQ(::link(FTree.Path("a.txt").c_str(), FTree.Path("twin.txt").c_str()), 0);
+    FProcessor.ProcessFolder(FTree.Path(), false, options);
+    EXPECT_EQ(Saved("sub").size(), 2U);
+    EXPECT_EQ(Saved().size(), expected + 1);
     // Off again, a touched file keeps its revision as before.
     FProcessor.ProcessFolder(FTree.Path());
-    EXPECT_EQ(Saved("sub").size(), 2U);
+    EXPECT_EQ(Saved("sub").size(), 3U);
 }
 
 TEST_F(ProcessorTest, RevisionKeepsModeTimeAndContent) {
@@ -337,11 +346,17 @@ TEST_F(ProcessorTest, PrivateFileMakesItsRevisionsPrivate) {
     ASSERT_EQ(saved("p").size(), 3u);
     ASSERT_TRUE(OthersCanRead(newer)) << "setpriv cannot run as another user here";
 
-    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    // Two files of one folder made private, in a run that also clears leftovers (as
+    // the command line's capture does): each listing of the history folder reads it
+    // whole, however often it was read before.
+    const std::string diary = tree.Write("p/diary.txt", "dear diary", KMay2006);
     FProcessor.ProcessFolder(tree.Path());
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(diary.c_str(), 0600), 0);
+    FProcessor.ProcessFolder(tree.Path(), true);
     for (const std::string& name : saved("p")) {
         const std::string revision = tree.Path("p/__history/" + name);
-        const bool secretOne = name.starts_with("secret.txt.");
+        const bool secretOne = name.starts_with("secret.txt.") || name.starts_with("diary.txt.");
         EXPECT_EQ(ModeOf(revision), secretOne ? 0600u : 0644u) << name;
         EXPECT_EQ(OthersCanRead(revision), !secretOne) << name;
     }
