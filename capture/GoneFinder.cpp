@@ -39,7 +39,7 @@ void TGoneFinder::Listed(int dirFd, const TDirListing& listing, const std::strin
     std::unordered_set<std::string> present;
     for (std::size_t i = 0; i < listing.Count(); ++i)
         if (listing[i].Kind == TEntryKind::File)
-            present.insert(FoldedName(listing[i].Name));
+            present.emplace(listing[i].Name);
     // The newest revision of each file that is gone, and, where a journal may say a
     // file went, of each file that is there too (it may be back). A walk lists every
     // folder: one key is reused, so a revision costs no allocation of its own.
@@ -50,7 +50,7 @@ void TGoneFinder::Listed(int dirFd, const TDirListing& listing, const std::strin
         const auto revision = RevisionOf(revisions[i]);
         if (!revision)
             continue;
-        FoldNameInto(revision->Plain, key);
+        key.assign(revision->Plain);
         if (!journaled && present.contains(key))
             continue;
         TNewest& found = newest[key];
@@ -62,7 +62,7 @@ void TGoneFinder::Listed(int dirFd, const TDirListing& listing, const std::strin
     std::unordered_map<std::string, TJournalRecord> latest;
     if (journaled)
         for (TJournalRecord& record : ReadJournal(history.Get()))
-            latest[FoldedName(record.Name)] = std::move(record);
+            latest[record.Name] = std::move(record);
     const std::time_t now = std::time(nullptr);
     for (const auto& [name, version] : newest) {
         const auto last = latest.find(name);

@@ -89,13 +89,13 @@ TFolderTimeline::TFolderTimeline(std::string folder, std::string leftOut)
 void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const std::string& path) {
     const std::string prefix =
         path.size() > FFolder.size() ? path.substr(FFolder.size() + 1) + '/' : std::string();
-    std::unordered_map<std::string, std::size_t> here; // by folded name
-    std::string folded;                                // one buffer for every lookup
+    std::unordered_map<std::string, std::size_t> here; // by name
+    std::string key;                                   // one buffer for every lookup
     const auto fileNamed = [&](std::string_view name) -> TFile& {
-        FoldNameInto(name, folded);
-        auto it = here.find(folded);
+        key.assign(name);
+        auto it = here.find(key);
         if (it == here.end()) {
-            it = here.emplace(folded, FFiles.size()).first;
+            it = here.emplace(key, FFiles.size()).first;
             FFiles.push_back({prefix + std::string(name), {}, {}, false, 0, 0});
         }
         return FFiles[it->second];
@@ -108,7 +108,6 @@ void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const st
             !S_ISREG(st.st_mode))
             continue;
         TFile& file = fileNamed(entry.Name);
-        file.Path = prefix + std::string(entry.Name); // the working copy's letter case
         file.Exists = true;
         file.Size = static_cast<std::uint64_t>(st.st_size);
         file.MTimeNs = st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec;

@@ -76,18 +76,16 @@ std::size_t PinCurrentVersions(const std::string& folder, std::string_view note)
         TDirListing revisions;
         if (!history || !revisions.Read(history.Get()))
             return;
-        // Each file's revisions, by its folded name.
+        // Each file's revisions, by its name.
         std::unordered_map<std::string, std::vector<std::string>> byFile;
-        std::string folded;
         for (std::size_t i = 0; i < revisions.Count(); ++i)
             if (const std::optional<TRevisionOf> of = RevisionOf(revisions[i])) {
-                FoldNameInto(of->Plain, folded);
-                byFile[folded].emplace_back(revisions[i].Name);
+                byFile[std::string(of->Plain)].emplace_back(revisions[i].Name);
             }
         std::vector<std::string> names;
         for (std::size_t i = 0; i < listing.Count(); ++i) {
             const TDirEntry entry = listing[i];
-            const auto found = byFile.find(FoldedName(entry.Name));
+            const auto found = byFile.find(std::string(entry.Name));
             struct stat st {};
             if (entry.Kind != TEntryKind::File || found == byFile.end() ||
                 ::fstatat(dirFd, entry.Name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)

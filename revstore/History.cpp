@@ -7,55 +7,13 @@
 #include "revstore/Stamp.h"
 #include "revstore/StampClock.h"
 
-#include <QFile>
-#include <QString>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
-#include <strings.h>
 #include <sys/stat.h>
 #include <tuple>
 
 namespace tarnel {
-
-namespace {
-
-bool IsAscii(std::string_view text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-// Names are compared as the user reads them: decoded from the file system's bytes
-// and case-folded, so "REPORT.DOC" and "report.doc" match beyond ASCII too. The
-// file's own name is decoded once; plain ASCII names need no decoding at all.
-class TNameMatcher {
-public:
-    explicit TNameMatcher(std::string_view name)
-        : FName(name), FAscii(IsAscii(name)),
-          FDecoded(
-              QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())))) {}
-
-    bool Matches(std::string_view candidate) const {
-        if (candidate == FName)
-            return true;
-        if (FAscii && IsAscii(candidate))
-            return candidate.size() == FName.size() &&
-                   ::strncasecmp(candidate.data(), FName.data(), FName.size()) == 0;
-        const QString decoded = QFile::decodeName(
-            QByteArray(candidate.data(), static_cast<qsizetype>(candidate.size())));
-        return decoded.compare(FDecoded, Qt::CaseInsensitive) == 0;
-    }
-
-private:
-    std::string_view FName;
-    bool FAscii;
-    QString FDecoded;
-};
-
-} // namespace
 
 std::string HistoryFolder(std::string_view folder) {
     return JoinPath(folder, KHistoryFolderName);
@@ -67,10 +25,10 @@ std::string HistoryFolderOf(std::string_view filePath) {
 
 bool ListRevisions(int historyFd, std::string_view fileName, TDirListing& listing,
                    const TRevisionFound& found) {
-    const TNameMatcher matcher(fileName);
-    // A shared history folder holds many files' revisions; only ours are kept.
-    return listing.Read(historyFd, [&matcher, &found](std::string_view name) {
-        const bool ours = matcher.Matches(SplitRevisionName(name).first);
+    // A shared history folder holds many files' revisions; only ours are kept, by
+    // their name's bytes: names that differ in letter case are other files.
+    return listing.Read(historyFd, [fileName, &found](std::string_view name) {
+        const bool ours = SplitRevisionName(name).first == fileName;
         if (ours && found)
             found(name);
         return ours;
@@ -91,19 +49,6 @@ std::vector<TRevisionEntry> FindRevisions(std::string_view filePath) {
                 {std::string(entry.Name), std::string(SplitRevisionName(entry.Name).second)});
     }
     return revisions;
-}
-
-void FoldNameInto(std::string_view name, std::string& folded) {
-    folded.assign(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-}
-
-std::string FoldedName(std::string_view name) {
-    std::string folded;
-    FoldNameInto(name, folded);
-    return folded;
 }
 
 std::optional<TRevisionOf> RevisionOf(const TDirEntry& entry) {

@@ -30,14 +30,8 @@ struct TRevisionEntry {
     std::string StampText; // the text after its last "."
 };
 
-// A name with its ASCII letters in lower case: a revision belongs to its file's name,
-// letter case aside.
-std::string FoldedName(std::string_view name);
-// The same into the caller's string, so a loop over many names reuses one buffer.
-void FoldNameInto(std::string_view name, std::string& folded);
-
 // The revisions of one file, in the order the history folder lists them: every
-// visible regular file whose plain name equals the file's name, letter case aside.
+// visible regular file whose plain name is the file's name, byte for byte.
 std::vector<TRevisionEntry> FindRevisions(std::string_view filePath);
 
 // The same names, of the file named `fileName`, kept in one listing of the history

@@ -124,14 +124,12 @@ void CountDuplicates(int historyFd, THistoryAmount& duplicates) {
         std::uint64_t Size;
     };
     std::unordered_map<std::string, std::vector<TRevision>> files;
-    std::string folded;
     for (std::size_t i = 0; i < listing.Count(); ++i) {
         const std::optional<TRevisionOf> of = RevisionOf(listing[i]);
         struct stat st {};
         if (!of || ::fstatat(historyFd, listing[i].Name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        FoldNameInto(of->Plain, folded);
-        files[folded].push_back(
+        files[std::string(of->Plain)].push_back(
             {of->Stamp(), listing[i].Name, static_cast<std::uint64_t>(st.st_size)});
     }
     for (auto& [name, revisions] : files) {

@@ -282,20 +282,19 @@ bool TRevisionWriter::SameAsNewest(int dirFd, THistorySlot& history, const char*
         std::unordered_map<std::string, TRevisionStamp> stamps;
         TDirListing listing;
         listing.Read(historyFd);
-        std::string folded;
         for (std::size_t i = 0; i < listing.Count(); ++i) {
             const std::optional<TRevisionOf> of = RevisionOf(listing[i]);
             if (!of)
                 continue;
-            FoldNameInto(of->Plain, folded);
-            const auto [it, added] = stamps.try_emplace(folded, of->Stamp());
+            const std::string plain(of->Plain);
+            const auto [it, added] = stamps.try_emplace(plain, of->Stamp());
             if (added || it->second < of->Stamp()) {
                 it->second = of->Stamp();
-                (*history.Newest)[folded] = std::string(listing[i].Name);
+                (*history.Newest)[plain] = std::string(listing[i].Name);
             }
         }
     }
-    const auto newest = history.Newest->find(FoldedName(name));
+    const auto newest = history.Newest->find(name);
     if (newest == history.Newest->end())
         return false;
     constexpr int KFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
@@ -363,7 +362,7 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
     // Its newest revision is this one now, but has no name yet: a second save of the
     // same file in this run keeps its own.
     if (history.Newest)
-        history.Newest->erase(FoldedName(name));
+        history.Newest->erase(name);
     if (FPending.empty() || FPending.back().Folder != history.Folder)
         ++FPendingFolders;
     FPending.push_back({history.Folder, std::move(temporary), FRevisionName, history.Where});

@@ -32,7 +32,7 @@ public:
         std::string Where; // the folder's path, for reports
         bool Tried = false;
         std::shared_ptr<TFileHandle> Folder;
-        // Each file's newest revision (by its folded name), read with one listing when
+        // Each file's newest revision (by the file's name), read with one listing when
         // a save that keeps only changed content first needs it.
         std::optional<std::unordered_map<std::string, std::string>> Newest;
         // The folder's inode, for the memo of unchanged versions; 0 until needed.

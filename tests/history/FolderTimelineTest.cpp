@@ -208,6 +208,28 @@ TEST(FolderTimelineNamesTest, SavesEverySecondShowAtTheirOwnMoments) {
     EXPECT_EQ(history.Entries[6].Time, (TStampTime{2026, 12, 16, 10, 0, 18}));
 }
 
+// Names that differ in letter case are two files, each with its own history: the tree
+// at a moment holds both with their own bytes, and a restore writes both.
+TEST(FolderTimelineNamesTest, LetterCaseMakesAnotherFile) {
+    const test::TTimeZone zone{"UTC"};
+    TTempTree tree;
+    const std::time_t then = Utc(2026, 12, 16, 10, 0, 0);
+    test::WriteRevision(tree, "Notes.txt", "capital, longer", then);
+    test::WriteRevision(tree, "notes.txt", "small", then + 10);
+    tree.Write("Notes.txt", "capital now", then + 100);
+    tree.Write("notes.txt", "small now", then + 100);
+    const TFolderTimeline timeline(tree.Path());
+    std::map<std::string, std::string> at;
+    for (const TFolderTimeline::TAt& file : timeline.At(LocalMoment(then + 20)))
+        at[file.File->Path] = TTempTree::Read(timeline.PathOf(*file.File, *file.Version));
+    EXPECT_EQ(at, (std::map<std::string, std::string>{{"Notes.txt", "capital, longer"},
+                                                      {"notes.txt", "small"}}));
+    const std::string target = tree.Path("then");
+    RestoreTo(timeline, LocalMoment(then + 20), target);
+    EXPECT_EQ(TTempTree::Read(target + "/Notes.txt"), "capital, longer");
+    EXPECT_EQ(TTempTree::Read(target + "/notes.txt"), "small");
+}
+
 // A restore puts back and brings back, keeping what it replaces first; restoring to
 // the moment it returns undoes it; running it again changes nothing more.
 TEST_F(FolderTimelineTest, RestoreInPlaceIsUndoneByTheMomentBefore) {

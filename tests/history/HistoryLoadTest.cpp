@@ -37,9 +37,10 @@ protected:
 TEST_F(HistoryLoadTest, ListsOnlyThisFilesRevisionsNewestFirst) {
     const std::string file = FTree.Write("w/report.txt", "now", Utc(2030, 1, 2, 3, 4, 6));
     Revision(std::string("report.txt.") + KApril15At1325);
-    Revision(std::string("REPORT.TXT.") + KApril30Midnight);
+    Revision(std::string("report.txt.") + KApril30Midnight);
     Revision(std::string("report.txt.") + KApril15At1400);
-    // Not this file's, not a file, hidden, or a stamp that is no date.
+    // Not this file's (another letter case too), not a file, hidden, or a stamp that is no date.
+    Revision(std::string("REPORT.TXT.") + KApril15At1400);
     Revision(std::string("report.txt.bak.") + KApril15At1400);
     Revision(std::string("report.") + KApril15At1400);
     Revision(std::string(".report.txt.") + KApril15At1400);

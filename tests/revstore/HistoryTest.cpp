@@ -22,8 +22,8 @@ TEST(HistoryTest, HistoryFolderPaths) {
     EXPECT_EQ(HistoryFolderOf("/w/report.doc"), "/w/__history");
 }
 
-// Letter case of the plain name does not matter; everything else of the name does,
-// and folders and hidden entries are never revisions.
+// The plain name is the file's name byte for byte (names that differ in letter case
+// are other files), and folders and hidden entries are never revisions.
 TEST(HistoryTest, FindRevisionsMatchesThePlainName) {
     TTempTree tree;
     const std::string file = tree.Write("report.doc", "x");
@@ -36,18 +36,21 @@ TEST(HistoryTest, FindRevisionsMatchesThePlainName) {
     tree.Write("__history/report.doc.34B173D3", "r");
 
     const auto revisions = FindRevisions(file);
-    EXPECT_EQ(NamesOf(revisions),
-              (std::vector<std::string>{"REPORT.DOC.34B173CD", "report.doc.34B173CB",
-                                        "report.doc.34b173cb", "report.doc.bak"}));
+    EXPECT_EQ(
+        NamesOf(revisions),
+        (std::vector<std::string>{"report.doc.34B173CB", "report.doc.34b173cb", "report.doc.bak"}));
     for (const auto& r : revisions)
         EXPECT_EQ(r.StampText, r.Name.substr(r.Name.rfind('.') + 1));
 }
 
-TEST(HistoryTest, FindRevisionsFoldsCaseBeyondAscii) {
+TEST(HistoryTest, FindRevisionsTellsLetterCaseApart) {
     TTempTree tree;
-    const std::string file = tree.Write("Ärger.txt", "x");
-    tree.Write("__history/äRGER.TXT.34B173CB", "r");
-    EXPECT_EQ(NamesOf(FindRevisions(file)), std::vector<std::string>{"äRGER.TXT.34B173CB"});
+    const std::string upper = tree.Write("Ärger.txt", "x");
+    const std::string lower = tree.Write("ärger.txt", "y");
+    tree.Write("__history/Ärger.txt.34B173CB", "r");
+    tree.Write("__history/ärger.txt.34B173CD", "r");
+    EXPECT_EQ(NamesOf(FindRevisions(upper)), std::vector<std::string>{"Ärger.txt.34B173CB"});
+    EXPECT_EQ(NamesOf(FindRevisions(lower)), std::vector<std::string>{"ärger.txt.34B173CD"});
 }
 
 TEST(HistoryTest, NoHistoryFolderMeansNoRevisions) {
