@@ -7,6 +7,7 @@
 #include "platform/FileSystemKind.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
+#include "revstore/Pins.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -573,28 +574,36 @@ void TNotificator::Run(TWorker& worker, TJob& job) {
         error = e.what();
     }
     Retry(worker, job, worker.Processor.LastFailed());
+    std::vector<std::string> damagedPins;
     if (options.Keep.Thin && !FStopping && !worker.Cancel)
-        ThinAfterCapture(root, options.Keep);
+        damagedPins = ThinAfterCapture(root, options.Keep);
     Post([this, folder = job.Folder, count = worker.Processor.LastCount(), error,
-          direct = job.Direct] {
+          direct = job.Direct, damagedPins] {
         if (FOnCaptured)
             FOnCaptured(folder, count);
+        // Told in the folder's State, once for each pins file.
+        for (const std::string& history : damagedPins)
+            if (FOnWatchError && FReportedErrors.insert(DamagedPinsText(history)).second)
+                FOnWatchError(folder, DamagedPinsText(history));
         // A failed run is tried again by the next change in that tree.
         if (!error.empty() && FOnError && (FReportedErrors.insert(error).second || direct))
             FOnError(error);
     });
 }
 
-void TNotificator::ThinAfterCapture(const std::string& folder, const TKeepRule& rule) {
+std::vector<std::string> TNotificator::ThinAfterCapture(const std::string& folder,
+                                                        const TKeepRule& rule) {
     const auto now = std::chrono::steady_clock::now();
     {
         const std::lock_guard lock(FLock);
         const auto last = FThinned.find(folder);
         if (last != FThinned.end() && now - last->second < std::chrono::seconds(KThinningIntervalS))
-            return;
+            return {};
         FThinned[folder] = now;
     }
-    ApplyThinning(PlanThinning(folder, rule, std::time(nullptr), false));
+    const TThinPlan plan = PlanThinning(folder, rule, std::time(nullptr), false);
+    ApplyThinning(plan);
+    return plan.DamagedPins;
 }
 
 std::vector<std::string> SetListOptions(TNotificator& notificator, const TSettingsStore& settings,

@@ -183,7 +183,9 @@ private:
     void TellDropped();
     void TellMissing(const std::string& folder, bool missing);
     void WalkIfNetwork(const std::string& folder);
-    void ThinAfterCapture(const std::string& folder, const TKeepRule& rule);
+    // Thins the folder at most once an hour; the history folders left alone as their
+    // pins cannot be read whole.
+    std::vector<std::string> ThinAfterCapture(const std::string& folder, const TKeepRule& rule);
     void Post(std::function<void()> call);
     int CheckIntervalOf(const std::string& folder) const;
 

@@ -19,6 +19,7 @@
 #include "preview/TextDiff.h"
 #include "revstore/History.h"
 #include "revstore/HistoryUsage.h"
+#include "revstore/Pins.h"
 #include "search/VersionSearch.h"
 
 #include <QCoreApplication>
@@ -439,6 +440,8 @@ int Usage(const std::vector<std::string>& operands,
             .arg(SizeAndBytes(usage.Bytes)));
     WriteText(QCoreApplication::translate("tarnel-history", "%1 on disk\n")
                   .arg(SizeAndBytes(usage.DiskBytes)));
+    for (const std::string& history : usage.DamagedPins)
+        std::fprintf(stderr, "tarnel-history: %s\n", DamagedPinsText(history).c_str());
     if (usage.Largest.empty())
         return 0;
     WriteText(QCoreApplication::translate("tarnel-history", "Largest histories:\n"));

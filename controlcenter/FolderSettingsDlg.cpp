@@ -8,6 +8,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Shell.h"
 #include "revstore/HistoryUsage.h"
+#include "revstore/Pins.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -389,9 +390,11 @@ void TFolderSettingsDlg::CleanUpBtnClick() {
         [this, plan] {
             const int count = static_cast<int>(plan->Remove.size());
             const int pinned = static_cast<int>(plan->KeptPinned);
-            const QString pins =
+            QString pins =
                 pinned == 0 ? QString()
                             : QLatin1Char(' ') + tr("%n pinned revision(s) stay.", nullptr, pinned);
+            for (const std::string& history : plan->DamagedPins)
+                pins += QLatin1Char(' ') + QString::fromStdString(DamagedPinsText(history));
             if (count == 0) {
                 CleanUpLbl->setText(tr("Nothing to remove.") + pins);
                 return;

@@ -5,6 +5,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "revstore/History.h"
+#include "revstore/Pins.h"
 #include "revstore/Stamp.h"
 #include "revstore/TreeWalk.h"
 
@@ -35,8 +36,12 @@ private:
 void TUsageCounter::CountFolder(int dirFd, const std::string& path) {
     const TFileHandle history = OpenFolderAt(dirFd, KHistoryFolderName.data());
     TDirListing listing;
+    listing.Note(KPinsName);
     if (!history || !listing.Read(history.Get()))
         return;
+    bool whole = true;
+    if (listing.HasNoted() && (ReadPins(history.Get(), &whole), !whole))
+        FUsage.DamagedPins.push_back(HistoryFolder(path));
     struct stat st {};
     if (::fstat(history.Get(), &st) == 0)
         FUsage.LastChange = std::max(FUsage.LastChange, st.st_mtime);

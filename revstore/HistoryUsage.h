@@ -29,6 +29,8 @@ struct THistoryUsage : THistoryAmount {
     std::time_t LastChange = 0; // 0 when the tree has no history folder
     // The files whose histories take the most bytes, largest first.
     std::vector<TFileHistory> Largest;
+    // History folders whose pins file cannot be read whole (nothing of them is cleaned up).
+    std::vector<std::string> DamagedPins;
 };
 
 // Walks the tree below folder as the capture does and counts every entry of its

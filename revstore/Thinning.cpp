@@ -119,6 +119,7 @@ private:
     std::vector<TRevision> FAll;
     std::uint64_t FKeptBytes = 0;
     std::size_t FKeptPinned = 0;
+    std::vector<std::string> FDamagedPins;
     bool FCountBytes;
 };
 
@@ -133,7 +134,12 @@ void TPlanner::Folder(int dirFd, const std::string& path) {
                    ? static_cast<std::uint64_t>(st.st_size)
                    : 0;
     };
-    const TPins pins = ReadPins(history.Get());
+    bool whole = true;
+    const TPins pins = ReadPins(history.Get(), &whole);
+    if (!whole) {
+        FDamagedPins.push_back(HistoryFolder(path));
+        return;
+    }
     std::vector<TRevision> revisions;
     revisions.reserve(listing.Count());
     for (std::size_t i = 0; i < listing.Count(); ++i) {
@@ -221,6 +227,7 @@ TThinPlan TPlanner::Finish() {
     }
     TThinPlan plan;
     plan.KeptPinned = FKeptPinned;
+    plan.DamagedPins = FDamagedPins;
     for (const TRevision& revision : FAll)
         if (revision.Remove) {
             plan.Remove.push_back(revision.Path);
@@ -275,6 +282,7 @@ std::size_t ApplyThinning(const TThinPlan& plan, const std::function<bool()>& st
     std::string openPath;
     TFileHandle open;
     TPins pins;
+    bool whole = true;
     for (const std::string& path : plan.Remove) {
         if (stop && stop())
             break;
@@ -288,10 +296,10 @@ std::size_t ApplyThinning(const TThinPlan& plan, const std::function<bool()>& st
             open = OpenBelow(root.Get(), folder);
             openPath = folder;
             // Pinned since the plan was made: it stays.
-            pins = open ? ReadPins(open.Get()) : TPins();
+            pins = open ? ReadPins(open.Get(), &whole) : TPins();
         }
         const std::string name(FileNameOf(path));
-        if (open && !pins.contains(name) && ::unlinkat(open.Get(), name.c_str(), 0) == 0) {
+        if (open && whole && !pins.contains(name) && ::unlinkat(open.Get(), name.c_str(), 0) == 0) {
             ++deleted;
             qCInfo(KThinningLog).noquote() << "removed revision" << QFile::decodeName(path.c_str());
         }

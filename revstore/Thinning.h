@@ -24,6 +24,9 @@ struct TThinPlan {
     std::vector<std::string> Remove; // revision paths below it
     std::uint64_t Bytes = 0;
     std::size_t KeptPinned = 0; // revisions the rule would remove but that are pinned
+    // History folders left alone as their pins file cannot be read whole: it may pin
+    // any of their revisions.
+    std::vector<std::string> DamagedPins;
 };
 
 // The revisions the rule lets go in the tree below folder, at the time `now`. Never the
@@ -38,7 +41,8 @@ TThinPlan PlanThinning(const std::string& folder, const TKeepRule& rule, std::ti
                        bool countBytes = true, const std::function<bool()>& stop = {});
 
 // Deletes the planned revisions (not to the trash: the point is the space), each one
-// logged, except those pinned since the plan; the number deleted. Below the plan's root no link is
+// logged, except those pinned since the plan and those of a history folder whose pins
+// file cannot be read whole now; the number deleted. Below the plan's root no link is
 // followed: a history folder swapped for a link since the plan loses nothing elsewhere. Stop, when
 // given, ends it between two revisions.
 std::size_t ApplyThinning(const TThinPlan& plan, const std::function<bool()>& stop = {});

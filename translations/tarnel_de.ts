@@ -185,6 +185,13 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
     </message>
 </context>
 <context>
+    <name>TPins</name>
+    <message>
+        <source>The pins file %1 cannot be read whole, so it is left as it is and nothing of that folder is cleaned up; mend or remove the file.</source>
+        <translation>Die Datei der festgehaltenen Revisionen %1 kann nicht vollständig gelesen werden. Sie bleibt, wie sie ist, und in diesem Ordner wird nichts aufgeräumt; reparieren oder entfernen Sie die Datei.</translation>
+    </message>
+</context>
+<context>
     <name>TProcessor</name>
     <message numerus="yes">
         <source>%n file name(s) are too long to keep revisions of; rename the file to keep them:</source>

@@ -332,13 +332,27 @@ TEST_F(NotificatorTest, ThinningFollowsACaptureAtMostHourly) {
     FTree.Write("k/b.txt", "now", KMay2006 + 10);
     FTree.Write("k/__history/b.txt.34B173CB", "newest of its day");
     FTree.Write("k/__history/b.txt.34B173C9", "older, same day");
+    // A folder whose pins cannot be read whole is not cleaned up, and its State says so.
+    FTree.Write("d/c.txt", "now", KMay2006 + 10);
+    FTree.Write("d/__history/c.txt.34B173C9", "older, same day");
+    FTree.Write("d/__history/.tarnel-pins", "tarnel-pins 1\nc.txt.34B173C9\tcut sh");
+    std::vector<std::pair<std::string, std::string>> told;
+    FNotificator.SetOnWatchError([&told](const std::string& folder, const std::string& text) {
+        told.emplace_back(folder, text);
+    });
     TFolderOptions thin;
     thin.Keep.Thin = true;
     FNotificator.SetOptions(FTree.Path("w"), thin);
     FNotificator.SetOptions(FTree.Path("k"), {});
+    FNotificator.SetOptions(FTree.Path("d"), thin);
     FNotificator.CaptureFolder(FTree.Path("w"));
     FNotificator.CaptureFolder(FTree.Path("k"));
-    WaitUntil([this] { return Saved("w").size() == 1 && Saved("k").size() == 3; });
+    FNotificator.CaptureFolder(FTree.Path("d"));
+    WaitUntil([&] { return Saved("w").size() == 1 && Saved("k").size() == 3 && !told.empty(); });
+    EXPECT_EQ(Saved("d").size(), 2U);
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told.front().first, FTree.Path("d"));
+    EXPECT_NE(told.front().second.find("d/__history/.tarnel-pins"), std::string::npos);
     // The capture's new revision is the newest of that day: the older two go.
     EXPECT_EQ(Saved("w"), std::vector<std::string>{"a.txt.34B173D0"});
     EXPECT_EQ(Saved("k").size(), 3U);

@@ -259,6 +259,13 @@ TEST_F(HistoryCommandTest, DeletedDuAndCaptureErrors) {
     EXPECT_EQ(du.Status, 0);
     EXPECT_EQ(du.Out.substr(0, du.Out.find('\n')), "4 revisions, 25 bytes");
     EXPECT_NE(du.Out.find("       3    20 bytes  ./sub/a.txt\n"), std::string::npos) << du.Out;
+    FTree.Write("sub/__history/.tarnel-pins", "tarnel-pins 9\n");
+    const TRun damaged = Run({"du", "."});
+    EXPECT_EQ(damaged.Status, 0);
+    EXPECT_NE(damaged.Err.find("sub/__history/.tarnel-pins cannot be read whole"),
+              std::string::npos)
+        << damaged.Err;
+    ::unlink(FTree.Path("sub/__history/.tarnel-pins").c_str());
 
     // A missing folder is reported; the others are still captured.
     FTree.Write("new.txt", "new\n");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -46,7 +48,8 @@ TEST_F(PinsTest, PinReadBackUnpin) {
 }
 
 // A revision that is not there cannot be pinned; the pins of revisions gone since
-// are dropped at the next write; a damaged file loses only its damaged lines.
+// are dropped at the next write. A file that cannot be read whole gives what it can
+// and says so; CR LF line ends are read whole.
 TEST_F(PinsTest, MissingGoneAndDamaged) {
     const std::string first = FTree.Write("__history/a.txt.5A8C1E04", "x");
     const std::string second = FTree.Write("__history/a.txt.5A8C1E06", "y");
@@ -57,15 +60,54 @@ TEST_F(PinsTest, MissingGoneAndDamaged) {
     PinRevision(second, "two");
     EXPECT_EQ(ReadPinsOf(History()), (TPins{{"a.txt.5A8C1E06", "two"}}));
 
-    FTree.Write("__history/.tarnel-pins", "tarnel-pins 1\n"
-                                          "a.txt.5A8C1E06\tkept\n"
-                                          "no tab here\n"
-                                          "bad\\escape\tx\n"
-                                          "cut.txt.5A8C1E06\tcut sh");
-    EXPECT_EQ(ReadPinsOf(History()), (TPins{{"a.txt.5A8C1E06", "kept"}}));
-    FTree.Write("__history/.tarnel-pins", "something else\na.txt.5A8C1E06\tkept\n");
-    EXPECT_TRUE(ReadPinsOf(History()).empty());
-    EXPECT_TRUE(ReadPinsOf(FTree.Path("nowhere")).empty());
+    const TPins kept{{"a.txt.5A8C1E06", "kept"}};
+    const struct {
+        const char* Text;
+        TPins Pins;
+        bool Whole;
+    } cases[] = {
+        {"tarnel-pins 1\na.txt.5A8C1E06\tkept\n", kept, true},
+        {"tarnel-pins 1\r\na.txt.5A8C1E06\tkept\r\n", kept, true},
+        {"tarnel-pins 1\na.txt.5A8C1E06\tkept\nno tab here\n", kept, false},
+        {"tarnel-pins 1\na.txt.5A8C1E06\tkept\nbad\\escape\tx\n", kept, false},
+        {"tarnel-pins 1\na.txt.5A8C1E06\tkept\ncut.txt.5A8C1E06\tcut sh", kept, false},
+        {"tarnel-pins 2\na.txt.5A8C1E06\tkept\n", {}, false},
+        {"something else\na.txt.5A8C1E06\tkept\n", {}, false},
+        {"", {}, false},
+    };
+    for (const auto& c : cases) {
+        FTree.Write("__history/.tarnel-pins", c.Text);
+        bool whole = !c.Whole;
+        EXPECT_EQ(ReadPinsOf(History(), &whole), c.Pins) << c.Text;
+        EXPECT_EQ(whole, c.Whole) << c.Text;
+    }
+    bool whole = false;
+    EXPECT_TRUE(ReadPinsOf(FTree.Path("nowhere"), &whole).empty());
+    EXPECT_TRUE(whole); // no pins file: nothing pinned, and nothing unread
+    std::filesystem::remove(FTree.Path("__history/.tarnel-pins"));
+    FTree.Folder("__history/.tarnel-pins");
+    EXPECT_TRUE(ReadPinsOf(History(), &whole).empty());
+    EXPECT_FALSE(whole);
+}
+
+// A pins file that cannot be read whole is never written with less than it held:
+// pinning and unpinning refuse, saying which file, and leave it as it is.
+TEST_F(PinsTest, DamagedFileIsNeverRewritten) {
+    const std::string revision = FTree.Write("__history/a.txt.5A8C1E04", "x");
+    const std::string damaged = "tarnel-pins 1\r\na.txt.5A8C1E04\tkept\n"
+                                "\xff\xfe garbage from a disk error\n";
+    FTree.Write("__history/.tarnel-pins", damaged);
+    for (const auto& write : std::vector<std::function<void()>>{
+             [&] { PinRevision(revision, "again"); }, [&] { UnpinRevision(revision); }}) {
+        try {
+            write();
+            ADD_FAILURE() << "a damaged pins file was written";
+        } catch (const EInOutError& error) {
+            EXPECT_NE(std::string(error.what()).find(".tarnel-pins"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_EQ(TTempTree::Read(FTree.Path("__history/.tarnel-pins")), damaged);
+    }
 }
 
 // Two writers at once (the History View and a script) lose neither's pins.

@@ -174,5 +174,29 @@ TEST_F(ThinningTest, PinnedRevisionsStay) {
     EXPECT_FALSE(std::filesystem::exists(dayNewest));
 }
 
+// A pins file that cannot be read whole may pin any revision of its folder: nothing
+// there is planned or removed (also by a plan made before it was damaged), the plan
+// names it, and the other folders are cleaned up as before.
+TEST_F(ThinningTest, DamagedPinsStopTheCleanUpOfTheirFolder) {
+    for (const std::string folder : {"damaged/", "sound/"}) {
+        FTree.Write(folder + "a.txt", "now");
+        Revision(folder + "a.txt", 0);
+        Revision(folder + "a.txt", 200 * KDay);
+        Revision(folder + "a.txt", 200 * KDay + 60);
+    }
+    TKeepRule rule;
+    rule.Thin = true;
+    const TThinPlan before = PlanThinning(FTree.Path(), rule, KNow);
+    ASSERT_EQ(before.Remove.size(), 2U);
+    EXPECT_TRUE(before.DamagedPins.empty());
+    FTree.Write("damaged/__history/.tarnel-pins", "tarnel-pins 1\r\nx.txt.5A8C1E04\tcut sh");
+    const TThinPlan plan = PlanThinning(FTree.Path(), rule, KNow);
+    ASSERT_EQ(plan.Remove.size(), 1U);
+    EXPECT_NE(plan.Remove.front().find("/sound/"), std::string::npos);
+    EXPECT_EQ(plan.DamagedPins, std::vector<std::string>{FTree.Path("damaged/__history")});
+    EXPECT_EQ(ApplyThinning(before), 1U);
+    EXPECT_EQ(TTempTree::Names(FTree.Path("damaged/__history")).size(), 4U); // with the pins
+}
+
 } // namespace
 } // namespace tarnel
