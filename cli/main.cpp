@@ -1,5 +1,6 @@
 // tarnel-history: the revision store from the command line.
 #include "cli/Commands.h"
+#include "platform/FileOps.h"
 #include "translations/Translations.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
     // than given back, as fresh pages cost more than the bytes in them.
     ::mallopt(M_MMAP_THRESHOLD, 64 << 20);
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // A capture holds a batch of copies open until they are named.
+    tarnel::RaiseOpenFileLimit();
     const QCoreApplication app(argc, argv);
     tarnel::InstallTranslations();
     // Arguments stay the file system's bytes: any name works.

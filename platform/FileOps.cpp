@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -37,11 +39,28 @@ bool SameVersion(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// A hidden name, so that listings pass over a copy that is not finished yet.
+// This machine, as a short text that stays the same between runs (FNV-1a of its name).
+const std::string& HostTag() {
+    static const std::string tag = [] {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        std::uint32_t hash = 2166136261u;
+        for (const char* c = host; *c != '\0'; ++c)
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", hash);
+        return std::string(text);
+    }();
+    return tag;
+}
+
+// A hidden name, so that listings pass over a copy that is not finished yet; it names
+// the machine and the process, so that the next run knows a leftover of a dead one.
 std::string TemporaryName() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
-    char name[32];
-    std::snprintf(name, sizeof name, ".tarnel-%012llx.tmp",
+    char name[64];
+    std::snprintf(name, sizeof name, ".tarnel-%s-%ld-%012llx.tmp", HostTag().c_str(),
+                  static_cast<long>(::getpid()),
                   static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFull));
     return name;
 }
@@ -69,7 +88,7 @@ TFileHandle CreateAnonymous(int dirFd, mode_t mode) {
     static const bool named = ::access("/proc/self/fd", X_OK) == 0;
     if (!named)
         return TFileHandle();
-    return TFileHandle(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    return TFileHandle(::openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
 }
 
 // Gives an anonymous file a hidden temporary name in its folder; false with errno set.
@@ -341,9 +360,10 @@ bool TFileCopier::CopyData(int in, int out, const struct stat& st) {
 
 // Makes the temporary copy with the source's mode and last-write time.
 TCopyResult TFileCopier::WriteTemporary(int in, const struct stat& expected, int dstDirFd,
-                                        TTemporary& temporary) {
+                                        TTemporary& temporary, bool keepUnnamed) {
     temporary.DirFd = dstDirFd;
-    temporary.File = CreateAnonymous(dstDirFd, 0600);
+    if (FTryUnnamed)
+        temporary.File = CreateAnonymous(dstDirFd, 0600);
     const bool anonymous = static_cast<bool>(temporary.File);
     if (!anonymous)
         temporary.File = CreateTemporary(dstDirFd, 0600, temporary.Name);
@@ -362,6 +382,8 @@ TCopyResult TFileCopier::WriteTemporary(int in, const struct stat& expected, int
     const struct timespec times[2] = {{0, UTIME_OMIT}, expected.st_mtim};
     if (::fchmod(out, after.st_mode & KPermissionBits) != 0 || ::futimens(out, times) != 0)
         return TCopyResult::Failed;
+    if (anonymous && keepUnnamed)
+        return TCopyResult::Copied;
     if (anonymous && !NameAnonymous(out, dstDirFd, temporary.Name))
         return TCopyResult::Failed;
     if (::close(temporary.File.Release()) != 0)
@@ -417,6 +439,86 @@ TCopyResult TFileCopier::PlaceNoReplace(int dstDirFd, const std::string& tempora
         return exists ? TCopyResult::Exists : TCopyResult::Failed;
     }
     return TCopyResult::Copied;
+}
+
+TCopyResult TFileCopier::CopyToUnnamed(int srcDirFd, const char* srcName,
+                                       const struct stat& expected, int dstDirFd,
+                                       TUnnamedCopy& copy) {
+    const TFileHandle in(
+        ::openat(srcDirFd, srcName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!in)
+        return TCopyResult::Failed;
+    return CopyOpenToUnnamed(in.Get(), expected, dstDirFd, copy);
+}
+
+TCopyResult TFileCopier::CopyOpenToUnnamed(int srcFd, const struct stat& expected, int dstDirFd,
+                                           TUnnamedCopy& copy) {
+    struct stat opened {};
+    if (::fstat(srcFd, &opened) != 0)
+        return TCopyResult::Failed;
+    if (!S_ISREG(opened.st_mode) || !SameVersion(opened, expected))
+        return TCopyResult::SourceChanged;
+    TTemporary temporary;
+    const TCopyResult written = WriteTemporary(srcFd, expected, dstDirFd, temporary, true);
+    if (written != TCopyResult::Copied)
+        return written;
+    temporary.Placed = true; // the caller owns it from here
+    copy.File = std::move(temporary.File);
+    copy.Temporary = temporary.Name;
+    return TCopyResult::Copied;
+}
+
+TCopyResult TFileCopier::PlaceUnnamed(int dstDirFd, TUnnamedCopy& copy, const char* dstName) {
+    if (!copy.File)
+        return PlaceNoReplace(dstDirFd, copy.Temporary, dstName, true);
+    // A link never replaces: the name is the whole copy or someone else's.
+    const std::string path = "/proc/self/fd/" + std::to_string(copy.File.Get());
+    if (::linkat(AT_FDCWD, path.c_str(), dstDirFd, dstName, AT_SYMLINK_FOLLOW) == 0) {
+        copy.File.Reset();
+        return TCopyResult::Copied;
+    }
+    if (errno == EEXIST)
+        return TCopyResult::Exists;
+    const int error = errno;
+    copy.File.Reset();
+    errno = error;
+    return TCopyResult::Failed;
+}
+
+bool TFileCopier::SameAsUnnamed(int dstDirFd, const TUnnamedCopy& copy, const char* name) {
+    if (!copy.File)
+        return SameContentAt(dstDirFd, copy.Temporary.c_str(), dstDirFd, name);
+    const TFileHandle other(
+        ::openat(dstDirFd, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat a {
+    }, b{};
+    return other && ::fstat(copy.File.Get(), &a) == 0 && ::fstat(other.Get(), &b) == 0 &&
+           S_ISREG(b.st_mode) && a.st_size == b.st_size &&
+           SameBytes(copy.File.Get(), other.Get(), static_cast<std::uint64_t>(a.st_size));
+}
+
+void TFileCopier::Discard(int dstDirFd, TUnnamedCopy& copy) {
+    if (!copy.File && !copy.Temporary.empty())
+        ::unlinkat(dstDirFd, copy.Temporary.c_str(), 0);
+    copy.File.Reset();
+    copy.Temporary.clear();
+}
+
+bool IsTemporaryLeftover(std::string_view name, const struct stat& st, std::time_t now,
+                         std::time_t maxAge) {
+    if (!name.starts_with(".tarnel-") || !name.ends_with(".tmp") || !S_ISREG(st.st_mode))
+        return false;
+    if (now - st.st_ctime > maxAge)
+        return true;
+    // ".tarnel-HOST-PID-RANDOM.tmp": a process of this machine that has ended.
+    const std::string prefix = ".tarnel-" + HostTag() + "-";
+    if (!name.starts_with(prefix))
+        return false;
+    std::string_view rest = name.substr(prefix.size());
+    long pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    return error == std::errc() && end != rest.data() && *end == '-' && pid > 0 &&
+           pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 TCopyResult TFileCopier::CopyNoReplaceAt(int srcDirFd, const char* srcName,

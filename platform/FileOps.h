@@ -86,6 +86,25 @@ public:
     // With keepOnExists, a name that is taken leaves the temporary for another try.
     TCopyResult PlaceNoReplace(int dstDirFd, const std::string& temporary, const char* dstName,
                                bool keepOnExists = false);
+
+    // A whole copy that has no name yet, for callers that hold many copies before they
+    // name them: an open file with no name where the file system has them, which goes
+    // with its process however that ends; else a hidden temporary name (see
+    // IsTemporaryLeftover).
+    struct TUnnamedCopy {
+        TFileHandle File;
+        std::string Temporary;
+    };
+    TCopyResult CopyToUnnamed(int srcDirFd, const char* srcName, const struct stat& expected,
+                              int dstDirFd, TUnnamedCopy& copy);
+    TCopyResult CopyOpenToUnnamed(int srcFd, const struct stat& expected, int dstDirFd,
+                                  TUnnamedCopy& copy);
+    // Gives the copy its name in the folder it was made in, never replacing: Exists,
+    // and the copy kept for another try, when the name is taken.
+    TCopyResult PlaceUnnamed(int dstDirFd, TUnnamedCopy& copy, const char* dstName);
+    // Whether the file `name` there holds the copy's bytes.
+    static bool SameAsUnnamed(int dstDirFd, const TUnnamedCopy& copy, const char* name);
+    static void Discard(int dstDirFd, TUnnamedCopy& copy);
     TCopyResult CopyNoReplace(const std::string& source, const std::string& target);
     // Replaces target atomically: it is either the old file or the whole copy.
     // EInOutError when the target is the source itself, is read-only, or the copy fails.
@@ -110,6 +129,8 @@ public:
     // again; and the file systems without a no-replace rename, which take a hard link.
     std::function<void()> AfterData;
     void UseLinkForNoReplace() { FTryNoReplaceRename = false; }
+    // Seam for tests: copies as on a file system without unnamed files.
+    void UseNamedTemporaries() { FTryUnnamed = false; }
     // Told of the bytes of every chunk as it is copied, so a long copy can show how far
     // it got; a clone counts the whole file at once.
     std::function<void(std::uint64_t bytes)> OnCopied;
@@ -128,14 +149,23 @@ private:
     bool CopySparse(int in, int out, const struct stat& st);
     void Replace(const std::string& source, const std::string& target,
                  const std::optional<std::optional<struct stat>>& expected);
+    // With keepUnnamed, an unnamed file stays open and unnamed in temporary.File.
     TCopyResult WriteTemporary(int in, const struct stat& expected, int dstDirFd,
-                               TTemporary& temporary);
+                               TTemporary& temporary, bool keepUnnamed = false);
 
     bool FTryClone = true;
     bool FTryRange = true;
     bool FTryNoReplaceRename = true;
+    bool FTryUnnamed = true;
     int FStageFd = -1;
 };
+
+// Whether a name in a folder is a temporary copy left by a process that is gone: one of
+// this machine whose process no longer runs, or any made more than maxAge ago (by its
+// status change time: a copy keeps its source's last-write time), as the status st
+// (the entry's own) and the time now tell.
+bool IsTemporaryLeftover(std::string_view name, const struct stat& st, std::time_t now,
+                         std::time_t maxAge);
 
 // Raises the soft limit of open files to the hard limit: a walk holds one folder open
 // for each level of a tree.

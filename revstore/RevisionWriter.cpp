@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -32,10 +34,6 @@ constexpr std::size_t KBatchBytes = std::size_t{512} << 20;
 constexpr std::time_t KLeftoverAge = 24 * 60 * 60;
 constexpr mode_t KPermissionBits = 0777;
 constexpr std::size_t KMemoVersions = 100000;
-
-bool IsLeftoverName(std::string_view name) {
-    return name.starts_with(".tarnel-") && name.ends_with(".tmp");
-}
 
 // The revision name of the next content within the same step; false past the last one.
 bool NextRevisionName(std::string& name) {
@@ -104,7 +102,7 @@ private:
         }
     }
 
-    void Place(const std::vector<TPending>& batch) {
+    void Place(std::vector<TPending>& batch) {
         // One flush for each disk the batch wrote to.
         std::set<dev_t> flushed;
         bool synced = true;
@@ -121,9 +119,9 @@ private:
                 error = errno != 0 ? errno : EIO;
             }
         }
-        for (const TPending& pending : batch) {
+        for (TPending& pending : batch) {
             if (!synced)
-                ::unlinkat(pending.Folder->Get(), pending.Temporary.c_str(), 0);
+                TFileCopier::Discard(pending.Folder->Get(), pending.Copy);
             errno = 0;
             const TCopyResult placed = synced ? PlaceOne(pending) : TCopyResult::Failed;
             if (placed == TCopyResult::Copied || placed == TCopyResult::Exists)
@@ -140,24 +138,22 @@ private:
 
     // A name another run gave the same bytes meanwhile counts as placed; one it gave
     // other bytes moves the copy on to the next free name of its step.
-    TCopyResult PlaceOne(const TPending& pending) {
+    TCopyResult PlaceOne(TPending& pending) {
         const int folder = pending.Folder->Get();
-        const char* temporary = pending.Temporary.c_str();
         std::string name = pending.Name;
         for (;;) {
             if (::faccessat(folder, name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-                const bool same = SameContentAt(folder, temporary, folder, name.c_str());
+                const bool same = TFileCopier::SameAsUnnamed(folder, pending.Copy, name.c_str());
                 if (same || !NextRevisionName(name)) {
-                    ::unlinkat(folder, temporary, 0);
+                    TFileCopier::Discard(folder, pending.Copy);
                     return same ? TCopyResult::Exists : TCopyResult::Failed;
                 }
                 continue;
             }
-            const TCopyResult placed =
-                FCopier.PlaceNoReplace(folder, pending.Temporary, name.c_str(), true);
+            const TCopyResult placed = FCopier.PlaceUnnamed(folder, pending.Copy, name.c_str());
             if (placed != TCopyResult::Exists)
                 return placed;
-            // Taken between the look and the rename: look again.
+            // Taken between the look and the link: look again.
         }
     }
 
@@ -190,7 +186,16 @@ void TRevisionWriter::TUnchangedMemo::Add(ino_t folder, std::string_view name,
     FVersions.insert(KeyOf(folder, name, st));
 }
 
-TRevisionWriter::TRevisionWriter() : FBatchFiles(KBatchFiles) {}
+// Every copy of a batch, and of the one being placed, may hold a file open until it
+// has its name: a batch stays well within the open files this process may have.
+std::size_t BatchFilesFor(std::size_t batchFiles) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return batchFiles;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 8, 16, batchFiles);
+}
+
+TRevisionWriter::TRevisionWriter() : FBatchFiles(BatchFilesFor(KBatchFiles)) {}
 
 TRevisionWriter::~TRevisionWriter() {
     Wait();
@@ -244,9 +249,9 @@ void TRevisionWriter::CleanLeftovers(int historyFd) {
     const std::time_t now = Now();
     while (const dirent* entry = ::readdir(dir)) {
         struct stat st {};
-        if (IsLeftoverName(entry->d_name) &&
+        if (std::string_view(entry->d_name).starts_with(".tarnel-") &&
             ::fstatat(historyFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && now - st.st_ctime > KLeftoverAge)
+            IsTemporaryLeftover(entry->d_name, st, now, KLeftoverAge))
             ::unlinkat(historyFd, entry->d_name, 0);
     }
     ::closedir(dir);
@@ -346,10 +351,10 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
     TFileHandle source;
     if (FOnlyChanged && SameAsNewest(dirFd, history, name, st, source))
         return TSaveResult::Unchanged;
-    std::string temporary;
+    TFileCopier::TUnnamedCopy copy;
     errno = 0;
-    switch (source ? FCopier.CopyOpenToTemporary(source.Get(), st, historyFd, temporary)
-                   : FCopier.CopyToTemporary(dirFd, name, st, historyFd, temporary)) {
+    switch (source ? FCopier.CopyOpenToUnnamed(source.Get(), st, historyFd, copy)
+                   : FCopier.CopyToUnnamed(dirFd, name, st, historyFd, copy)) {
     case TCopyResult::Copied:
         break;
     case TCopyResult::SourceChanged:
@@ -365,7 +370,7 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
         history.Newest->erase(name);
     if (FPending.empty() || FPending.back().Folder != history.Folder)
         ++FPendingFolders;
-    FPending.push_back({history.Folder, std::move(temporary), FRevisionName, history.Where});
+    FPending.push_back({history.Folder, std::move(copy), FRevisionName, history.Where});
     FPendingBytes += static_cast<std::size_t>(st.st_size);
     if (FPending.size() >= FBatchFiles || FPendingFolders >= KBatchFolders ||
         FPendingBytes >= KBatchBytes)

@@ -79,9 +79,11 @@ public:
     // no history folder, a copy or its naming failed. Complete once Wait has returned.
     std::set<std::string> FailedFolders() const;
 
-    // Temporary copies made more than a day ago (by their status change time: a copy
-    // keeps its source's last-write time), left by a run that was killed, are removed
-    // from the history folders this writer opens.
+    // Temporary copies left by a run that was killed are removed from the history
+    // folders this writer opens: those of a process of this machine that is gone, and
+    // any made more than a day ago (by their status change time: a copy keeps its
+    // source's last-write time). Where the file system has unnamed files, a copy has
+    // no name until it is placed, so a killed run leaves nothing.
     void SetCleanLeftovers(bool on) { FCleanLeftovers = on; }
     // Keeps a revision only when the bytes differ from the file's newest revision's:
     // sizes are compared first, then bytes. The memo, when given, must outlive the
@@ -102,7 +104,7 @@ public:
 private:
     struct TPending {
         std::shared_ptr<TFileHandle> Folder;
-        std::string Temporary;
+        TFileCopier::TUnnamedCopy Copy;
         std::string Name;
         std::string Where;
     };

@@ -74,23 +74,35 @@ TEST_F(RevisionWriterTest, DataIsFlushedBeforeAnyNameAppears) {
     EXPECT_TRUE(after.Temporaries.empty());
 }
 
-// A run killed at the flush leaves hidden temporary copies and no revision name.
-TEST_F(RevisionWriterTest, KilledBeforeTheFlushLeavesNoName) {
+// A run killed at the flush leaves no revision name, and its copies go with it: an
+// unnamed copy with the process, a named one (where a file system has no unnamed
+// files) at the next run that opens the folder.
+TEST_F(RevisionWriterTest, KilledBeforeTheFlushLeavesNothing) {
     MakeFiles(5);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        TRevisionWriter writer;
-        writer.SyncDisk = [](int) -> int { ::_exit(0); };
-        SaveAll(writer, 5);
-        ::_exit(1);
+    for (const bool named : {false, true}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TRevisionWriter writer;
+            if (named)
+                writer.Copier().UseNamedTemporaries();
+            writer.SyncDisk = [](int) -> int { ::_exit(0); };
+            SaveAll(writer, 5);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const TNames left = NamesIn(FTree.Path("__history"));
+        EXPECT_TRUE(left.Revisions.empty()) << named;
+        EXPECT_EQ(left.Temporaries.size(), named ? 5u : 0u);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const TNames left = NamesIn(FTree.Path("__history"));
-    EXPECT_TRUE(left.Revisions.empty());
-    EXPECT_EQ(left.Temporaries.size(), 5u);
+    TRevisionWriter next;
+    next.SetCleanLeftovers(true);
+    SaveAll(next, 5);
+    const TNames after = NamesIn(FTree.Path("__history"));
+    EXPECT_EQ(after.Revisions.size(), 5u);
+    EXPECT_TRUE(after.Temporaries.empty());
 }
 
 // Where the flush fails nothing is named, the copies go, and the run says so.
@@ -152,17 +164,37 @@ TEST_F(RevisionWriterTest, SavesWithinOneStampStepStayInTheirStep) {
     EXPECT_TRUE(NamesIn(FTree.Path("__history")).Temporaries.empty());
 }
 
-// Temporary copies left by a killed run go once they were made a day ago (by their
-// status change time); younger ones may belong to a run still going.
-TEST_F(RevisionWriterTest, LeftoversGoADayAfterTheyWereMade) {
+// Temporary copies another machine's run (or an older version) may still be writing
+// go once they were made a day ago (by their status change time); this machine's go
+// as soon as their process has ended, never while it runs.
+TEST_F(RevisionWriterTest, LeftoversGoWhenTheirRunHasEnded) {
     MakeFiles(1);
-    const std::string leftover = FTree.Write("__history/.tarnel-000000000001.tmp", "x", KMay2006);
+    const std::string unknown = FTree.Write("__history/.tarnel-000000000001.tmp", "x", KMay2006);
+    const std::string foreign =
+        FTree.Write("__history/.tarnel-00000000-1-000000000002.tmp", "x", KMay2006);
+    // A copy of this machine's that a running process is writing: this one.
+    std::string running;
+    {
+        TFileCopier copier;
+        copier.UseNamedTemporaries();
+        const TFileHandle dir = OpenFolder(FTree.Path());
+        struct stat st {};
+        ASSERT_EQ(::fstatat(dir.Get(), "f0.txt", &st, 0), 0);
+        TFileCopier::TUnnamedCopy copy;
+        ASSERT_EQ(copier.CopyToUnnamed(dir.Get(), "f0.txt", st, dir.Get(), copy),
+                  TCopyResult::Copied);
+        ASSERT_FALSE(copy.File);
+        running = FTree.Path("__history/" + copy.Temporary);
+        fs::rename(FTree.Path(copy.Temporary), running);
+    }
     for (const int days : {0, 2}) {
         TRevisionWriter writer;
         writer.SetCleanLeftovers(true);
         writer.Now = [days] { return std::time(nullptr) + days * 86400; };
         SaveAll(writer, 1);
-        EXPECT_EQ(fs::exists(leftover), days == 0) << days;
+        EXPECT_EQ(fs::exists(unknown), days == 0) << days;
+        EXPECT_EQ(fs::exists(foreign), days == 0) << days;
+        EXPECT_EQ(fs::exists(running), days == 0) << days;
     }
 }
 
