@@ -731,31 +731,32 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
                    stderr);
         return 2;
     }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        WriteText(QCoreApplication::translate("tarnel-history", KUsage));
-        return 0;
-    }
-    if (args[0] == "--version") {
-        Write(std::string_view("tarnel-history " TARNEL_VERSION "\n"));
-        return 0;
-    }
     const auto& commands = Commands();
     const auto command = std::find_if(commands.begin(), commands.end(),
                                       [&](const TCommand& c) { return args[0] == c.Name; });
     try {
+        if (args[0] == "--help" || args[0] == "-h" || args[0] == "help" || args[0] == "--version") {
+            if (args[0] == "--version")
+                Write(std::string_view("tarnel-history " TARNEL_VERSION "\n"));
+            else
+                WriteText(QCoreApplication::translate("tarnel-history", KUsage));
+            FinishOutput();
+            return 0;
+        }
         if (command == commands.end())
             throw EUsage({}, QCoreApplication::translate("tarnel-history", "unknown command %1")
                                  .arg(QString::fromLocal8Bit(args[0].c_str())));
         const std::vector<std::string> words(args.begin() + 1, args.end());
         if (AsksForHelp(words)) {
             WriteText(QCoreApplication::translate("tarnel-history", command->Usage));
+            FinishOutput();
             return 0;
         }
         std::vector<std::string> operands;
         std::map<std::string, std::string> options;
         Parse(*command, words, operands, options);
         const int status = command->Run(operands, options);
-        std::fflush(stdout);
+        FinishOutput();
         return status;
     } catch (const EUsage& error) {
         std::fprintf(stderr, "tarnel-history: %s\n", error.what());
@@ -766,6 +767,9 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
                       .arg(QString::fromStdString(error.Command));
         std::fprintf(stderr, "%s\n", hint.toLocal8Bit().constData());
         return 2;
+    } catch (const EOutputError& error) {
+        std::fprintf(stderr, "tarnel-history: %s\n", error.what());
+        return 1;
     } catch (const std::exception& error) {
         std::fflush(stdout);
         std::fprintf(stderr, "tarnel-history: %s\n", error.what());

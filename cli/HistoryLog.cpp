@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -155,7 +156,25 @@ QString Decoded(const std::string& path) {
 }
 
 void Write(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+        throw EOutputError(errno);
+}
+
+EOutputError::EOutputError(int error)
+    : EInOutError(error,
+                  QCoreApplication::translate("tarnel-history", "cannot write the output: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO)))
+                      .toStdString()) {}
+
+void FinishOutput() {
+    // A full disk or a closed file is only told by the flush, or by the close.
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    const int error = errno;
+    if (!flushed)
+        throw EOutputError(error);
+    if (std::fclose(stdout) != 0)
+        throw EOutputError(errno);
 }
 
 void WriteText(const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DirListing.h"
+#include "platform/IOError.h"
 #include "revstore/Pins.h"
 #include "revstore/Stamp.h"
 
@@ -29,6 +30,15 @@ QString Decoded(const std::string& path);
 // Bytes, and text in the locale's encoding, to standard output.
 void Write(std::string_view bytes);
 void WriteText(const QString& text);
+// Writing the output failed (a full disk, a closed pipe): the command fails with the
+// system's reason.
+class EOutputError : public EInOutError {
+public:
+    explicit EOutputError(int error);
+};
+// Flushes and closes standard output once a command has written everything;
+// EOutputError when that fails.
+void FinishOutput();
 
 // One line of `log`: the working copy (position 0) or a revision (1 the newest).
 struct TLogEntry {

@@ -1025,6 +1025,10 @@ Rückgabewert 3, wenn kein Dienst läuft.
         <translation>Fehler:
 </translation>
     </message>
+    <message>
+        <source>cannot write the output: %1</source>
+        <translation>die Ausgabe lässt sich nicht schreiben: %1</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TDeleteConfirmDlg</name>

@@ -50,7 +50,8 @@ protected:
     }
     pid_t Start(const std::vector<std::string>& args,
                 const std::vector<std::string>& locale = {"LC_ALL=C.UTF-8"}) {
-        const std::string out = FTree.Path(".out"), err = FTree.Path(".err");
+        const std::string out = FOut.empty() ? FTree.Path(".out") : FOut;
+        const std::string err = FTree.Path(".err");
         std::vector<std::string> words{TARNEL_HISTORY_PROGRAM};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -65,7 +66,8 @@ protected:
         envp.push_back(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int o =
+                ::open(out.c_str(), O_WRONLY | O_CREAT | (FOut.empty() ? O_TRUNC : 0), 0600);
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             // Nothing answers a question but what the test writes to `input`.
             const int i = ::open(FInput.empty() ? "/dev/null" : FInput.c_str(), O_RDONLY);
@@ -89,7 +91,31 @@ protected:
 
     TTempTree FTree;
     std::string FInput; // a file standard input reads, if any
+    std::string FOut;   // where standard output goes, if not to a file of the tree
 };
+
+// Output that cannot be written (a full disk) fails the command with the system's
+// reason, however much it wrote: nothing reports success over a cut file.
+TEST_F(HistoryCommandTest, OutputThatCannotBeWrittenFails) {
+    ThreeVersions("a.txt");
+    FOut = "/dev/full";
+    const std::vector<std::vector<std::string>> commands{{"log", "a.txt"},
+                                                         {"log", "--json", "a.txt"},
+                                                         {"show", "a.txt", "2"},
+                                                         {"diff", "a.txt"},
+                                                         {"grep", "one", "."},
+                                                         {"at", ".", "2026-12-13"},
+                                                         {"du", "."},
+                                                         {"--help"},
+                                                         {"log", "--help"}};
+    for (const std::vector<std::string>& command : commands) {
+        const TRun run = Run(command);
+        EXPECT_EQ(run.Status, 1) << command.front() << " " << command.back();
+        EXPECT_NE(run.Err.find("cannot write the output: No space left on device"),
+                  std::string::npos)
+            << command.front() << ": " << run.Err;
+    }
+}
 
 TEST_F(HistoryCommandTest, LogListsNewestFirstAndJsonReadsBack) {
     ThreeVersions("a.txt");
