@@ -18,6 +18,8 @@ namespace {
 
 // What may wait for a client that does not read before it is dropped.
 constexpr qsizetype KMaxWaiting = 4 << 20;
+// The longest line a client may send.
+constexpr qsizetype KMaxLine = 1 << 20;
 
 bool PeerIsSameUser(int fd) {
     struct ucred peer {};
@@ -97,20 +99,31 @@ void TLineServer::Receive(int fd) {
             return;
         }
         if (size < 0)
-            break;
+            return;
         const auto found = FClients.find(fd);
         if (found == FClients.end())
             return;
         found->second.In.append(buffer, size);
+        if (!TakeLines(fd))
+            return;
     }
+}
+
+bool TLineServer::TakeLines(int fd) {
     for (;;) {
         const auto found = FClients.find(fd);
         if (found == FClients.end())
-            return;
+            return false;
         QByteArray& in = found->second.In;
         const qsizetype end = in.indexOf('\n');
-        if (end < 0)
-            return;
+        if (end < 0) {
+            // No client of ours says this much in one line: one that does is dropped
+            // before it costs the service its memory.
+            if (in.size() <= KMaxLine)
+                return true;
+            Drop(fd);
+            return false;
+        }
         const QByteArray line = in.left(end);
         in.remove(0, end + 1);
         if (OnLine)

@@ -26,7 +26,8 @@ public:
 
     // A client of the same user connected; its number names it until it goes.
     std::function<void(int client)> OnConnect;
-    // A whole line came from a client, without its line end.
+    // A whole line came from a client, without its line end. A client whose line runs
+    // past a mebibyte is dropped.
     std::function<void(int client, const QByteArray& line)> OnLine;
     // Sends without blocking; what the client is not ready for waits. A client that
     // lets too much wait is dropped.
@@ -44,6 +45,8 @@ private:
     };
     void Accept();
     void Receive(int client);
+    // Hands on the whole lines received; false once the client is gone.
+    bool TakeLines(int client);
     void Flush(int client);
     void Drop(int client);
 
