@@ -159,45 +159,51 @@ int Grep(const std::vector<std::string>& operands,
     std::vector<bool> matched(versions.size(), false);
     QJsonArray array;
     const std::vector<TLook> looks = LookAtVersions(versions, *matcher);
-    for (std::size_t i = 0; i < versions.size(); ++i) {
-        const TVersionRef& version = versions[i];
-        if (!looks[i].Read)
-            continue;
-        if (const std::optional<std::size_t> earlier = same.Earlier(i, looks, versions)) {
-            ++shared[*earlier];
-            continue;
-        }
-        if (!looks[i].MayMatch)
-            continue;
-        std::optional<QString> text;
-        try {
-            text = VersionText(version.Source, asText);
-        } catch (const std::exception&) {
-            continue; // gone since the first look
-        }
-        if (!text)
-            continue;
-        const QStringList lines = text->split(QLatin1Char('\n'));
-        for (qsizetype line = 0; line < lines.size(); ++line) {
-            if (!matcher->Matches(lines[line]))
+    try {
+        for (std::size_t i = 0; i < versions.size(); ++i) {
+            const TVersionRef& version = versions[i];
+            if (!looks[i].Read)
                 continue;
-            matched[i] = true;
-            if (json) {
-                QJsonObject object = JsonVersion(version);
-                if (!namesOnly) {
-                    object.insert(QStringLiteral("line"), static_cast<int>(line + 1));
-                    object.insert(QStringLiteral("text"), lines[line]);
-                }
-                array.append(object);
-            } else if (namesOnly) {
-                Write(Label(version) + '\n');
-            } else {
-                WriteText(QString::fromLocal8Bit(Label(version)) +
-                          QStringLiteral(":%1:%2\n").arg(line + 1).arg(lines[line]));
+            if (const std::optional<std::size_t> earlier = same.Earlier(i, looks, versions)) {
+                ++shared[*earlier];
+                continue;
             }
-            if (namesOnly)
-                break;
+            if (!looks[i].MayMatch)
+                continue;
+            const auto each = [&](qsizetype line, QStringView text) {
+                if (!matcher->Matches(text))
+                    return true;
+                matched[i] = true;
+                if (json) {
+                    QJsonObject object = JsonVersion(version);
+                    if (!namesOnly) {
+                        object.insert(QStringLiteral("line"), static_cast<int>(line));
+                        object.insert(QStringLiteral("text"), text.toString());
+                    }
+                    array.append(object);
+                } else if (namesOnly) {
+                    Write(Label(version) + '\n');
+                } else {
+                    WriteText(QString::fromLocal8Bit(Label(version)) +
+                              QStringLiteral(":%1:").arg(line) + text.toString() +
+                              QLatin1Char('\n'));
+                }
+                return !namesOnly;
+            };
+            try {
+                ForEachVersionLine(version.Source, asText, each);
+            } catch (const ESearchLimit&) {
+                throw;
+            } catch (const EOutputError&) {
+                throw;
+            } catch (const std::runtime_error&) {
+                continue; // gone since the first look
+            }
         }
+    } catch (const ESearchLimit& error) {
+        // As grep: not knowing whether it matches is an error, never "no match".
+        std::fprintf(stderr, "tarnel-history: %s\n", error.what());
+        return 2;
     }
     if (json) {
         Write(QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString());

@@ -5,7 +5,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev clang-format
     qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-wayland
-    libgit2-dev libdtl-dev
+    libgit2-dev libdtl-dev libpcre2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     tzdata xdg-utils git shared-mime-info weston
     desktop-file-utils appstream man-db dpkg-dev file python3

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QRegularExpression>
 #include <QString>
 #include <QStringMatcher>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,9 +27,16 @@ class ESearchPattern : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// A regular expression that needed more work on a text than PCRE2's limits allow
+// (catastrophic backtracking): whether it matches there is not known.
+class ESearchLimit : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Finds a pattern in lines of text: a literal one by a fast substring search, the
-// others by a regular expression compiled once (with JIT).
+// others by a PCRE2 regular expression compiled once (with JIT where it can); those
+// throw ESearchLimit where a text takes them past PCRE2's limits.
 class TTextMatcher {
 public:
     explicit TTextMatcher(const TSearchPattern& pattern);
@@ -47,7 +54,8 @@ private:
     std::optional<std::string> FAsciiBytes; // the literal, where the bytes tell
     bool FAnyCase = false;
     QStringMatcher FMatcher;
-    QRegularExpression FRegex;
+    class TRegex;
+    std::shared_ptr<const TRegex> FRegex;
 };
 
 // A version's text as the previews read it: its encoding found the same way, an RTF
@@ -56,6 +64,12 @@ private:
 std::optional<QString> VersionText(const std::string& path, bool asText = false);
 // The same of bytes read already.
 std::optional<QString> TextOf(const QByteArray& bytes, bool asText = false);
+// The same text's lines, each handed to `line` with its number from 1 (false from it
+// stops), read a piece at a time: a plain file costs its longest line in memory, not
+// its size (an RTF document is read whole). False for a binary file unless asText;
+// std::runtime_error when it cannot be read.
+bool ForEachVersionLine(const std::string& path, bool asText,
+                        const std::function<bool(qsizetype number, QStringView line)>& line);
 
 // Runs each(i) once for every i below count, on a few threads (this one among them);
 // false when stop, asked before each, said to stop before the end.

@@ -228,6 +228,13 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
     </message>
 </context>
 <context>
+    <name>TTextMatcher</name>
+    <message>
+        <source>the regular expression takes too long on this text (%1); make it simpler</source>
+        <translation>der reguläre Ausdruck braucht für diesen Text zu lange (%1); vereinfachen Sie ihn</translation>
+    </message>
+</context>
+<context>
     <name>tarnel</name>
     <message>
         <source>Usage: tarnel [-show]

@@ -391,6 +391,11 @@ TEST_F(HistoryCommandTest, GrepAndPickaxeFindThePlantedVersions) {
     EXPECT_EQ(Run({"grep", "-a", "-l", "budget", "data.bin"}).Out,
               "data.bin 2026-12-16 09:00:00 (data.bin.5D904800)\n");
     EXPECT_EQ(Run({"grep", "-E", "(", "."}).Status, 2);
+    // A pattern past PCRE2's limits on a text is an error, never "no match".
+    FTree.Write("aaa.txt", std::string(40, 'a') + "!\n");
+    const TRun limit = Run({"grep", "-E", "(a+)+$", "aaa.txt"});
+    EXPECT_EQ(limit.Status, 2);
+    EXPECT_NE(limit.Err.find("takes too long"), std::string::npos) << limit.Err;
     EXPECT_EQ(Run({"grep", "--until", "2026-12-16 10:30", "-l", "Budget", "notes.txt"}).Out,
               "notes.txt 2026-12-16 10:00:00 (notes.txt.5D905000)\n");
 

@@ -1,5 +1,7 @@
+#include "platform/FileHandle.h"
 #include "preview/PlainText.h"
 #include "preview/RtfReader.h"
+#include "tests/TempTree.h"
 #include "tests/preview/TestData.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <fcntl.h>
 
 namespace tarnel {
 namespace {
@@ -49,6 +53,39 @@ TEST(PlainTextTest, EncodingsAndLineEnds) {
     };
     for (const TCase& c : cases)
         EXPECT_EQ(DecodePlainText(c.Bytes), c.Text) << c.Name;
+}
+
+// Read a piece at a time, a file gives the lines its whole text splits into: line
+// ends and characters cut between two pieces (of a mebibyte) included.
+TEST(PlainTextTest, LinesReadPieceByPieceAreTheWholeTextsLines) {
+    const qsizetype piece = 1 << 20;
+    const auto padded = [piece](qsizetype before, const QByteArray& at) {
+        return QByteArray(piece - before, 'x') + at + "\nlast";
+    };
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"CR LF between pieces", padded(1, "\r\nnext\r\n\r")},
+        {"CR at a piece's end", padded(1, "\rnext")},
+        {"UTF-8 cut", padded(1, "\xC3\xBC\xE2\x82\xAC\n")},
+        {"UTF-8 turned invalid after the first piece", padded(0, "\xFF caf\xE9")},
+        {"UTF-16 cut", QByteArray("\xFF\xFE", 2) + QByteArray(piece - 1, 'a') +
+                           QByteArray("\xAC\x20\r\0\n\0b\0", 8)},
+        {"line end last", "one\ntwo\n"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        test::TTempTree tree;
+        const std::string path = tree.Write("f.txt", c.Bytes.toStdString());
+        const TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        QStringList lines;
+        ReadPlainLines(file.Get(), [&lines](QStringView line) {
+            lines.append(line.toString());
+            return true;
+        });
+        EXPECT_EQ(lines, DecodePlainText(c.Bytes).split(QLatin1Char('\n'))) << c.Name;
+    }
 }
 
 TEST(PlainTextTest, LongLinesAreBrokenForLayout) {

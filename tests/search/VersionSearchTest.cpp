@@ -51,5 +51,27 @@ TEST(VersionSearchTest, BytesNeverHideAMatch) {
     EXPECT_THROW(TTextMatcher({QStringLiteral("("), true, false, false}), ESearchPattern);
 }
 
+// Regular expressions as PCRE2 reads them: matches and counts, whole words, any
+// letter case; a lone surrogate matches nothing; a pattern that backtracks past
+// PCRE2's limits is an error, never "no match"; one that does not compile says why.
+TEST(VersionSearchTest, RegularExpressionsAndTheirLimits) {
+    const auto regex = [](const char* text, bool ignoreCase = false, bool word = false) {
+        return TTextMatcher({QString::fromUtf8(text), true, ignoreCase, word});
+    };
+    EXPECT_TRUE(regex("bud+get").Matches(u"the buddget"));
+    EXPECT_FALSE(regex("^budget").Matches(u"the budget"));
+    EXPECT_TRUE(regex("BUDGET", true).Matches(u"the budget"));
+    EXPECT_TRUE(regex("\\bé\\w+").Matches(u"un été"));
+    EXPECT_FALSE(regex("get", false, true).Matches(u"budget"));
+    EXPECT_EQ(regex("a").Count(u"banana"), 3);
+    EXPECT_EQ(regex("x*").Count(u"ab\U0001F600"), 4); // empty matches, a pair as one
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    EXPECT_FALSE(regex("c").Matches(lone));
+    const QString backtracks = QString(40, QLatin1Char('a')) + QLatin1Char('!');
+    EXPECT_THROW(regex("(a+)+$").Matches(backtracks), ESearchLimit);
+    EXPECT_THROW(regex("(a+)+$").Count(backtracks), ESearchLimit);
+    EXPECT_THROW(regex("(unclosed"), ESearchPattern);
+}
+
 } // namespace
 } // namespace tarnel
