@@ -318,8 +318,13 @@ int RestoreFolder(const std::vector<std::string>& operands,
             throw EUserError(
                 QCoreApplication::translate("tarnel-history", "Nothing was restored."));
     }
-    const TMoment undo = RestoreInPlace(timeline, plan, removeAdded);
+    std::vector<std::string> stayed;
+    const TMoment undo = RestoreInPlace(timeline, plan, removeAdded, {}, &stayed);
     WriteText(PlanText(plan, removeAdded));
+    for (const std::string& path : stayed)
+        WriteText(QCoreApplication::translate("tarnel-history",
+                                              "kept %1: it was saved again while the restore ran\n")
+                      .arg(Decoded(path)));
     WriteText(QCoreApplication::translate(
                   "tarnel-history", "To undo: tarnel-history restore %1 \"%2\" --remove-added\n")
                   .arg(Decoded(folder), QString::fromStdString(Iso(undo))));

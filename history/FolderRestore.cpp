@@ -8,6 +8,8 @@
 #include "revstore/History.h"
 #include "revstore/Journal.h"
 #include "revstore/RevisionWriter.h"
+#include "revstore/Stamp.h"
+#include "revstore/StampClock.h"
 
 #include <algorithm>
 #include <array>
@@ -17,11 +19,13 @@
 #include <ctime>
 #include <deque>
 #include <exception>
+#include <fcntl.h>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -30,15 +34,104 @@ namespace tarnel {
 
 namespace {
 
-void Remove(const std::string& working, std::time_t stamped) {
+// The folders of a tree, opened from its root one name at a time and never through a
+// link: a folder swapped for a link since the plan leads nowhere else. Each is then
+// reached through its descriptor ("/proc/self/fd/N"), which no later swap redirects;
+// errors name the folders by their paths in the tree.
+class TTreeFolders {
+public:
+    explicit TTreeFolders(const std::string& root) : FRoot(root), FRootFd(OpenFolder(root)) {
+        if (!FRootFd)
+            ThrowLastError();
+    }
+    // The folder at `relative` (from the root); made, as its version had it, where it
+    // went; EInOutError when a link or a file stands in the way.
+    int Open(std::string_view relative) {
+        const std::string key(relative);
+        if (const auto found = FOpen.find(key); found != FOpen.end())
+            return found->second.Get();
+        int parent = FRootFd.Get();
+        if (!relative.empty()) {
+            const auto slash = relative.rfind('/');
+            parent = Open(slash == std::string_view::npos ? std::string_view()
+                                                          : relative.substr(0, slash));
+            const std::string name(slash == std::string_view::npos ? relative
+                                                                   : relative.substr(slash + 1));
+            TFileHandle folder = OpenFolderAt(parent, name.c_str());
+            if (!folder && errno == ENOENT && ::mkdirat(parent, name.c_str(), 0777) == 0)
+                folder = OpenFolderAt(parent, name.c_str());
+            if (!folder)
+                throw EInOutError(errno,
+                                  EInOutError::TextFor(errno) + ":\n" + JoinPath(FRoot, relative));
+            return FOpen.emplace(key, std::move(folder)).first->second.Get();
+        }
+        return parent;
+    }
+    // A path to a file of the tree that goes through its folder's descriptor.
+    std::string Reach(const std::string& relative) {
+        const std::string_view folder = FolderOf(relative);
+        return "/proc/self/fd/" + std::to_string(Open(folder)) + "/" +
+               std::string(FileNameOf(relative));
+    }
+    // A text with the descriptors' paths written as the tree's.
+    std::string Named(std::string text) const {
+        const auto replace = [&text](const std::string& from, const std::string& to) {
+            for (std::size_t at = text.find(from); at != std::string::npos;
+                 at = text.find(from, at + to.size()))
+                text.replace(at, from.size(), to);
+        };
+        for (const auto& [relative, fd] : FOpen)
+            replace("/proc/self/fd/" + std::to_string(fd.Get()) + "/",
+                    JoinPath(FRoot, relative) + "/");
+        replace("/proc/self/fd/" + std::to_string(FRootFd.Get()) + "/", JoinPath(FRoot, ""));
+        return text;
+    }
+
+private:
+    std::string FRoot;
+    TFileHandle FRootFd;
+    std::map<std::string, TFileHandle> FOpen; // by path from the root
+};
+
+bool SameVersion(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Removes a file the restore's moment did not have, keeping its content first. Only
+// the content kept goes: the file is moved into its history folder and looked at
+// there, and a save that came meanwhile is moved back (or kept as a revision, should
+// its name be taken again). False when it was saved meanwhile and stays.
+bool Remove(const std::string& working, int dirFd, std::time_t stamped) {
+    const std::string name(FileNameOf(working));
+    struct stat kept {};
+    if (::fstatat(dirFd, name.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || (ThrowLastError(), false);
     SaveRevision(working);
-    if (::unlink(working.c_str()) != 0 && errno != ENOENT)
-        ThrowLastError();
-    const TFileHandle history = OpenFolder(HistoryFolderOf(working));
-    if (history)
-        AppendJournal(
-            history.Get(),
-            {{TJournalRecord::TKind::Gone, stamped, true, std::string(FileNameOf(working)), {}}});
+    if (TRestoreSeams::BeforeRemovingAdded)
+        TRestoreSeams::BeforeRemovingAdded(working);
+    const TFileHandle history = OpenFolderAt(dirFd, KHistoryFolderName.data());
+    if (!history)
+        ThrowLastError(); // nothing kept it: it stays
+    const std::string aside = NewTemporaryName();
+    if (::renameat2(dirFd, name.c_str(), history.Get(), aside.c_str(), RENAME_NOREPLACE) != 0)
+        return errno == ENOENT || (ThrowLastError(), false);
+    struct stat moved {};
+    if (::fstatat(history.Get(), aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameVersion(moved, kept)) {
+        ::unlinkat(history.Get(), aside.c_str(), 0);
+        AppendJournal(history.Get(), {{TJournalRecord::TKind::Gone, stamped, true, name, {}}});
+        return true;
+    }
+    if (::renameat2(history.Get(), aside.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE) == 0)
+        return false;
+    // Made again meanwhile: what was moved aside stays as a revision of its own.
+    const std::optional<TStamp> stamp = TStampClock().Stamp(moved.st_mtime);
+    for (unsigned sequence = 0; stamp && sequence <= KMaxSequence; ++sequence)
+        if (::renameat2(history.Get(), aside.c_str(), history.Get(),
+                        RevisionName(name, *stamp, sequence).c_str(), RENAME_NOREPLACE) == 0)
+            return false;
+    throw EInOutError(EEXIST, EInOutError::TextFor(EEXIST) + ":\n" + working);
 }
 
 // Removes the contents a restore replaced, off the restore's path: freeing a file can
@@ -200,8 +293,11 @@ TRestorePlan RestrictPlan(const TRestorePlan& plan, const std::vector<std::strin
     return part;
 }
 
-TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan, bool removeAdded,
-                       const TRestoreProgress& progress) {
+namespace {
+
+TMoment RestoreThrough(TTreeFolders& folders, const TFolderTimeline& timeline,
+                       const TRestorePlan& plan, bool removeAdded, const TRestoreProgress& progress,
+                       std::vector<std::string>* savedMeanwhile) {
     const std::time_t start = std::time(nullptr);
     // Stamps count even seconds: the restored files' time lies in a later stamp than
     // every version written before the restore began.
@@ -223,7 +319,7 @@ TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan
     std::vector<int> stages;
     for (const auto* list : {&plan.PutBack, &plan.BringBack})
         for (const TFolderTimeline::TAt& at : *list) {
-            working.push_back(JoinPath(timeline.Folder(), at.File->Path));
+            working.push_back(folders.Reach(at.File->Path));
             sources.push_back(timeline.PathOf(*at.File, *at.Version));
             stages.push_back(remover.HistoryOf(working.back()));
             struct stat st {};
@@ -256,10 +352,24 @@ TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan
     });
     if (removeAdded)
         for (const TFolderTimeline::TAt& at : plan.Added) {
-            Remove(JoinPath(timeline.Folder(), at.File->Path), stamped);
+            const int dirFd = folders.Open(FolderOf(at.File->Path));
+            if (!Remove(folders.Reach(at.File->Path), dirFd, stamped) && savedMeanwhile)
+                savedMeanwhile->push_back(JoinPath(timeline.Folder(), at.File->Path));
             tell();
         }
     return LocalMoment(start);
+}
+
+} // namespace
+
+TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan, bool removeAdded,
+                       const TRestoreProgress& progress, std::vector<std::string>* savedMeanwhile) {
+    TTreeFolders folders(timeline.Folder());
+    try {
+        return RestoreThrough(folders, timeline, plan, removeAdded, progress, savedMeanwhile);
+    } catch (const EInOutError& error) {
+        throw EInOutError(error.ErrorCode(), folders.Named(error.what()));
+    }
 }
 
 void RestoreTo(const TFolderTimeline& timeline, TMoment moment, const std::string& target,

@@ -28,9 +28,19 @@ using TRestoreProgress = std::function<void(std::size_t done, std::size_t total)
 // or new files, and running it again finishes it. Restored files carry a time after
 // the returned moment, the last one before the restore: restoring to it undoes this.
 // With removeAdded the files added since go too (their content stays in their
-// revisions, and the journal says they went). EInOutError on the first failure.
+// revisions, and the journal says they went), unless one is saved again while the
+// restore runs: it then stays, and savedMeanwhile (when given) names it. Folders are
+// reached from the tree's root and never through a link. EInOutError on the first
+// failure.
 TMoment RestoreInPlace(const TFolderTimeline& timeline, const TRestorePlan& plan, bool removeAdded,
-                       const TRestoreProgress& progress = {});
+                       const TRestoreProgress& progress = {},
+                       std::vector<std::string>* savedMeanwhile = nullptr);
+
+// Seams for tests.
+struct TRestoreSeams {
+    // Called once an added file's content is kept, before it is removed (its path).
+    static inline std::function<void(const std::string& path)> BeforeRemovingAdded;
+};
 
 // Writes the tree as it was at the moment into target, a folder that is missing or
 // empty; each version keeps its time. EInOutError on the first failure.

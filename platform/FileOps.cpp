@@ -504,6 +504,10 @@ void TFileCopier::Discard(int dstDirFd, TUnnamedCopy& copy) {
     copy.Temporary.clear();
 }
 
+std::string NewTemporaryName() {
+    return TemporaryName();
+}
+
 bool IsTemporaryLeftover(std::string_view name, const struct stat& st, std::time_t now,
                          std::time_t maxAge) {
     if (!name.starts_with(".tarnel-") || !name.ends_with(".tmp") || !S_ISREG(st.st_mode))

@@ -160,6 +160,10 @@ private:
     int FStageFd = -1;
 };
 
+// A new hidden name for a temporary file of this process (".tarnel-HOST-PID-N.tmp"),
+// which IsTemporaryLeftover knows once the process has ended.
+std::string NewTemporaryName();
+
 // Whether a name in a folder is a temporary copy left by a process that is gone: one of
 // this machine whose process no longer runs, or any made more than maxAge ago (by its
 // status change time: a copy keeps its source's last-write time), as the status st

@@ -1036,6 +1036,12 @@ Rückgabewert 3, wenn kein Dienst läuft.
         <source>cannot write the output: %1</source>
         <translation>die Ausgabe lässt sich nicht schreiben: %1</translation>
     </message>
+    <message>
+        <source>kept %1: it was saved again while the restore ran
+</source>
+        <translation>%1 behalten: die Datei wurde während der Wiederherstellung erneut gespeichert
+</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TDeleteConfirmDlg</name>

@@ -230,6 +230,47 @@ TEST(FolderTimelineNamesTest, LetterCaseMakesAnotherFile) {
     EXPECT_EQ(TTempTree::Read(target + "/notes.txt"), "small");
 }
 
+// Removing the files added since a moment removes only the content it kept: a save
+// that comes between stays, and the restore says so.
+TEST_F(FolderTimelineTest, RemovingAddedFilesKeepsASaveMadeMeanwhile) {
+    const TFolderTimeline timeline(FTree.Root());
+    const TRestorePlan plan = PlanRestore(timeline, At16(11, 0));
+    ASSERT_FALSE(plan.Added.empty());
+    const std::string saved = FTree.Path("e.txt");
+    TRestoreSeams::BeforeRemovingAdded = [&](const std::string& path) {
+        if (FileNameOf(path) == "e.txt")
+            FTree.Write("e.txt", "saved while the restore ran");
+    };
+    std::vector<std::string> stayed;
+    RestoreInPlace(timeline, plan, true, {}, &stayed);
+    TRestoreSeams::BeforeRemovingAdded = nullptr;
+    EXPECT_EQ(stayed, std::vector<std::string>{saved});
+    EXPECT_EQ(TTempTree::Read(saved), "saved while the restore ran");
+    for (const std::string& name : TTempTree::Names(FTree.Path("__history")))
+        EXPECT_FALSE(name.starts_with(".tarnel-") && name.ends_with(".tmp")) << name;
+}
+
+// A folder swapped for a link after the plan was made leads the restore nowhere: it
+// fails naming that folder, and writes nothing where the link points.
+TEST_F(FolderTimelineTest, RestoreFollowsNoLinkSwappedInForAFolder) {
+    const TFolderTimeline timeline(FTree.Root());
+    const TRestorePlan plan = PlanRestore(timeline, At16(10, 0));
+    TTempTree elsewhere;
+    elsewhere.Write("f.txt", "not the tree's");
+    std::filesystem::rename(FTree.Path("sub"), FTree.Path("sub-moved"));
+    ASSERT_EQ(::symlink(elsewhere.Path().c_str(), FTree.Path("sub").c_str()), 0);
+    try {
+        RestoreInPlace(timeline, plan, true);
+        ADD_FAILURE() << "restored through a link";
+    } catch (const EInOutError& error) {
+        EXPECT_NE(std::string(error.what()).find(FTree.Path("sub")), std::string::npos)
+            << error.what();
+        EXPECT_EQ(std::string(error.what()).find("/proc/"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(TTempTree::Names(elsewhere.Path()), std::vector<std::string>{"f.txt"});
+    EXPECT_EQ(TTempTree::Read(elsewhere.Path("f.txt")), "not the tree's");
+}
+
 // A restore puts back and brings back, keeping what it replaces first; restoring to
 // the moment it returns undoes it; running it again changes nothing more.
 TEST_F(FolderTimelineTest, RestoreInPlaceIsUndoneByTheMomentBefore) {
