@@ -124,7 +124,8 @@ private:
                 TFileCopier::Discard(pending.Folder->Get(), pending.Copy);
             errno = 0;
             const TCopyResult placed = synced ? PlaceOne(pending) : TCopyResult::Failed;
-            if (placed == TCopyResult::Copied || placed == TCopyResult::Exists)
+            if (placed == TCopyResult::Copied || placed == TCopyResult::Exists ||
+                Removed(pending.Folder->Get()))
                 continue;
             const std::lock_guard lock(FMutex);
             ++FUnplaced.Count;
@@ -134,6 +135,13 @@ private:
                 FUnplaced.FirstWhere = pending.Where;
             }
         }
+    }
+
+    // A history folder removed since its copy was made (rm -r of its tree) took the
+    // revisions with it: nothing is lost that could have been kept.
+    static bool Removed(int folder) {
+        struct stat st {};
+        return ::fstat(folder, &st) == 0 && st.st_nlink == 0;
     }
 
     // A name another run gave the same bytes meanwhile counts as placed; one it gave
@@ -324,6 +332,11 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
         return TSaveResult::NoStamp;
     if (!BuildRevisionName(FRevisionName, name, *stamp))
         return TSaveResult::NameTooLong;
+    // A file gone meanwhile (its folder being removed, say) makes no history folder.
+    TFileHandle source;
+    constexpr int KRead = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    if (!history.Tried && !(source = TFileHandle(::openat(dirFd, name, KRead))) && errno == ENOENT)
+        return TSaveResult::Failed;
     if (!OpenHistory(dirFd, history))
         return TSaveResult::Failed;
     const int historyFd = history.Folder->Get();
@@ -348,7 +361,6 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
             NarrowRevisions(historyFd, name, st.st_mode);
         return TSaveResult::Present;
     }
-    TFileHandle source;
     if (FOnlyChanged && SameAsNewest(dirFd, history, name, st, source))
         return TSaveResult::Unchanged;
     TFileCopier::TUnnamedCopy copy;

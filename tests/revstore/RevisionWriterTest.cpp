@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -196,6 +197,38 @@ TEST_F(RevisionWriterTest, LeftoversGoWhenTheirRunHasEnded) {
         EXPECT_EQ(fs::exists(foreign), days == 0) << days;
         EXPECT_EQ(fs::exists(running), days == 0) << days;
     }
+}
+
+// A tree being removed (rm -r) while it is captured is left to go: a file gone since
+// its status was read makes no history folder, and a history folder removed before
+// its copies were named is no failure to report.
+TEST_F(RevisionWriterTest, ATreeBeingRemovedIsLeftToGo) {
+    MakeFiles(2);
+    const TFileHandle dir = OpenFolder(FTree.Path());
+    struct stat gone {
+    }, kept{};
+    ASSERT_EQ(::fstatat(dir.Get(), "f0.txt", &gone, 0), 0);
+    ASSERT_EQ(::fstatat(dir.Get(), "f1.txt", &kept, 0), 0);
+    ASSERT_EQ(::unlink(FTree.Path("f0.txt").c_str()), 0);
+    {
+        TRevisionWriter writer;
+        TRevisionWriter::THistorySlot history;
+        EXPECT_EQ(writer.Save(dir.Get(), history, "f0.txt", gone),
+                  TRevisionWriter::TSaveResult::Failed);
+        EXPECT_NO_THROW(writer.Finish());
+        EXPECT_FALSE(fs::exists(FTree.Path("__history")));
+    }
+    TRevisionWriter writer;
+    writer.SyncDisk = [&](int fd) {
+        EXPECT_EQ(::rmdir(FTree.Path("__history").c_str()), 0) << std::strerror(errno);
+        return ::syncfs(fd);
+    };
+    TRevisionWriter::THistorySlot history;
+    history.Where = FTree.Path();
+    EXPECT_EQ(writer.Save(dir.Get(), history, "f1.txt", kept), TRevisionWriter::TSaveResult::Saved);
+    EXPECT_NO_THROW(writer.Finish());
+    EXPECT_TRUE(writer.FailedFolders().empty());
+    EXPECT_FALSE(fs::exists(FTree.Path("__history")));
 }
 
 // A copy that cannot be flushed is reported with its folder, not only left out.
