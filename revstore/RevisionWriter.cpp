@@ -282,6 +282,42 @@ void TRevisionWriter::NarrowRevisions(int historyFd, std::string_view fileName, 
     }
 }
 
+void TRevisionWriter::ReadNewest(THistorySlot& history) {
+    if (history.Newest)
+        return;
+    history.Newest.emplace();
+    std::unordered_map<std::string, TRevisionStamp> stamps;
+    TDirListing listing;
+    listing.Read(history.Folder->Get());
+    for (std::size_t i = 0; i < listing.Count(); ++i) {
+        const std::optional<TRevisionOf> of = RevisionOf(listing[i]);
+        if (!of)
+            continue;
+        const std::string plain(of->Plain);
+        const auto [it, added] = stamps.try_emplace(plain, of->Stamp());
+        if (added || it->second < of->Stamp()) {
+            it->second = of->Stamp();
+            (*history.Newest)[plain] = std::string(listing[i].Name);
+        }
+    }
+}
+
+bool TRevisionWriter::NewestHasContent(int dirFd, THistorySlot& history, const char* name) {
+    if (!history.Folder) {
+        TFileHandle folder = OpenFolderAt(dirFd, KHistoryFolderName.data());
+        if (!folder)
+            return false;
+        history.Folder = std::make_shared<TFileHandle>(std::move(folder));
+    }
+    ReadNewest(history);
+    const auto newest = history.Newest->find(name);
+    struct stat saved {};
+    return newest != history.Newest->end() &&
+           ::fstatat(history.Folder->Get(), newest->second.c_str(), &saved, AT_SYMLINK_NOFOLLOW) ==
+               0 &&
+           S_ISREG(saved.st_mode) && saved.st_size > 0;
+}
+
 bool TRevisionWriter::SameAsNewest(int dirFd, THistorySlot& history, const char* name,
                                    const struct stat& st, TFileHandle& source) {
     struct stat folder {};
@@ -289,24 +325,8 @@ bool TRevisionWriter::SameAsNewest(int dirFd, THistorySlot& history, const char*
         history.FolderIno = folder.st_ino;
     if (FMemo && FMemo->Contains(history.FolderIno, name, st))
         return true;
+    ReadNewest(history);
     const int historyFd = history.Folder->Get();
-    if (!history.Newest) {
-        history.Newest.emplace();
-        std::unordered_map<std::string, TRevisionStamp> stamps;
-        TDirListing listing;
-        listing.Read(historyFd);
-        for (std::size_t i = 0; i < listing.Count(); ++i) {
-            const std::optional<TRevisionOf> of = RevisionOf(listing[i]);
-            if (!of)
-                continue;
-            const std::string plain(of->Plain);
-            const auto [it, added] = stamps.try_emplace(plain, of->Stamp());
-            if (added || it->second < of->Stamp()) {
-                it->second = of->Stamp();
-                (*history.Newest)[plain] = std::string(listing[i].Name);
-            }
-        }
-    }
     const auto newest = history.Newest->find(name);
     if (newest == history.Newest->end())
         return false;
@@ -475,10 +495,13 @@ void SaveRevisions(const std::vector<std::string>& filePaths) {
         TFolder& folder = found->second;
         const std::string name(FileNameOf(filePath));
         struct stat st {};
-        // The capture's rule: empty files and anything but a regular file are not kept.
+        // The capture's rule: anything but a regular file is not kept, nor an empty file
+        // that was not emptied.
         if (!folder.Dir ||
             ::fstatat(folder.Dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_size == 0)
+            !S_ISREG(st.st_mode) ||
+            (st.st_size == 0 &&
+             !writer.NewestHasContent(folder.Dir.Get(), folder.History, name.c_str())))
             continue;
         errno = 0;
         const TRevisionWriter::TSaveResult result =

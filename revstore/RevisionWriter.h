@@ -67,6 +67,10 @@ public:
     // as st, unless its revision exists. A revision that exists loses the permission
     // bits its file no longer has, and so do the file's other revisions there.
     TSaveResult Save(int dirFd, THistorySlot& history, const char* name, const struct stat& st);
+    // Whether the file's newest revision in the history folder of the folder open at
+    // dirFd holds anything: an empty file is kept only when it was emptied, so that
+    // creating or touching an empty file keeps nothing. Makes no history folder.
+    bool NewestHasContent(int dirFd, THistorySlot& history, const char* name);
     // Hands the pending copies to the helper thread, which flushes them to the disk
     // and gives them their names.
     void Flush();
@@ -111,6 +115,7 @@ private:
     void NoteFailed(const THistorySlot& history, int error, bool named);
     class TFlusher;
     bool OpenHistory(int dirFd, THistorySlot& history);
+    void ReadNewest(THistorySlot& history);
     void NarrowRevisions(int historyFd, std::string_view fileName, mode_t fileMode);
     void CleanLeftovers(int historyFd);
     // Opens the file when it must be read, for the copy to use.

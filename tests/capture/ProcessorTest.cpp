@@ -127,6 +127,16 @@ TEST_F(ProcessorTest, FirstRunSavesEveryVisibleFileAndASecondRunNothing) {
     FProcessor.ProcessFolder(FTree.Path());
     EXPECT_EQ(Saved(),
               (std::vector<std::string>{"a.txt.34B173CB", "a.txt.34B173CC", "empty.txt.34B173EB"}));
+    // Emptied, the file keeps that moment as an empty revision; touched while empty, or
+    // made empty, nothing more.
+    FTree.Write("empty.txt", "", KMay2006 + 120);
+    FTree.Write("new-empty.txt", "", KMay2006 + 120);
+    FProcessor.ProcessFolder(FTree.Path());
+    TTempTree::SetMTime(FTree.Path("empty.txt"), KMay2006 + 180);
+    FProcessor.ProcessFolder(FTree.Path());
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"a.txt.34B173CB", "a.txt.34B173CC",
+                                                 "empty.txt.34B173EB", "empty.txt.34B1740B"}));
+    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/empty.txt.34B1740B")), "");
 }
 
 // Keeping only changed content: a save of the newest revision's bytes keeps nothing,

@@ -208,6 +208,26 @@ TEST(FolderTimelineNamesTest, SavesEverySecondShowAtTheirOwnMoments) {
     EXPECT_EQ(history.Entries[6].Time, (TStampTime{2026, 12, 16, 10, 0, 18}));
 }
 
+// A file emptied and kept so was empty from then on: the tree at a later moment holds
+// it empty, and a restore writes it so.
+TEST(FolderTimelineNamesTest, AnEmptiedFileWasEmpty) {
+    const test::TTimeZone zone{"UTC"};
+    TTempTree tree;
+    const std::time_t then = Utc(2026, 12, 16, 10, 0, 0);
+    const std::string file = tree.Write("notes.txt", "full", then);
+    SaveRevision(file);
+    tree.Write("notes.txt", "", then + 60);
+    SaveRevision(file);
+    const TFolderTimeline timeline(tree.Path());
+    const auto at = timeline.At(LocalMoment(then + 90));
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_EQ(TTempTree::Read(timeline.PathOf(*at.front().File, *at.front().Version)), "");
+    RestoreTo(timeline, LocalMoment(then + 90), tree.Path("then"));
+    EXPECT_EQ(TTempTree::Read(tree.Path("then/notes.txt")), "");
+    RestoreTo(timeline, LocalMoment(then + 30), tree.Path("before"));
+    EXPECT_EQ(TTempTree::Read(tree.Path("before/notes.txt")), "full");
+}
+
 // Names that differ in letter case are two files, each with its own history: the tree
 // at a moment holds both with their own bytes, and a restore writes both.
 TEST(FolderTimelineNamesTest, LetterCaseMakesAnotherFile) {
