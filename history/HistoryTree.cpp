@@ -94,7 +94,7 @@ THistoryTree::TNode THistoryTree::SourceOf(const TFolderTimeline& timeline,
     for (const TFolderTimeline::TVersion& other : file.Versions)
         if (!other.Revision.empty() && other.Time == version.Time)
             return {false, timeline.PathOf(file, other)};
-    return {false, timeline.PathOf(file, version)};
+    return {false, timeline.PathOf(file, version), file.MTimeNs};
 }
 
 void THistoryTree::BuildVersions(TReading& reading) {

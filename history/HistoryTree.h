@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -29,8 +30,15 @@ class THistoryTree {
 public:
     struct TNode {
         bool Folder = true;
-        std::string Source;     // a file's bytes: a revision, or the working copy
-        bool Immutable = false; // a revision, whose bytes never change
+        std::string Source; // a file's bytes: a revision, or the working copy
+        // A working copy's last-write time (0 for a revision): it holds the version
+        // only while its time is still this one, and is no part of a moment after.
+        std::int64_t WorkingTimeNs = 0;
+        // Whether the source still holds the bytes the node stands for (status st).
+        bool Holds(const struct stat& st) const {
+            return WorkingTimeNs == 0 ||
+                   st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec == WorkingTimeNs;
+        }
     };
     using TEntries = std::vector<std::pair<std::string, TNode>>;
     // Reads a moment from a name under at/ (none when it is no moment).

@@ -147,7 +147,7 @@ bool Attributes(TServer& server, const THistoryTree::TNode& node, fuse_ino_t ino
         st.st_gid = ::getgid();
         st.st_mtime = st.st_ctime = st.st_atime = server.Tree().ReadAt();
     } else {
-        if (::lstat(node.Source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::lstat(node.Source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !node.Holds(st))
             return false;
         st.st_mode = S_IFREG | (st.st_mode & 0444);
         st.st_nlink = 1;
@@ -303,6 +303,10 @@ void Read(fuse_req_t request, fuse_ino_t inode, std::size_t size, off_t offset,
         const int fd = server.Sources().Of(node->Source);
         if (fd < 0)
             return -fd;
+        // A working copy written since stands for none of the moments before.
+        struct stat st {};
+        if (node->WorkingTimeNs != 0 && (::fstat(fd, &st) != 0 || !node->Holds(st)))
+            return ESTALE;
         fuse_bufvec buffers{};
         buffers.count = 1;
         buffers.buf[0].size = size;

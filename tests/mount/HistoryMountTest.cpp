@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <signal.h>
 #include <sys/stat.h>
@@ -126,6 +127,22 @@ TEST_F(HistoryMountTest, ForgottenNamesAreFoundAgain) {
         GTEST_SKIP() << "the kernel's caches cannot be dropped here (not root)";
     EXPECT_EQ(Shell("diff -r " + moment + " '" + Reference(20) + "'"), 0);
     EXPECT_EQ(Shell("ls -lR '" + FMount + "/versions'"), 0);
+}
+
+// A file without revisions is in a moment as its working copy only while that is still
+// the version: written since, it shows no moment before its new bytes.
+TEST_F(HistoryMountTest, AWorkingCopyWrittenSinceShowsInNoEarlierMoment) {
+    const std::string file = FTree.Write("unkept.log", "then", FHistory.Start + 5 * 60);
+    Mount("--at '2026-12-16 10:12'");
+    ASSERT_EQ(TTempTree::Read(FMount + "/unkept.log"), "then");
+    FTree.Write("unkept.log", "written after the moment");
+    ::sync();
+    std::ofstream drop("/proc/sys/vm/drop_caches");
+    if (!(drop << "3\n" << std::flush))
+        GTEST_SKIP() << "the kernel's caches cannot be dropped here (not root)";
+    std::ifstream in(FMount + "/unkept.log", std::ios::binary);
+    const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(read.find("written after"), std::string::npos) << read;
 }
 
 // The kernel keeps the listings it read; a view that stays mounted still shows the
