@@ -6,6 +6,7 @@
 #include "platform/FileOps.h"
 #include "platform/FileSystemKind.h"
 #include "platform/Path.h"
+#include "platform/ThreadOrder.h"
 #include "revstore/History.h"
 #include "revstore/Pins.h"
 
@@ -67,7 +68,7 @@ void TNotificator::TellDropped() {
     for (const auto& [folder, retry] : FRetries)
         dropped.insert(folder);
     dropped.insert(FInterrupted.begin(), FInterrupted.end());
-    QMetaObject::invokeMethod(
+    PostOrdered(
         FWatchContext,
         [this, &dropped] {
             if (!FNotifier)
@@ -84,13 +85,10 @@ void TNotificator::TellDropped() {
 
 void TNotificator::OnWatch(std::function<void()> call) {
     ++FUnsettled;
-    QMetaObject::invokeMethod(
-        FWatchContext,
-        [this, call = std::move(call)] {
-            call();
-            --FUnsettled;
-        },
-        Qt::QueuedConnection);
+    PostOrdered(FWatchContext, [this, call = std::move(call)] {
+        call();
+        --FUnsettled;
+    });
 }
 
 bool TNotificator::Settled() const {
@@ -402,7 +400,7 @@ void TNotificator::StopFolder(const std::string& folder) {
 }
 
 void TNotificator::Post(std::function<void()> call) {
-    QMetaObject::invokeMethod(FContext.get(), std::move(call), Qt::QueuedConnection);
+    PostOrdered(FContext.get(), std::move(call));
 }
 
 // The next job: a queued one, or a failed capture's whose time has come; never one
