@@ -95,15 +95,7 @@ int Watch(const std::vector<std::string>& operands,
 int Status(const std::vector<std::string>& /*operands*/,
            const std::map<std::string, std::string>& options) {
     TServiceClient client;
-    bool connected = client.Connect(3000);
-    // The server's unit keeps its socket apart from any session of the user's.
-    if (const passwd* user = ::getpwuid(::geteuid()); !connected && user != nullptr) {
-        const std::string server = std::string("/run/tarnel-") + user->pw_name;
-        if (::access((server + "/tarnel/service.sock").c_str(), F_OK) == 0) {
-            ::setenv("XDG_RUNTIME_DIR", server.c_str(), 1);
-            connected = client.Connect(3000);
-        }
-    }
+    const bool connected = client.Connect(3000);
     if (!connected) {
         TCaptureLock lock;
         WriteText(lock.TryTake()

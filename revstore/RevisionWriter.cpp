@@ -226,6 +226,8 @@ bool TRevisionWriter::OpenHistory(int dirFd, THistorySlot& history) {
         if (folder && ::fstat(dirFd, &parent) == 0)
             ::fchmod(folder.Get(), parent.st_mode & (KPermissionBits | S_ISVTX));
         HideInFolder(dirFd, name);
+    } else if (!folder && errno == EEXIST) {
+        folder = OpenFolderAt(dirFd, name); // another capturer made it first
     }
     if (!folder)
         NoteFailed(history, errno, false);

@@ -30,9 +30,15 @@ TServiceClient::~TServiceClient() {
 bool TServiceClient::Connect(int timeoutMs) {
     if (Connected())
         return true;
-    const QString path = ServiceSocketPath();
-    if (path.isEmpty() || !QFile::exists(path))
-        return false;
+    // The session's own service, else the server's unit for this user.
+    for (const QString& path : {ServiceSocketPath(), ServerUnitSocketPath()})
+        if (!path.isEmpty() && QFile::exists(path) && ConnectTo(path, timeoutMs))
+            return true;
+    return false;
+}
+
+bool TServiceClient::ConnectTo(const QString& path, int timeoutMs) {
+    FSocket->abort();
     FSocket->connectToServer(path);
     if (!FSocket->waitForConnected(timeoutMs))
         return false;

@@ -1,5 +1,6 @@
 #include "service/ServiceLink.h"
 
+#include "capture/FolderStore.h"
 #include "platform/FileOps.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -51,6 +53,13 @@ std::string JsonText(const QJsonObject& json, const char* name) {
     return PathOfText(json[QLatin1String(name)].toString());
 }
 
+QString ServerUnitSocketPath() {
+    const passwd* user = ::getpwuid(::geteuid());
+    return user == nullptr ? QString()
+                           : QStringLiteral("/run/tarnel-%1/tarnel/service.sock")
+                                 .arg(QFile::decodeName(user->pw_name));
+}
+
 // In the user's private runtime folder, which nobody else may reach.
 QString ServiceSocketPath() {
     try {
@@ -86,30 +95,61 @@ TCaptureLock::~TCaptureLock() {
     Release();
 }
 
+namespace {
+
+// The lock file at path taken; -1 when it cannot be made (no lock there), -2 when
+// another holds it.
+int TakeLockFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -2;
+    }
+    return fd;
+}
+
+std::string HostName() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+} // namespace
+
 bool TCaptureLock::TryTake() {
     if (FFd >= 0)
         return true;
-    std::string path;
+    std::string runtime;
     try {
-        path = PrivateTempFolder() + "/capture.lock";
+        runtime = PrivateTempFolder() + "/capture.lock";
     } catch (const std::exception&) {
-        return true;
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    const std::string data =
+        QFile::encodeName(GetDataFolder()).toStdString() + "capture-" + HostName() + ".lock";
+    const int first = runtime.empty() ? -1 : TakeLockFile(runtime);
+    if (first == -2)
+        return false;
+    const int second = TakeLockFile(data);
+    if (second == -2) {
+        if (first >= 0)
+            ::close(first);
         return false;
     }
-    FFd = fd;
+    // A lock that cannot be made leaves the capturer unprotected, as before.
+    FFd = first >= 0 ? first : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    FDataFd = second;
     return true;
 }
 
 void TCaptureLock::Release() {
+    // The kernel frees a lock with its last descriptor.
     if (FFd >= 0)
-        ::close(FFd); // the kernel frees the lock with its last descriptor
-    FFd = -1;
+        ::close(FFd);
+    if (FDataFd >= 0)
+        ::close(FDataFd);
+    FFd = FDataFd = -1;
 }
 
 TServiceFolder* TServiceState::Find(const std::string& folder) {

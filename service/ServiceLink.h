@@ -29,6 +29,9 @@ namespace tarnel {
 // Paths are UTF-8 texts; one whose bytes are no UTF-8 is a NUL, "base64:" and its bytes
 // in base64 (a path holds no NUL). Only processes of the same user may connect.
 QString ServiceSocketPath();
+// The socket of a server's unit for this user (tarnel@USER), whose runtime folder
+// (/run/tarnel-USER) no session of the user's shares.
+QString ServerUnitSocketPath();
 
 // The lock that one capturer of the user holds while it watches: the Control Center
 // or the service, never both.
@@ -46,7 +49,11 @@ public:
     bool Held() const { return FFd >= 0; }
 
 private:
+    // The runtime folder's lock, and the one in the user's data folder (named after
+    // this machine), which a server's unit for the user and the user's own desktop
+    // session both see though their runtime folders differ.
     int FFd = -1;
+    int FDataFd = -1;
 };
 
 // An error of the service that keeps it from starting.
@@ -102,7 +109,8 @@ public:
     explicit TServiceClient(QObject* parent = nullptr);
     ~TServiceClient() override;
 
-    // Connects when a service listens and waits for its hello; false when none answers.
+    // Connects when a service listens (the session's own, or the server's unit for the
+    // user) and waits for its hello; false when none answers.
     bool Connect(int timeoutMs = 1000);
     bool Connected() const;
     const TServiceState& State() const { return FState; }
@@ -124,6 +132,7 @@ public:
     std::function<void()> OnDisconnected;
 
 private:
+    bool ConnectTo(const QString& path, int timeoutMs);
     void ReadLines();
     void Tell(const QJsonObject& event);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tarnel {
@@ -229,6 +231,41 @@ TEST_F(RevisionWriterTest, ATreeBeingRemovedIsLeftToGo) {
     EXPECT_NO_THROW(writer.Finish());
     EXPECT_TRUE(writer.FailedFolders().empty());
     EXPECT_FALSE(fs::exists(FTree.Path("__history")));
+}
+
+// Capturers that make one new history folder at once (two programs of one user) each
+// use the folder whichever made it: losing the race to make it is no failure.
+TEST_F(RevisionWriterTest, LosingTheRaceToMakeTheHistoryFolderIsNoFailure) {
+    constexpr int KWriters = 8;
+    for (int round = 0; round < 20; ++round) {
+        const std::string folder = "r" + std::to_string(round);
+        for (int i = 0; i < KWriters; ++i)
+            FTree.Write(folder + "/f" + std::to_string(i) + ".txt", "x", KMay2006);
+        const TFileHandle dir = OpenFolder(FTree.Path(folder));
+        std::atomic<int> failed = 0;
+        std::vector<std::thread> writers;
+        for (int i = 0; i < KWriters; ++i)
+            writers.emplace_back([&, i] {
+                const std::string name = "f" + std::to_string(i) + ".txt";
+                struct stat st {};
+                ::fstatat(dir.Get(), name.c_str(), &st, 0);
+                TRevisionWriter writer;
+                TRevisionWriter::THistorySlot history;
+                if (writer.Save(dir.Get(), history, name.c_str(), st) !=
+                    TRevisionWriter::TSaveResult::Saved)
+                    ++failed;
+                try {
+                    writer.Finish();
+                } catch (const EInOutError&) {
+                    ++failed;
+                }
+            });
+        for (std::thread& writer : writers)
+            writer.join();
+        EXPECT_EQ(failed, 0) << folder;
+        EXPECT_EQ(NamesIn(FTree.Path(folder + "/__history")).Revisions.size(),
+                  static_cast<std::size_t>(KWriters));
+    }
 }
 
 // A copy that cannot be flushed is reported with its folder, not only left out.

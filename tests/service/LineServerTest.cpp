@@ -1,4 +1,5 @@
 #include "service/LineServer.h"
+#include "service/ServiceLink.h"
 #include "tests/TempTree.h"
 
 #include <QTest>
@@ -61,6 +62,23 @@ TEST(LineServerTest, ALineWithoutEndIsCutOff) {
     EXPECT_EQ(lines.back(), QByteArray("still here"));
     ::close(flood);
     ::close(quiet);
+}
+
+// One capturer for each user of a machine: a server's unit for the user and the user's
+// own session have runtime folders of their own, and each sees the other's lock all
+// the same; once released, it may be taken again.
+TEST(CaptureLockTest, SessionsWithOtherRuntimeFoldersShareOneLock) {
+    test::TTempTree tree;
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(tree.Folder("server")));
+    TCaptureLock server;
+    EXPECT_TRUE(server.TryTake());
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(tree.Folder("session")));
+    TCaptureLock session;
+    EXPECT_FALSE(session.TryTake());
+    server.Release();
+    EXPECT_TRUE(session.TryTake());
+    qputenv("XDG_RUNTIME_DIR", before);
 }
 
 } // namespace
