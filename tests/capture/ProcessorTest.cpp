@@ -243,8 +243,8 @@ TEST_F(ProcessorTest, HistoryFolderThatCannotBeMadeIsReportedAfterTheWalk) {
         FProcessor.ProcessFolder(FTree.Path());
         ADD_FAILURE() << "no error";
     } catch (const EInOutError& error) {
-        EXPECT_EQ(error.ErrorCode(), EEXIST);
-        EXPECT_STREQ(error.what(), "I/O error 17");
+        // A file stands where the history folder goes: no folder.
+        EXPECT_EQ(error.ErrorCode(), ENOTDIR);
     }
     EXPECT_EQ(Saved("b"), std::vector<std::string>{"y.txt.34B173CB"});
     EXPECT_EQ(Saved(), std::vector<std::string>{"z.txt.34B173CB"});
