@@ -328,6 +328,19 @@ TMoment RestoreThrough(TTreeFolders& folders, const TFolderTimeline& timeline,
                                : std::nullopt);
         }
     KeepAll(working);
+    // A file brought back is back from the restored files' time on, which lies after
+    // the moment that undoes the restore: said before it is there, so that a capture
+    // seeing it first has nothing to add (it would say the second it saw it in).
+    for (const TFolderTimeline::TAt& at : plan.BringBack) {
+        const TFileHandle history =
+            OpenFolderAt(folders.Open(FolderOf(at.File->Path)), KHistoryFolderName.data());
+        if (history)
+            AppendJournal(history.Get(), {{TJournalRecord::TKind::Back,
+                                           stamped,
+                                           true,
+                                           std::string(FileNameOf(at.File->Path)),
+                                           {}}});
+    }
     // The files are put back on a few threads; the first failure stops them all.
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};

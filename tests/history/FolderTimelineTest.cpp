@@ -1,4 +1,5 @@
 #include "history/FolderTimeline.h"
+#include "capture/Processor.h"
 #include "history/FolderRestore.h"
 #include "history/HistoryLoad.h"
 #include "platform/FileHandle.h"
@@ -248,6 +249,21 @@ TEST(FolderTimelineNamesTest, LetterCaseMakesAnotherFile) {
     RestoreTo(timeline, LocalMoment(then + 20), target);
     EXPECT_EQ(TTempTree::Read(target + "/Notes.txt"), "capital, longer");
     EXPECT_EQ(TTempTree::Read(target + "/notes.txt"), "small");
+}
+
+// The moment a restore prints undoes it exactly, whatever second things fall in: a
+// capture that sees a brought-back file in the restore's own second has nothing to add
+// to what the restore journaled.
+TEST_F(FolderTimelineTest, UndoGivesBackTheTreeBeforeTheRestore) {
+    const auto before = Contents();
+    const TMoment undo =
+        RestoreInPlace(TFolderTimeline(FTree.Root()),
+                       PlanRestore(TFolderTimeline(FTree.Root()), At16(10, 0)), true);
+    ASSERT_NE(Contents(), before);
+    TProcessor().ProcessFolder(FTree.Path()); // the watch's capture, at once
+    const TFolderTimeline restored(FTree.Root());
+    RestoreInPlace(restored, PlanRestore(restored, undo), true);
+    EXPECT_EQ(Contents(), before);
 }
 
 // Removing the files added since a moment removes only the content it kept: a save
