@@ -334,9 +334,8 @@ TEST_F(FolderTimelineTest, RestoreInPlaceIsUndoneByTheMomentBefore) {
 
     const TFolderTimeline again(FTree.Root());
     RestoreInPlace(again, PlanRestore(again, undo), true);
-    auto undone = Contents();
-    EXPECT_EQ(undone.erase("d.txt"), 1U); // gone at a moment nobody knows: it stays back
-    EXPECT_EQ(undone, before);
+    // Gone at a moment nobody knows, d.txt was brought back: the undo takes it away again.
+    EXPECT_EQ(Contents(), before);
 }
 
 TEST_F(FolderTimelineTest, RestoreToAnotherFolderWritesTheTreeAsItWas) {
