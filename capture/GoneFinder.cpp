@@ -24,7 +24,9 @@ struct TNewest {
 } // namespace
 
 void TGoneFinder::Saved(const std::string& folder, std::string_view name, const struct stat& st) {
-    if (FKeepSaved)
+    // A walk of a huge tree finds the moves among its first files saved only.
+    constexpr std::size_t KMostKept = 200'000;
+    if (FKeepSaved && FSaved.size() < KMostKept)
         FSaved.emplace(std::tuple(st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec),
                        JoinPath(folder, name));
 }

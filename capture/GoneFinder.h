@@ -22,8 +22,8 @@ namespace tarnel {
 // bytes) is recorded as moved there.
 class TGoneFinder {
 public:
-    // With keepSaved, the run's saved files are kept to find moves by (a run of what
-    // changed; a whole walk saves too many to keep).
+    // With keepSaved, the run's saved files are kept to find moves by (up to a few
+    // hundred thousand, as a whole walk of a huge tree saves more).
     explicit TGoneFinder(bool keepSaved) : FKeepSaved(keepSaved) {}
     // A file the run saved a revision of.
     void Saved(const std::string& folder, std::string_view name, const struct stat& st);

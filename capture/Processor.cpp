@@ -26,7 +26,7 @@ class TProcessor::TRun {
 public:
     TRun(TProcessor& owner, std::string root, bool cleanLeftovers, const TOptions& options,
          bool whole)
-        : FOwner(owner), FRoot(std::move(root)), FOptions(options), FWhole(whole), FGone(!whole) {
+        : FOwner(owner), FRoot(std::move(root)), FOptions(options), FWhole(whole), FGone(true) {
         while (FRoot.size() > 1 && FRoot.back() == '/')
             FRoot.pop_back();
         FWriter.SetCleanLeftovers(cleanLeftovers);

@@ -5,6 +5,8 @@
 #include "platform/FileOps.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
+#include "revstore/Journal.h"
+#include "revstore/StampClock.h"
 #include "revstore/TreeWalk.h"
 
 #include <algorithm>
@@ -19,6 +21,7 @@ namespace tarnel {
 std::vector<TDeletedFile> FindDeletedFiles(const std::string& folder) {
     std::map<std::string, TStampTime> newest;
     TDirListing listing;
+    listing.Note(KJournalName);
     if (!listing.ReadPath(HistoryFolder(folder)))
         return {};
     for (std::size_t i = 0; i < listing.Count(); ++i) {
@@ -29,9 +32,24 @@ std::vector<TDeletedFile> FindDeletedFiles(const std::string& folder) {
         if (!added && it->second < revision->Time)
             it->second = revision->Time;
     }
+    // A file moved to another name since its newest version lives on there.
+    std::map<std::string, std::int64_t> moved;
+    const TFileHandle history =
+        listing.HasNoted() ? OpenFolder(HistoryFolder(folder)) : TFileHandle();
+    if (history)
+        for (const TJournalRecord& record : ReadJournal(history.Get())) {
+            if (record.Kind == TJournalRecord::TKind::Moved)
+                moved[record.Name] = record.Moment;
+            else
+                moved.erase(record.Name);
+        }
+    TStampClock clock;
     std::vector<TDeletedFile> deleted;
     for (const auto& [name, time] : newest) {
         struct stat st {};
+        const auto move = moved.find(name);
+        if (move != moved.end() && !(clock.ToLocal(static_cast<std::time_t>(move->second)) < time))
+            continue;
         if (::lstat(JoinPath(folder, name).c_str(), &st) != 0 && errno == ENOENT)
             deleted.push_back({name, time});
     }

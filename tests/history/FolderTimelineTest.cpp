@@ -1,5 +1,6 @@
 #include "history/FolderTimeline.h"
 #include "capture/Processor.h"
+#include "history/DeletedFiles.h"
 #include "history/FolderRestore.h"
 #include "history/HistoryLoad.h"
 #include "platform/FileHandle.h"
@@ -227,6 +228,38 @@ TEST(FolderTimelineNamesTest, AnEmptiedFileWasEmpty) {
     EXPECT_EQ(TTempTree::Read(tree.Path("then/notes.txt")), "");
     RestoreTo(timeline, LocalMoment(then + 30), tree.Path("before"));
     EXPECT_EQ(TTempTree::Read(tree.Path("before/notes.txt")), "full");
+}
+
+// A rename that only a walk saw (made while nothing watched) is journaled with its new
+// name: the new name counts from then on, not from its file's older time, and the old
+// one is no deleted file.
+TEST(FolderTimelineNamesTest, AMoveSeenOnlyByAWalkCountsFromTheWalk) {
+    const test::TTimeZone zone{"UTC"};
+    TTempTree tree;
+    const std::time_t then = Utc(2026, 12, 16, 10, 0, 0);
+    tree.Write("draft.md", "the text", then);
+    TProcessor().ProcessFolder(tree.Path());
+    std::filesystem::rename(tree.Path("draft.md"), tree.Path("final.md"));
+    TProcessor().ProcessFolder(tree.Path());
+    const TFileHandle history = OpenFolder(tree.Path("__history"));
+    const std::vector<TJournalRecord> journal = ReadJournal(history.Get());
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal.front().Kind, TJournalRecord::TKind::Moved);
+    EXPECT_EQ(journal.front().NewName, "final.md");
+
+    const TFolderTimeline timeline(tree.Path());
+    std::map<std::string, TState> before;
+    for (const TFolderTimeline::TAt& at : timeline.At(LocalMoment(then + 60)))
+        before[at.File->Path] = at.State;
+    EXPECT_EQ(before, (std::map<std::string, TState>{{"draft.md", TState::Deleted},
+                                                     {"final.md", TState::Added}}));
+    std::map<std::string, TState> changes;
+    for (const TFolderTimeline::TChange& change :
+         timeline.Changes(LocalMoment(then + 60), LocalMoment(std::time(nullptr) + 60)))
+        changes[change.File->Path] = change.State;
+    EXPECT_EQ(changes, (std::map<std::string, TState>{{"draft.md", TState::Deleted},
+                                                      {"final.md", TState::Added}}));
+    EXPECT_TRUE(FindDeletedFiles(tree.Path()).empty());
 }
 
 // Names that differ in letter case are two files, each with its own history: the tree
