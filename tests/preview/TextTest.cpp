@@ -58,8 +58,8 @@ TEST(PlainTextTest, EncodingsAndLineEnds) {
 // Read a piece at a time, a file gives the lines its whole text splits into: line
 // ends and characters cut between two pieces (of a mebibyte) included.
 TEST(PlainTextTest, LinesReadPieceByPieceAreTheWholeTextsLines) {
-    const qsizetype piece = 1 << 20;
-    const auto padded = [piece](qsizetype before, const QByteArray& at) {
+    constexpr qsizetype piece = 1 << 20;
+    const auto padded = [](qsizetype before, const QByteArray& at) {
         return QByteArray(piece - before, 'x') + at + "\nlast";
     };
     const struct {
