@@ -23,8 +23,9 @@ build_and_test() {
     ctest --test-dir "$build" --output-on-failure -j2
 }
 
-build_and_test build-test -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON
+# The soak runs once, in the Release build, where its timing is the users'.
+build_and_test build-test -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON -DTARNEL_SOAK=OFF
 [ "${TARNEL_QUICK:-}" = 1 ] && exit 0
 build_and_test build-release-test -DCMAKE_BUILD_TYPE=Release
 fuzz/run.sh 60
-CC=clang CXX=clang++ build_and_test build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CC=clang CXX=clang++ build_and_test build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_SOAK=OFF

@@ -10,7 +10,7 @@
 // was controlled, and the history folders must hold each of them.
 //
 // TARNEL_SOAK_SECONDS sets how long the writers run (60 by default), TARNEL_SOAK_SEED
-// the seed of their choices (a fixed one by default; the seed is printed). The timing
+// the seed of their choices (a new one each run by default; the seed is printed). The timing
 // of a run is the machine's, so a seed replays the choices, not every interleaving.
 
 #include "capture/ChangeNotifier.h"
@@ -41,6 +41,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -52,7 +53,6 @@ using test::TTempTree;
 
 constexpr int KWriters = 3;
 constexpr double KStood = 1.0; // seconds a content must stand closed to be kept
-constexpr int KDefaultSeed = 20261216;
 
 // Seconds on the monotonic clock, which every process of the machine shares.
 double Now() {
@@ -73,6 +73,10 @@ class TLog {
 public:
     explicit TLog(const std::string& path) : FOut(path) {}
     void Begin(const std::string& path) { FOut << "B " << Stamp() << ' ' << path << '\n'; }
+    // A folder renamed: its history folder went with it.
+    void Renamed(const std::string& from, const std::string& to) {
+        FOut << "R " << Stamp() << ' ' << from << ' ' << to << '\n';
+    }
     void End(const std::string& path, const std::string& content, bool open = false) {
         FOut << "E " << Stamp() << ' ' << path << ' ' << (open ? 1 : 0) << ' '
              << (content.empty() ? "-" : content) << '\n';
@@ -120,6 +124,8 @@ public:
                 NewFolder();
             else if (pick < 88)
                 FolderMovedIn();
+            else if (pick < 91)
+                RenameFolder();
             Pause();
         }
     }
@@ -224,7 +230,42 @@ private:
                                    "-" + std::to_string(++FNames);
         fs::create_directory(folder);
         FFolders.push_back(folder);
+        FOwn.push_back(folder);
         Save(folder + "/first.txt");
+    }
+    // One of its own folders renamed within the tree: every file in it and below goes
+    // with it, keeping its time.
+    void RenameFolder() {
+        if (FOwn.empty())
+            return;
+        const std::string from =
+            FOwn[static_cast<std::size_t>(Uniform(0, static_cast<int>(FOwn.size()) - 1))];
+        const std::string to = std::string(FolderOf(from)) + "/r" + std::to_string(FId) + "-" +
+                               std::to_string(++FNames);
+        const auto moved = [&](const std::string& path) {
+            return path == from || path.starts_with(from + "/");
+        };
+        const auto renamed = [&](const std::string& path) { return to + path.substr(from.size()); };
+        std::vector<std::string> files;
+        for (const auto& [path, content] : FFiles)
+            if (moved(path))
+                files.push_back(path);
+        for (const std::string& file : files) {
+            FLog.Begin(file);
+            FLog.Begin(renamed(file));
+        }
+        fs::rename(from, to);
+        FLog.Renamed(from, to);
+        for (const std::string& file : files) {
+            FLog.End(file, {});
+            FLog.End(renamed(file), FFiles[file]);
+            FFiles[renamed(file)] = FFiles[file];
+            FFiles.erase(file);
+        }
+        for (std::vector<std::string>* list : {&FFolders, &FOwn})
+            for (std::string& folder : *list)
+                if (moved(folder))
+                    folder = renamed(folder);
     }
     // A folder with files made outside and moved in whole.
     void FolderMovedIn() {
@@ -245,6 +286,7 @@ private:
             FFiles[to + "/" + file] = content;
         }
         FFolders.push_back(to);
+        FOwn.push_back(to);
     }
     // More events than the kernel's queue holds: folders made faster than the watch
     // can watch them, and two files' times set in turn (the kernel merges only
@@ -258,8 +300,10 @@ private:
         for (int i = 0; i < 20'000; ++i)
             ::mkdir((many + "/" + std::to_string(i)).c_str(), 0755);
         const std::time_t now = std::time(nullptr);
-        for (int i = 0; i < 100'000; ++i) {
-            const timespec times[2] = {{0, UTIME_OMIT}, {now - 100'000 + i, 0}};
+        // A few hundred thousand events in a long run; the minute's run has 100,000.
+        const int touches = FRunSeconds >= 600 ? 300'000 : 100'000;
+        for (int i = 0; i < touches; ++i) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {now - touches + i, 0}};
             ::utimensat(AT_FDCWD, (i % 2 ? a : b).c_str(), times, 0);
         }
         NewFolder();
@@ -268,6 +312,7 @@ private:
     int FId;
     std::mt19937 FRandom;
     std::vector<std::string> FFolders;
+    std::vector<std::string> FOwn; // the folders it made, which it may rename
     std::string FOutside;
     TLog FLog;
     std::map<std::string, std::string> FFiles; // path: its content
@@ -287,8 +332,21 @@ struct TStood {
 };
 
 // The logs read back: every content each path held, in order.
+// Folders renamed in the run, in order: where each went.
+using TRenames = std::vector<std::pair<std::string, std::string>>;
+
+// Where the revisions of a path are at the end: a folder renamed took its history
+// folder along.
+std::string HistoryPathOf(std::string path, const TRenames& renames) {
+    for (const auto& [from, to] : renames)
+        if (path.starts_with(from + "/"))
+            path = to + path.substr(from.size());
+    return path;
+}
+
 std::map<std::string, std::vector<TStood>> ReadLogs(const std::vector<std::string>& logs,
-                                                    double end) {
+                                                    double end, TRenames& renames) {
+    std::vector<std::tuple<double, std::string, std::string>> renamed;
     struct TLine {
         double Time;
         bool Begin;
@@ -302,11 +360,19 @@ std::map<std::string, std::vector<TStood>> ReadLogs(const std::vector<std::strin
         double time = 0;
         int open = 0;
         while (in >> kind >> time >> path) {
+            if (kind == "R") {
+                in >> content;
+                renamed.emplace_back(time, path, content);
+                continue;
+            }
             if (kind == "E")
                 in >> open >> content;
             byPath[path].push_back({time, kind == "B", open != 0, content});
         }
     }
+    std::sort(renamed.begin(), renamed.end());
+    for (auto& [time, from, to] : renamed)
+        renames.emplace_back(std::move(from), std::move(to));
     std::map<std::string, std::vector<TStood>> stood;
     for (auto& [path, lines] : byPath) {
         std::stable_sort(lines.begin(), lines.end(),
@@ -373,7 +439,10 @@ protected:
 
 TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
     const int seconds = EnvInt("TARNEL_SOAK_SECONDS", 60);
-    const unsigned seed = static_cast<unsigned>(EnvInt("TARNEL_SOAK_SEED", KDefaultSeed));
+    // A new seed each run, so that runs differ; a failing one replays.
+    const unsigned seed = std::getenv("TARNEL_SOAK_SEED") != nullptr
+                              ? static_cast<unsigned>(EnvInt("TARNEL_SOAK_SEED", 0))
+                              : std::random_device{}();
     std::printf("soak: %d s, seed %u (TARNEL_SOAK_SEED=%u replays it)\n", seconds, seed, seed);
     std::fflush(stdout);
 
@@ -448,7 +517,8 @@ TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
     }
     const double end = Now();
 
-    const std::map<std::string, std::vector<TStood>> stood = ReadLogs(logs, end);
+    TRenames renames;
+    const std::map<std::string, std::vector<TStood>> stood = ReadLogs(logs, end, renames);
     std::map<std::string, std::set<std::string>> mustKeep;
     std::size_t contents = 0;
     for (const auto& [path, list] : stood)
@@ -462,7 +532,7 @@ TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
     const auto look = [&] {
         missing.clear();
         for (const auto& [path, wanted] : mustKeep) {
-            const std::set<std::string> kept = RevisionContents(path);
+            const std::set<std::string> kept = RevisionContents(HistoryPathOf(path, renames));
             for (const std::string& content : wanted)
                 if (!kept.contains(content))
                     missing[path].insert(content);
@@ -489,15 +559,20 @@ TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
                     for (const auto& [from, to] : periods)
                         story << "\n  " << folder.substr(FTree.Path().size() + 1) << " in the list "
                               << from - start << " to " << (to < 0 ? end : to) - start;
-            const std::string history = HistoryFolderOf(path);
-            for (const TRevisionEntry& entry : FindRevisions(path))
+            const std::string history = HistoryFolderOf(HistoryPathOf(path, renames));
+            for (const TRevisionEntry& entry : FindRevisions(HistoryPathOf(path, renames)))
                 story << "\n  revision " << entry.Name << ": "
                       << TTempTree::Read(JoinPath(history, entry.Name)).substr(0, 12);
             ADD_FAILURE() << "not kept: " << path << " held \"" << content.substr(0, 12) << "\""
                           << story.str();
         }
 
-    // No revision holds what its file never held.
+    // No revision holds what its file never held, under any name whose history is
+    // there now.
+    std::map<std::string, std::vector<const TStood*>> heldThere;
+    for (const auto& [path, list] : stood)
+        for (const TStood& s : list)
+            heldThere[HistoryPathOf(path, renames)].push_back(&s);
     for (const auto& entry : fs::recursive_directory_iterator(FTree.Path())) {
         const fs::path& revision = entry.path();
         if (!entry.is_regular_file() || revision.parent_path().filename() != KHistoryFolderName)
@@ -517,10 +592,10 @@ TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
             << revision.string() << " is named away from its content's time";
         const std::string path = (revision.parent_path().parent_path() / plain).string();
         const std::string content = TTempTree::Read(revision.string());
-        const auto it = stood.find(path);
-        const bool held =
-            it != stood.end() && std::any_of(it->second.begin(), it->second.end(),
-                                             [&](const TStood& s) { return s.Content == content; });
+        const auto it = heldThere.find(path);
+        const bool held = it != heldThere.end() &&
+                          std::any_of(it->second.begin(), it->second.end(),
+                                      [&](const TStood* s) { return s->Content == content; });
         EXPECT_TRUE(held) << revision.string() << " holds \"" << content.substr(0, 40)
                           << "\", which its file never held";
     }
