@@ -391,32 +391,6 @@ TCopyResult TFileCopier::WriteTemporary(int in, const struct stat& expected, int
     return TCopyResult::Copied;
 }
 
-TCopyResult TFileCopier::CopyToTemporary(int srcDirFd, const char* srcName,
-                                         const struct stat& expected, int dstDirFd,
-                                         std::string& temporaryName) {
-    const TFileHandle in(
-        ::openat(srcDirFd, srcName, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (!in)
-        return TCopyResult::Failed;
-    return CopyOpenToTemporary(in.Get(), expected, dstDirFd, temporaryName);
-}
-
-TCopyResult TFileCopier::CopyOpenToTemporary(int srcFd, const struct stat& expected, int dstDirFd,
-                                             std::string& temporaryName) {
-    struct stat opened {};
-    if (::fstat(srcFd, &opened) != 0)
-        return TCopyResult::Failed;
-    if (!S_ISREG(opened.st_mode) || !SameVersion(opened, expected))
-        return TCopyResult::SourceChanged;
-    TTemporary temporary;
-    const TCopyResult written = WriteTemporary(srcFd, expected, dstDirFd, temporary);
-    if (written != TCopyResult::Copied)
-        return written;
-    temporary.Placed = true; // the caller owns it from here
-    temporaryName = temporary.Name;
-    return TCopyResult::Copied;
-}
-
 TCopyResult TFileCopier::PlaceNoReplace(int dstDirFd, const std::string& temporaryName,
                                         const char* dstName, bool keepOnExists) {
     TTemporary temporary;
@@ -528,11 +502,14 @@ bool IsTemporaryLeftover(std::string_view name, const struct stat& st, std::time
 TCopyResult TFileCopier::CopyNoReplaceAt(int srcDirFd, const char* srcName,
                                          const struct stat& expected, int dstDirFd,
                                          const char* dstName) {
-    std::string temporary;
-    const TCopyResult written = CopyToTemporary(srcDirFd, srcName, expected, dstDirFd, temporary);
+    TUnnamedCopy copy;
+    const TCopyResult written = CopyToUnnamed(srcDirFd, srcName, expected, dstDirFd, copy);
     if (written != TCopyResult::Copied)
         return written;
-    return PlaceNoReplace(dstDirFd, temporary, dstName);
+    const TCopyResult placed = PlaceUnnamed(dstDirFd, copy, dstName);
+    if (placed != TCopyResult::Copied)
+        Discard(dstDirFd, copy);
+    return placed;
 }
 
 TCopyResult TFileCopier::CopyNoReplace(const std::string& source, const std::string& target) {

@@ -73,16 +73,8 @@ public:
     // matches it (size, last-write time) before or after the copy, nothing is kept.
     TCopyResult CopyNoReplaceAt(int srcDirFd, const char* srcName, const struct stat& expected,
                                 int dstDirFd, const char* dstName);
-    // The same in two steps, so that a caller can flush many copies to the disk at once
-    // before any of them gets its name: the copy under a hidden temporary name in
-    // dstDirFd (its name in `temporary`; nothing is left on failure), then the rename
-    // that never replaces (the temporary is removed whatever the outcome).
-    TCopyResult CopyToTemporary(int srcDirFd, const char* srcName, const struct stat& expected,
-                                int dstDirFd, std::string& temporary);
-    // The same from a source the caller opened and has not moved from its start (it
-    // may have read it with pread).
-    TCopyResult CopyOpenToTemporary(int srcFd, const struct stat& expected, int dstDirFd,
-                                    std::string& temporary);
+    // Gives a hidden temporary file in dstDirFd its name, never replacing (the temporary
+    // is removed whatever the outcome).
     // With keepOnExists, a name that is taken leaves the temporary for another try.
     TCopyResult PlaceNoReplace(int dstDirFd, const std::string& temporary, const char* dstName,
                                bool keepOnExists = false);
