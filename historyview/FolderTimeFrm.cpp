@@ -37,6 +37,9 @@
 #include <QVBoxLayout>
 
 #include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace tarnel::view {
 
@@ -441,14 +444,21 @@ void TFolderTimeForm::RestoreFolderBtnClick() {
 
 void TFolderTimeForm::StartRestore(const TRestorePlan& plan, bool removeAdded) {
     const int count = static_cast<int>(plan.PutBack.size() + plan.BringBack.size());
+    // Added files saved again while it runs stay, and the summary says so.
+    auto stayed = std::make_shared<std::vector<std::string>>();
     RunRestore(
-        [timeline = FTimeline, plan, removeAdded](const TRestoreProgress& progress) {
-            return std::optional(RestoreInPlace(*timeline, plan, removeAdded, progress));
+        [timeline = FTimeline, plan, removeAdded, stayed](const TRestoreProgress& progress) {
+            return std::optional(
+                RestoreInPlace(*timeline, plan, removeAdded, progress, stayed.get()));
         },
-        [this, count, moment = plan.Moment](std::optional<TMoment> undo) {
-            RestoreDone(tr("%n file(s) restored as they were at %1.", nullptr, count)
-                            .arg(MomentText(moment)),
-                        undo);
+        [this, count, moment = plan.Moment, stayed](std::optional<TMoment> undo) {
+            QString text = tr("%n file(s) restored as they were at %1.", nullptr, count)
+                               .arg(MomentText(moment));
+            if (!stayed->empty())
+                text += QLatin1Char(' ') +
+                        tr("%n added file(s) stay: saved again while the restore ran.", nullptr,
+                           static_cast<int>(stayed->size()));
+            RestoreDone(text, undo);
         });
 }
 

@@ -2025,6 +2025,13 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
         <source>Shows only the files whose version at this moment contains the text, in any letter case (Ctrl+F)</source>
         <translation>Zeigt nur die Dateien, deren Version zu diesem Zeitpunkt den Text enthält, in beliebiger Schreibweise (Strg+F)</translation>
     </message>
+    <message numerus="yes">
+        <source>%n added file(s) stay: saved again while the restore ran.</source>
+        <translation>
+            <numerusform>%n hinzugekommene Datei bleibt: Sie wurde während der Wiederherstellung erneut gespeichert.</numerusform>
+            <numerusform>%n hinzugekommene Dateien bleiben: Sie wurden während der Wiederherstellung erneut gespeichert.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::view::TFolderTimeModel</name>

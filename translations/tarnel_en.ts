@@ -400,6 +400,13 @@
             <numerusform>Restore the %n selected items as they were at %1?</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n added file(s) stay: saved again while the restore ran.</source>
+        <translation>
+            <numerusform>%n added file stays: it was saved again while the restore ran.</numerusform>
+            <numerusform>%n added files stay: they were saved again while the restore ran.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::view::TFolderTimeModel</name>
