@@ -292,11 +292,17 @@ private:
     // can watch them, and two files' times set in turn (the kernel merges only
     // repeats); then a folder made and written at once, while events are being lost.
     void Burst() {
+        // The last burst's folders go first: every one of them costs a watch, and the
+        // system has a few hundred thousand for all of its user's programs.
+        std::error_code ignored;
+        if (!FLastBurst.empty())
+            fs::remove_all(FLastBurst, ignored);
         const std::string a = NewPath(), b = NewPath();
         Save(a);
         Save(b);
         const std::string many = std::string(FolderOf(a)) + "/burst" + std::to_string(FId);
         fs::create_directory(many);
+        FLastBurst = many;
         for (int i = 0; i < 20'000; ++i)
             ::mkdir((many + "/" + std::to_string(i)).c_str(), 0755);
         const std::time_t now = std::time(nullptr);
@@ -313,6 +319,7 @@ private:
     std::mt19937 FRandom;
     std::vector<std::string> FFolders;
     std::vector<std::string> FOwn; // the folders it made, which it may rename
+    std::string FLastBurst;        // the folder of the last burst's folders
     std::string FOutside;
     TLog FLog;
     std::map<std::string, std::string> FFiles; // path: its content
