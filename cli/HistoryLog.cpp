@@ -5,6 +5,7 @@
 #include "platform/FileOps.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
+#include "revstore/StampClock.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -309,6 +310,7 @@ void THistoryLog::ReadRevisions() {
     FEntries.reserve(FRevisions.Count() + 1);
     // The listing keeps the names it was told of in order, less a few.
     std::size_t next = 0;
+    TStampClock clock;
     for (std::size_t i = 0; i < FRevisions.Count(); ++i) {
         const TDirEntry revision = FRevisions[i];
         const std::optional<TRevisionStamp> stamp =
@@ -318,8 +320,9 @@ void THistoryLog::ReadRevisions() {
         if (revision.Kind != TEntryKind::File || !stamp || next == items.size())
             continue;
         const TSizeReader::TItem& item = items[next];
-        FEntries.push_back({0, revision.Name, RevisionTime(history.Get(), revision.Name, *stamp),
-                            item.Size, item.Same, item.Exists, stamp->Sequence});
+        FEntries.push_back({0, revision.Name,
+                            RevisionTime(history.Get(), revision.Name, *stamp, clock), item.Size,
+                            item.Same, item.Exists, stamp->Sequence});
     }
 }
 

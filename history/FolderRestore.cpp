@@ -93,11 +93,6 @@ private:
     std::map<std::string, TFileHandle> FOpen; // by path from the root
 };
 
-bool SameVersion(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
 // Removes a file the restore's moment did not have, keeping its content first. Only
 // the content kept goes: the file is moved into its history folder and looked at
 // there, and a save that came meanwhile is moved back (or kept as a revision, should
@@ -105,8 +100,11 @@ bool SameVersion(const struct stat& a, const struct stat& b) {
 bool Remove(const std::string& working, int dirFd, std::time_t stamped) {
     const std::string name(FileNameOf(working));
     struct stat kept {};
-    if (::fstatat(dirFd, name.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT || (ThrowLastError(), false);
+    if (::fstatat(dirFd, name.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            ThrowLastError();
+        return true; // gone already
+    }
     SaveRevision(working);
     if (TRestoreSeams::BeforeRemovingAdded)
         TRestoreSeams::BeforeRemovingAdded(working);
@@ -114,8 +112,11 @@ bool Remove(const std::string& working, int dirFd, std::time_t stamped) {
     if (!history)
         ThrowLastError(); // nothing kept it: it stays
     const std::string aside = NewTemporaryName();
-    if (::renameat2(dirFd, name.c_str(), history.Get(), aside.c_str(), RENAME_NOREPLACE) != 0)
-        return errno == ENOENT || (ThrowLastError(), false);
+    if (::renameat2(dirFd, name.c_str(), history.Get(), aside.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != ENOENT)
+            ThrowLastError();
+        return true; // gone meanwhile
+    }
     struct stat moved {};
     if (::fstatat(history.Get(), aside.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
         SameVersion(moved, kept)) {

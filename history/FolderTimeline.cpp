@@ -123,7 +123,7 @@ void TFolderTimeline::ReadFolder(int dirFd, const TDirListing& listing, const st
     for (std::size_t i = 0; i < revisions.Count(); ++i)
         if (const auto revision = RevisionOf(revisions[i])) {
             const TStampTime time =
-                RevisionTime(history.Get(), revisions[i].Name, revision->Stamp());
+                RevisionTime(history.Get(), revisions[i].Name, revision->Stamp(), FClock);
             TVersion version{MomentOf(time), KeepName(revisions[i].Name)};
             version.Sequence = revision->Sequence;
             fileNamed(revision->Plain).Versions.push_back(version);

@@ -5,6 +5,7 @@
 #include "platform/Path.h"
 #include "revstore/History.h"
 #include "revstore/Pins.h"
+#include "revstore/StampClock.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -107,13 +108,14 @@ THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, 
          {}});
     const TPins pins = ReadPinsOf(folder);
     const TFileHandle historyFd = OpenFolder(folder);
+    TStampClock clock;
     history.Entries.reserve(revisions.size() + 1);
     history.RevisionPaths.reserve(revisions.size() + 1);
     for (const TRevisionEntry& revision : revisions) {
         const std::optional<TRevisionStamp> stamp = DecodeRevisionStamp(revision.StampText);
         if (!stamp)
             continue;
-        const TStampTime time = RevisionTime(historyFd.Get(), revision.Name, *stamp);
+        const TStampTime time = RevisionTime(historyFd.Get(), revision.Name, *stamp, clock);
         history.RevisionPaths.push_back(JoinPath(folder, revision.Name));
         history.Entries.push_back({texts.Text(time),
                                    static_cast<int>(history.RevisionPaths.size() - 1),

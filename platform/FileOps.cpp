@@ -34,11 +34,6 @@ bool IsUnsupported(int error) {
            error == ENOTTY || error == EBADF;
 }
 
-bool SameVersion(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
 // This machine, as a short text that stays the same between runs (FNV-1a of its name).
 const std::string& HostTag() {
     static const std::string tag = [] {
@@ -54,9 +49,16 @@ const std::string& HostTag() {
     return tag;
 }
 
+} // namespace
+
+bool SameVersion(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 // A hidden name, so that listings pass over a copy that is not finished yet; it names
 // the machine and the process, so that the next run knows a leftover of a dead one.
-std::string TemporaryName() {
+std::string NewTemporaryName() {
     thread_local std::mt19937_64 generator{std::random_device{}()};
     char name[64];
     std::snprintf(name, sizeof name, ".tarnel-%s-%ld-%012llx.tmp", HostTag().c_str(),
@@ -65,11 +67,13 @@ std::string TemporaryName() {
     return name;
 }
 
+namespace {
+
 // Creates a new hidden temporary file in the folder, its name in `name`; invalid (and
 // `name` empty) on failure, with errno set.
 TFileHandle CreateTemporary(int dirFd, mode_t mode, std::string& name) {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        name = TemporaryName();
+        name = NewTemporaryName();
         TFileHandle file(::openat(dirFd, name.c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
         if (file || errno != EEXIST) {
@@ -95,7 +99,7 @@ TFileHandle CreateAnonymous(int dirFd, mode_t mode) {
 bool NameAnonymous(int fd, int dirFd, std::string& name) {
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        name = TemporaryName();
+        name = NewTemporaryName();
         if (::linkat(AT_FDCWD, path.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
         if (errno != EEXIST)
@@ -476,10 +480,6 @@ void TFileCopier::Discard(int dstDirFd, TUnnamedCopy& copy) {
         ::unlinkat(dstDirFd, copy.Temporary.c_str(), 0);
     copy.File.Reset();
     copy.Temporary.clear();
-}
-
-std::string NewTemporaryName() {
-    return TemporaryName();
 }
 
 bool IsTemporaryLeftover(std::string_view name, const struct stat& st, std::time_t now,

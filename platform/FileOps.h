@@ -74,8 +74,8 @@ public:
     TCopyResult CopyNoReplaceAt(int srcDirFd, const char* srcName, const struct stat& expected,
                                 int dstDirFd, const char* dstName);
     // Gives a hidden temporary file in dstDirFd its name, never replacing (the temporary
-    // is removed whatever the outcome).
-    // With keepOnExists, a name that is taken leaves the temporary for another try.
+    // is removed whatever the outcome); with keepOnExists, a name that is taken leaves
+    // the temporary for another try.
     TCopyResult PlaceNoReplace(int dstDirFd, const std::string& temporary, const char* dstName,
                                bool keepOnExists = false);
 
@@ -151,6 +151,10 @@ private:
     bool FTryUnnamed = true;
     int FStageFd = -1;
 };
+
+// Whether two statuses are of one version of one file: device, inode, size and
+// last-write time.
+bool SameVersion(const struct stat& a, const struct stat& b);
 
 // A new hidden name for a temporary file of this process (".tarnel-HOST-PID-N.tmp"),
 // which IsTemporaryLeftover knows once the process has ended.

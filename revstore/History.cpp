@@ -5,7 +5,6 @@
 #include "platform/FileOps.h"
 #include "platform/Path.h"
 #include "revstore/Stamp.h"
-#include "revstore/StampClock.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -61,7 +60,8 @@ std::optional<TRevisionOf> RevisionOf(const TDirEntry& entry) {
     return TRevisionOf{plain, decoded->Time, decoded->Sequence};
 }
 
-TStampTime RevisionTime(int historyFd, std::string_view name, const TRevisionStamp& stamp) {
+TStampTime RevisionTime(int historyFd, std::string_view name, const TRevisionStamp& stamp,
+                        TStampClock& clock) {
     struct stat st {};
     if (stamp.Sequence == 0 || stamp.Time.Second % 2 != 0 ||
         ::fstatat(historyFd, std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -69,7 +69,7 @@ TStampTime RevisionTime(int historyFd, std::string_view name, const TRevisionSta
     TStampTime odd = stamp.Time;
     ++odd.Second;
     // Only the step's odd second differs from the stamp's own.
-    return TStampClock().ToLocal(st.st_mtim.tv_sec) == odd ? odd : stamp.Time;
+    return clock.ToLocal(st.st_mtim.tv_sec) == odd ? odd : stamp.Time;
 }
 
 bool HoldsVersion(int historyFd, const char* revision, const struct stat& saved, int dirFd,

@@ -2,6 +2,7 @@
 
 #include "platform/DirListing.h"
 #include "revstore/Stamp.h"
+#include "revstore/StampClock.h"
 
 #include <functional>
 #include <optional>
@@ -57,8 +58,10 @@ std::optional<TRevisionOf> RevisionOf(const TDirEntry& entry);
 // When a revision's content was written, to the second: its stamp's time for the
 // plain form. A later content of the same step ("~n") was written after the stamp's
 // even second, so its copy's own last-write time (which a copy keeps) tells which of
-// the step's two seconds, read in the history folder open at historyFd.
-TStampTime RevisionTime(int historyFd, std::string_view name, const TRevisionStamp& stamp);
+// the step's two seconds, read in the history folder open at historyFd and turned
+// into local time by the caller's clock (one for a whole listing).
+TStampTime RevisionTime(int historyFd, std::string_view name, const TRevisionStamp& stamp,
+                        TStampClock& clock);
 
 // Whether the revision (in the history folder open at historyFd, with the status
 // `saved`) holds the bytes of the file (in the folder open at dirFd, with the status

@@ -39,9 +39,12 @@ void TUsageCounter::CountFolder(int dirFd, const std::string& path) {
     listing.Note(KPinsName);
     if (!history || !listing.Read(history.Get()))
         return;
-    bool whole = true;
-    if (listing.HasNoted() && (ReadPins(history.Get(), &whole), !whole))
-        FUsage.DamagedPins.push_back(HistoryFolder(path));
+    if (listing.HasNoted()) {
+        bool whole = true;
+        ReadPins(history.Get(), &whole);
+        if (!whole)
+            FUsage.DamagedPins.push_back(HistoryFolder(path));
+    }
     struct stat st {};
     if (::fstat(history.Get(), &st) == 0)
         FUsage.LastChange = std::max(FUsage.LastChange, st.st_mtime);
