@@ -363,6 +363,9 @@ bool TChangeNotifier::ReadEvents(bool rearm) {
             RearmAll(ArmedIndexes());
         return true;
     }
+    if (OnSkippedRemoved)
+        for (const std::string& folder : events.SkippedRemoved)
+            OnSkippedRemoved(folder);
     for (const std::string& gone : events.GoneFolders)
         for (int i = 0; i < Count(); ++i)
             if (FWatches[i].Armed && FWatches[i].Real == gone) {

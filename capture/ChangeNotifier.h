@@ -121,6 +121,9 @@ public:
     std::function<void(int index)> OnArmed;
     // Called when a folder cannot be watched, with the reason.
     std::function<void(int index, const std::string& text)> OnError;
+    // Called on the watch's thread when a skipped folder (a history folder) was
+    // removed from the folder at path.
+    std::function<void(const std::string& path)> OnSkippedRemoved;
 
     // The number of kernel watches in use (for tests and measurements): of the trees,
     // and of the folders above missing ones.

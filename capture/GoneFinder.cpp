@@ -33,7 +33,7 @@ void TGoneFinder::Saved(const std::string& folder, std::string_view name, const 
 
 void TGoneFinder::Listed(int dirFd, const TDirListing& listing, const std::string& folder,
                          bool exact) {
-    const TFileHandle history = OpenFolderAt(dirFd, std::string(KHistoryFolderName).c_str());
+    const TFileHandle history = OpenFolderQuietlyAt(dirFd, std::string(KHistoryFolderName).c_str());
     TDirListing revisions;
     revisions.Note(KJournalName);
     if (!history || !revisions.Read(history.Get()))
@@ -61,6 +61,7 @@ void TGoneFinder::Listed(int dirFd, const TDirListing& listing, const std::strin
     }
     if (newest.empty())
         return;
+    FListed[folder] = {FirstListedRevision(history.Get()), journaled};
     std::unordered_map<std::string, TJournalRecord> latest;
     if (journaled)
         for (TJournalRecord& record : ReadJournal(history.Get()))
@@ -100,13 +101,27 @@ std::set<std::string> TGoneFinder::Record() {
     }
     FFound.clear();
     FSaved.clear();
+    FListed.clear();
     std::set<std::string> failed;
     for (const auto& [folder, records] : byFolder) {
         try {
             const TFileHandle history = OpenFolder(HistoryFolder(folder));
             if (!history)
                 ThrowLastError();
-            AppendJournal(history.Get(), records);
+            // Files gone with their history (rm -r of their folder) need no record,
+            // and a journal made anew would keep rm from removing the folder.
+            const TListed& listed = FListed[folder];
+            const std::string& first = listed.First;
+            const auto going = [&] {
+                return !first.empty() &&
+                       ::faccessat(history.Get(), first.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 &&
+                       errno == ENOENT;
+            };
+            if (going())
+                continue;
+            AppendJournal(history.Get(), records, !listed.Journaled);
+            if (going())
+                ::unlinkat(history.Get(), std::string(KJournalName).c_str(), 0);
         } catch (const EInOutError&) {
             failed.insert(folder); // found again when the folder is listed again
         }

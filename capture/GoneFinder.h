@@ -43,6 +43,14 @@ private:
     void FindMove(TFound& found);
 
     std::vector<TFound> FFound;
+    // By folder, what its history folder held when listed: the revision listed
+    // first, whose going tells that the history folder is being removed, and
+    // whether it had a journal.
+    struct TListed {
+        std::string First;
+        bool Journaled = false;
+    };
+    std::map<std::string, TListed> FListed;
     bool FKeepSaved;
     std::multimap<std::tuple<off_t, std::time_t, long>, std::string> FSaved; // paths
     TStampClock FClock;

@@ -384,6 +384,8 @@ void TKernelTree::Handle(const inotify_event& ev, TEvents& events) {
         return;
     }
     const bool folder = (ev.mask & IN_ISDIR) != 0;
+    if (folder && (ev.mask & (IN_DELETE | IN_MOVED_FROM)) && Skipped(name))
+        events.SkippedRemoved.push_back(node.Path);
     if (IsHidden(node, name) || (!node.Rules().Empty() && node.Rules().Ignored(name, folder)))
         return;
     const std::uint64_t roots = node.Roots;

@@ -45,6 +45,9 @@ public:
         // the event was its close after writing.
         std::vector<std::pair<std::string, bool>> Writes;
         std::vector<std::string> GoneFolders;
+        // Folders a skipped folder (their history) was removed from: rm -r empties a
+        // folder before removing it.
+        std::vector<std::string> SkippedRemoved;
         bool Overflow = false;
     };
 

@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace tarnel {
 
@@ -65,8 +66,11 @@ void TNotificator::TellDropped() {
     std::set<std::string> dropped;
     for (const TJob& job : FJobs)
         dropped.insert(job.Folder);
+    // A retry of folders removed since (rm -r while they were captured) leaves nothing.
     for (const auto& [folder, retry] : FRetries)
-        dropped.insert(folder);
+        if (std::any_of(retry.Job.Changes.Folders.begin(), retry.Job.Changes.Folders.end(),
+                        [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }))
+            dropped.insert(folder);
     dropped.insert(FInterrupted.begin(), FInterrupted.end());
     PostOrdered(
         FWatchContext,
@@ -188,6 +192,9 @@ void TNotificator::MakeNotifier() {
         TellMissing(folder, missing);
     };
     FNotifier->OnArmed = [this](int index) { TellRealPath(index); };
+    FNotifier->OnSkippedRemoved = [this](const std::string& folder) {
+        FRemovedHistories.Note(folder);
+    };
     FNotifier->OnError = [this](int index, const std::string& text) {
         WatchFailed(FNotifier->Folder(index), text, FArmGeneration);
     };
@@ -514,6 +521,9 @@ void TNotificator::Work(const std::stop_token& stop, TWorker& worker) {
             const std::lock_guard lock(FLock);
             worker.Processor.OnList = FSeams.OnList;
             worker.Processor.AfterFile = FSeams.AfterFile;
+            worker.Processor.MayMakeHistory = [this](int dirFd) {
+                return !FRemovedHistories.Recent(dirFd);
+            };
             worker.Processor.Stop = [stopped, extra = FSeams.Stop] {
                 return stopped() || (extra && extra());
             };

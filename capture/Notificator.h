@@ -2,6 +2,7 @@
 
 #include "capture/FolderOptions.h"
 #include "capture/Processor.h"
+#include "capture/RemovedHistories.h"
 
 #include <array>
 #include <atomic>
@@ -192,6 +193,7 @@ private:
     std::unique_ptr<QObject> FContext; // receives what the other threads post
     std::unique_ptr<TPeriodicWalks> FWalks;
     TProcessor FSeams;
+    TRemovedHistories FRemovedHistories; // before the threads that use it
     // The watch thread, its receiver, and the notifier that lives there.
     std::unique_ptr<QThread> FWatchThread;
     QObject* FWatchContext = nullptr;

@@ -31,6 +31,7 @@ public:
             FRoot.pop_back();
         FWriter.SetCleanLeftovers(cleanLeftovers);
         FWriter.SetOnlyChanged(options.OnlyChanged, &owner.FUnchanged);
+        FWriter.MayMakeHistory = owner.MayMakeHistory;
         FOwner.FChecked.store(0, std::memory_order_relaxed);
         FOwner.FCopied.store(0, std::memory_order_relaxed);
         FWriter.Copier().OnCopied = [&owner](std::uint64_t bytes) {

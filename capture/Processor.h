@@ -66,6 +66,9 @@ public:
     // Seams: told of each folder a run lists, and called after each file it looks at.
     std::function<void(const std::string& folder)> OnList;
     std::function<void()> AfterFile;
+    // Asked before a history folder is made in the folder open at dirFd (see
+    // TRevisionWriter::MayMakeHistory).
+    std::function<bool(int dirFd)> MayMakeHistory;
 
 private:
     class TRun;

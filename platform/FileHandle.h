@@ -38,5 +38,9 @@ private:
 // Opens a folder for walking or for *at calls; never follows a link. Invalid on failure.
 TFileHandle OpenFolderAt(int parentFd, const char* name);
 TFileHandle OpenFolder(const std::string& path);
+// The same, but listing it leaves its last-access time alone where this process may
+// ask for that (the owner's folders): then a change of that time says that another
+// has listed it.
+TFileHandle OpenFolderQuietlyAt(int parentFd, const char* name);
 
 } // namespace tarnel

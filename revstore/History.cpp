@@ -7,6 +7,7 @@
 #include "revstore/Stamp.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
@@ -79,6 +80,22 @@ bool HoldsVersion(int historyFd, const char* revision, const struct stat& saved,
     return (saved.st_mtim.tv_sec == st.st_mtim.tv_sec &&
             saved.st_mtim.tv_nsec == st.st_mtim.tv_nsec) ||
            SameContentAt(historyFd, revision, dirFd, file);
+}
+
+// Read a few entries at a time: it is asked before and after each copy is named.
+std::string FirstListedRevision(int historyFd) {
+    const TFileHandle list = OpenFolderQuietlyAt(historyFd, ".");
+    alignas(dirent64) char buffer[1024];
+    ssize_t got = 0;
+    while (list && (got = ::getdents64(list.Get(), buffer, sizeof buffer)) > 0)
+        for (ssize_t pos = 0; pos < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + pos);
+            pos += entry->d_reclen;
+            const auto [plain, stamp] = SplitRevisionName(entry->d_name);
+            if (!plain.empty() && plain.front() != '.' && DecodeRevisionStamp(stamp))
+                return entry->d_name;
+        }
+    return {};
 }
 
 } // namespace tarnel

@@ -54,6 +54,11 @@ struct TRevisionOf {
     TRevisionStamp Stamp() const { return {Time, Sequence}; }
 };
 std::optional<TRevisionOf> RevisionOf(const TDirEntry& entry);
+// The revision a listing of the history folder gives first; empty when it has none.
+// rm -r removes entries in the order a listing gives them, so this one gone means
+// the folder is being removed. Revisions keep their names until removed; other
+// entries may be renamed over by their writers.
+std::string FirstListedRevision(int historyFd);
 
 // When a revision's content was written, to the second: its stamp's time for the
 // plain form. A later content of the same step ("~n") was written after the stamp's

@@ -63,11 +63,13 @@ bool ParseJournalLine(std::string_view line, TJournalRecord& record) {
            (!moved || (Unescape(fields[4], record.NewName) && !record.NewName.empty()));
 }
 
-void AppendJournal(int historyFd, const std::vector<TJournalRecord>& records) {
+void AppendJournal(int historyFd, const std::vector<TJournalRecord>& records, bool mayCreate) {
     if (records.empty())
         return;
-    const TFileHandle journal(::openat(historyFd, std::string(KJournalName).c_str(),
-                                       O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+    const int flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (mayCreate ? O_CREAT : 0);
+    const TFileHandle journal(::openat(historyFd, std::string(KJournalName).c_str(), flags, 0644));
+    if (!journal && !mayCreate && errno == ENOENT)
+        return;
     if (!journal)
         ThrowLastError();
     std::string text;

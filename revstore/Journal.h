@@ -33,7 +33,11 @@ bool ParseJournalLine(std::string_view line, TJournalRecord& record);
 
 // Appends the records to the journal of the history folder open at historyFd, in one
 // write; EInOutError when it cannot.
-void AppendJournal(int historyFd, const std::vector<TJournalRecord>& records);
+// With mayCreate false, a journal that is not there is not made and nothing is
+// written: one that was there when its folder was listed and is gone since went with
+// its folder (rm -r), which a journal made anew would keep from being removed.
+void AppendJournal(int historyFd, const std::vector<TJournalRecord>& records,
+                   bool mayCreate = true);
 // The journal's records, in the order they were written; none when there is no journal.
 std::vector<TJournalRecord> ReadJournal(int historyFd);
 

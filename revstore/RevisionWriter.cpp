@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <ctime>
 #include <dirent.h>
@@ -34,6 +35,7 @@ constexpr std::size_t KBatchBytes = std::size_t{512} << 20;
 constexpr std::time_t KLeftoverAge = 24 * 60 * 60;
 constexpr mode_t KPermissionBits = 0777;
 constexpr std::size_t KMemoVersions = 100000;
+constexpr std::chrono::milliseconds KRemovalShowsWithin{100};
 
 // The revision name of the next content within the same step; false past the last one.
 bool NextRevisionName(std::string& name) {
@@ -42,6 +44,11 @@ bool NextRevisionName(std::string& name) {
     const std::optional<TStamp> stamp = decoded ? PackStamp(decoded->Time) : std::nullopt;
     return stamp && decoded->Sequence < KMaxSequence &&
            BuildRevisionName(name, std::string(plain), *stamp, decoded->Sequence + 1);
+}
+
+timespec LastAccess(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_atim : timespec{};
 }
 
 } // namespace
@@ -119,11 +126,33 @@ private:
                 error = errno != 0 ? errno : EIO;
             }
         }
+        // A folder changed since its files were copied may be losing them to rm -r,
+        // which empties their history folder next: a moment's wait lets it show.
+        if (synced && std::any_of(batch.begin(), batch.end(), ParentChangedSince))
+            std::this_thread::sleep_for(KRemovalShowsWithin);
+        std::set<const TRemovalSigns*> waited;
         for (TPending& pending : batch) {
             if (!synced)
                 TFileCopier::Discard(pending.Folder->Get(), pending.Copy);
+            // A folder being removed gets nothing new: rm -r would fail on it. One
+            // listed by another since the last look may be being emptied: a
+            // moment's wait lets that show.
+            if (synced && ListedSince(pending) && waited.insert(pending.Removal.get()).second)
+                std::this_thread::sleep_for(KRemovalShowsWithin);
+            if (synced && BeingRemoved(pending)) {
+                TFileCopier::Discard(pending.Folder->Get(), pending.Copy);
+                ForgetMadeFolder(pending);
+                continue;
+            }
             errno = 0;
             const TCopyResult placed = synced ? PlaceOne(pending) : TCopyResult::Failed;
+            // Looked at again once named, to close most of the time between the look
+            // and the name.
+            if (placed == TCopyResult::Copied && BeingRemoved(pending)) {
+                ::unlinkat(pending.Folder->Get(), pending.Name.c_str(), 0);
+                ForgetMadeFolder(pending);
+                continue;
+            }
             if (placed == TCopyResult::Copied || placed == TCopyResult::Exists ||
                 Removed(pending.Folder->Get()))
                 continue;
@@ -144,11 +173,68 @@ private:
         return ::fstat(folder, &st) == 0 && st.st_nlink == 0;
     }
 
+    // rm -r removes a history folder's entries in the order it lists them, so the
+    // entry listed first gone means the rest are going; each look notes the one
+    // listed first now. A history folder that holds nothing tells nothing; there the
+    // file gone means its folder is going (a file of a folder without history,
+    // removed at once, stays without one).
+    static bool BeingRemoved(const TPending& pending) {
+        const int folder = pending.Folder->Get();
+        if (Removed(folder))
+            return true;
+        const TRemovalSigns* signs = pending.Removal.get();
+        if (signs == nullptr)
+            return false;
+        if (!signs->Sentinel.empty()) {
+            if (::faccessat(folder, signs->Sentinel.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 &&
+                errno == ENOENT)
+                return true;
+        } else if (FileGone(pending)) {
+            return true;
+        }
+        signs->Sentinel = FirstListedRevision(folder);
+        signs->Listed = LastAccess(folder);
+        return false;
+    }
+    // Whether another listed the history folder since the last look.
+    static bool ListedSince(const TPending& pending) {
+        const TRemovalSigns* signs = pending.Removal.get();
+        if (signs == nullptr)
+            return false;
+        const timespec now = LastAccess(pending.Folder->Get());
+        return now.tv_sec != signs->Listed.tv_sec || now.tv_nsec != signs->Listed.tv_nsec;
+    }
+    static bool ParentChangedSince(const TPending& pending) {
+        if (!pending.Removal)
+            return false;
+        struct stat st {};
+        const timespec& then = pending.Removal->ParentChanged;
+        return ::fstat(pending.Removal->Parent.Get(), &st) == 0 &&
+               (st.st_mtim.tv_sec != then.tv_sec || st.st_mtim.tv_nsec != then.tv_nsec);
+    }
+    // Whether the file the copy was made of has left its name.
+    static bool FileGone(const TPending& pending) {
+        if (!pending.Removal)
+            return false;
+        struct stat st {};
+        if (::fstatat(pending.Removal->Parent.Get(), pending.FileName.c_str(), &st,
+                      AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        return st.st_ino != pending.FileIno;
+    }
+    // A history folder this writer made for a folder being removed goes again, when
+    // nothing else has been put into it.
+    static void ForgetMadeFolder(const TPending& pending) {
+        if (pending.Removal && pending.Removal->Made)
+            ::unlinkat(pending.Removal->Parent.Get(), KHistoryFolderName.data(), AT_REMOVEDIR);
+    }
+
     // A name another run gave the same bytes meanwhile counts as placed; one it gave
-    // other bytes moves the copy on to the next free name of its step.
+    // other bytes moves the copy on to the next free name of its step. The name given
+    // is left in pending.Name.
     TCopyResult PlaceOne(TPending& pending) {
         const int folder = pending.Folder->Get();
-        std::string name = pending.Name;
+        std::string& name = pending.Name;
         for (;;) {
             if (::faccessat(folder, name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
                 const bool same = TFileCopier::SameAsUnnamed(folder, pending.Copy, name.c_str());
@@ -214,26 +300,42 @@ bool TRevisionWriter::OpenHistory(int dirFd, THistorySlot& history) {
         return history.Folder && history.Folder->Valid();
     history.Tried = true;
     const char* name = KHistoryFolderName.data();
-    TFileHandle folder = OpenFolderAt(dirFd, name);
+    TFileHandle folder = OpenFolderQuietlyAt(dirFd, name);
     if (folder && FCleanLeftovers)
         CleanLeftovers(folder.Get());
-    if (!folder && ::mkdirat(dirFd, name, 0700) == 0) {
+    if (!folder && errno == ENOENT && MayMakeHistory && !MayMakeHistory(dirFd)) {
+        FFailed.insert(history.Where);
+        return false;
+    }
+    const bool made = !folder && ::mkdirat(dirFd, name, 0700) == 0;
+    if (made) {
         // Readable by whoever may read the folder it is in, and by nobody else; in a
         // folder everyone may write to, files stay their owners' to delete. Set on
         // the folder opened, never on whatever a name might be swapped for.
-        folder = OpenFolderAt(dirFd, name);
+        folder = OpenFolderQuietlyAt(dirFd, name);
         struct stat parent {};
         if (folder && ::fstat(dirFd, &parent) == 0)
             ::fchmod(folder.Get(), parent.st_mode & (KPermissionBits | S_ISVTX));
         HideInFolder(dirFd, name);
     } else if (!folder && errno == EEXIST) {
-        folder = OpenFolderAt(dirFd, name); // another capturer made it first
+        folder = OpenFolderQuietlyAt(dirFd, name); // another capturer made it first
     }
-    if (!folder)
+    if (!folder) {
         NoteFailed(history, errno, false);
-    if (folder)
-        history.Folder = std::make_shared<TFileHandle>(std::move(folder));
-    return static_cast<bool>(history.Folder);
+        return false;
+    }
+    auto signs = std::make_shared<TRemovalSigns>();
+    signs->Parent = TFileHandle(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+    signs->Sentinel = FirstListedRevision(folder.Get());
+    signs->Listed = LastAccess(folder.Get());
+    struct stat parent {};
+    if (::fstat(dirFd, &parent) == 0)
+        signs->ParentChanged = parent.st_mtim;
+    signs->Made = made;
+    if (signs->Parent)
+        history.Removal = std::move(signs);
+    history.Folder = std::make_shared<TFileHandle>(std::move(folder));
+    return true;
 }
 
 void TRevisionWriter::NoteFailed(const THistorySlot& history, int error, bool named) {
@@ -404,7 +506,8 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
         history.Newest->erase(name);
     if (FPending.empty() || FPending.back().Folder != history.Folder)
         ++FPendingFolders;
-    FPending.push_back({history.Folder, std::move(copy), FRevisionName, history.Where});
+    FPending.push_back({history.Folder, std::move(copy), FRevisionName, history.Where,
+                        history.Removal, name, st.st_ino});
     FPendingBytes += static_cast<std::size_t>(st.st_size);
     if (FPending.size() >= FBatchFiles || FPendingFolders >= KBatchFolders ||
         FPendingBytes >= KBatchBytes)

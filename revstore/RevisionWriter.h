@@ -27,6 +27,20 @@ namespace tarnel {
 // batch while the next is being copied.
 class TRevisionWriter {
 public:
+    // What tells, when a copy gets its name, that its folder is being removed (rm -r
+    // empties a folder before removing it, and fails when something new appears in
+    // it meanwhile).
+    struct TRemovalSigns {
+        TFileHandle Parent;       // the folder of the files
+        timespec ParentChanged{}; // its last-change time when the history was opened
+        // The revision listed first at the last look, and the history folder's
+        // last-access time then, which changes when another lists it (as rm -r
+        // does before it empties it); the helper thread's once copies are handed
+        // over.
+        mutable std::string Sentinel;
+        mutable timespec Listed{};
+        bool Made = false; // the history folder was made by this writer
+    };
     // The history folder of one folder, opened or made when its first file needs it.
     struct THistorySlot {
         std::string Where; // the folder's path, for reports
@@ -37,6 +51,7 @@ public:
         std::optional<std::unordered_map<std::string, std::string>> Newest;
         // The folder's inode, for the memo of unchanged versions; 0 until needed.
         ino_t FolderIno = 0;
+        std::shared_ptr<const TRemovalSigns> Removal;
     };
     // Unchanged: the bytes are the newest revision's, and only changed content is kept.
     enum class TSaveResult { Saved, Present, Unchanged, NoStamp, NameTooLong, Failed };
@@ -102,6 +117,11 @@ public:
     // by the helper thread), and how many copies make a batch.
     std::function<int(int folderFd)> SyncDisk = [](int folderFd) { return ::syncfs(folderFd); };
     void SetBatchFiles(std::size_t files) { FBatchFiles = files; }
+    // Asked before a history folder is made in the folder open at dirFd: false when
+    // the folder's history was removed a moment ago, by rm -r emptying the folder to
+    // remove it. The folder is then left without one and counts as failed, to be
+    // tried again (see FailedFolders), with no error.
+    std::function<bool(int dirFd)> MayMakeHistory;
     // Seam: the time leftovers are judged by.
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };
 
@@ -111,6 +131,9 @@ private:
         TFileCopier::TUnnamedCopy Copy;
         std::string Name;
         std::string Where;
+        std::shared_ptr<const TRemovalSigns> Removal;
+        std::string FileName;
+        ino_t FileIno = 0;
     };
     void NoteFailed(const THistorySlot& history, int error, bool named);
     class TFlusher;

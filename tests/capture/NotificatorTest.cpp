@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include <atomic>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -321,6 +322,37 @@ TEST_F(NotificatorTest, ExitDuringACaptureLeavesOnlyWholeRevisions) {
     }
     EXPECT_GT(revisions, 0);
     EXPECT_LT(revisions, 50);
+}
+
+// rm -r of a tree whose files are being captured succeeds every time: the capture
+// puts nothing new into a folder being removed.
+TEST_F(NotificatorTest, RemovingATreeWhileItIsCapturedSucceeds) {
+    std::atomic<bool> capturing = false;
+    FNotificator.Processor().AfterFile = [&] {
+        capturing = true;
+        QThread::usleep(300); // so that the capture lasts while rm runs
+    };
+    Watch({FTree.Path("w")});
+    const auto writeAll = [&](const std::string& tree, const std::string& content) {
+        for (int folder = 0; folder < 4; ++folder)
+            for (int file = 0; file < 40; ++file)
+                FTree.Write(tree + "/d" + std::to_string(folder) + "/f" + std::to_string(file),
+                            content + std::to_string(file), KMay2006 + (content == "1" ? 0 : 10));
+    };
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const std::string tree = "w/t" + std::to_string(round);
+        writeAll(tree, "1");
+        WaitUntil(
+            [&] { return Saved(tree + "/d3").size() == 40 && Saved(tree + "/d0").size() == 40; });
+        capturing = false;
+        writeAll(tree, "2");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return capturing.load(); }, 10000));
+        const std::string command = "rm -rf '" + FTree.Path(tree) + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_FALSE(fs::exists(FTree.Path(tree)));
+        WaitUntil([] { return true; });
+    }
 }
 
 // A folder whose rule thins revisions is cleaned up after a capture, then not again

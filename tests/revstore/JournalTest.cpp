@@ -45,6 +45,19 @@ TEST(JournalTest, CutAndForeignLinesAreSkipped) {
     EXPECT_EQ(ReadJournal(history.Get()), std::vector<TJournalRecord>{kept});
 }
 
+// A journal that was there when its folder was listed and is gone since went with
+// its folder: it is not made again.
+TEST(JournalTest, AJournalGoneMeanwhileIsNotMadeAgain) {
+    TTempTree tree;
+    const TFileHandle history = OpenFolder(tree.Folder("__history"));
+    const TJournalRecord record{TKind::Gone, 1'800'000'000, true, "a.txt", ""};
+    EXPECT_NO_THROW(AppendJournal(history.Get(), {record}, false));
+    EXPECT_TRUE(TTempTree::Names(tree.Path("__history")).empty());
+    AppendJournal(history.Get(), {record});
+    AppendJournal(history.Get(), {record}, false);
+    EXPECT_EQ(ReadJournal(history.Get()).size(), 2U);
+}
+
 // The journal is no revision of any file to any reader of the store.
 TEST(JournalTest, ReadersOfTheStorePassItBy) {
     TTempTree tree;

@@ -233,6 +233,59 @@ TEST_F(RevisionWriterTest, ATreeBeingRemovedIsLeftToGo) {
     EXPECT_FALSE(fs::exists(FTree.Path("__history")));
 }
 
+// What rm -r does between a copy and its naming, and what the writer leaves: nothing
+// new in a folder being removed, so that rm's last step succeeds, but the last content
+// of a file removed alone is kept.
+TEST_F(RevisionWriterTest, AFolderBeingRemovedGetsNothingNew) {
+    struct TCase {
+        const char* Name;
+        bool HadHistory;   // f0 had a revision before
+        bool EmptyHistory; // rm empties the history folder meanwhile
+        bool RemoveFile;   // and removes f1
+        bool HistoryAfter; // the history folder is there at the end
+        bool F1Kept;       // and holds f1's revision
+    };
+    const TCase cases[] = {
+        {"history being emptied", true, true, false, true, false},
+        {"history being emptied, file gone", true, true, true, true, false},
+        {"new history, file gone", false, false, true, false, false},
+        {"one file removed", true, false, true, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::error_code ignored;
+        fs::remove_all(FTree.Path("__history"), ignored);
+        MakeFiles(2);
+        if (c.HadHistory) {
+            TRevisionWriter first;
+            SaveAll(first, 1);
+        }
+        const TFileHandle dir = OpenFolder(FTree.Path());
+        struct stat st {};
+        ASSERT_EQ(::fstatat(dir.Get(), "f1.txt", &st, 0), 0);
+        TRevisionWriter writer;
+        writer.SyncDisk = [&](int fd) {
+            if (c.EmptyHistory)
+                for (const std::string& name : TTempTree::Names(FTree.Path("__history")))
+                    fs::remove(FTree.Path("__history/" + name));
+            if (c.RemoveFile)
+                fs::remove(FTree.Path("f1.txt"));
+            return ::syncfs(fd);
+        };
+        TRevisionWriter::THistorySlot history;
+        history.Where = FTree.Path();
+        EXPECT_EQ(writer.Save(dir.Get(), history, "f1.txt", st),
+                  TRevisionWriter::TSaveResult::Saved);
+        EXPECT_NO_THROW(writer.Finish());
+        EXPECT_TRUE(writer.FailedFolders().empty());
+        ASSERT_EQ(fs::exists(FTree.Path("__history")), c.HistoryAfter);
+        if (!c.HistoryAfter)
+            continue;
+        const TNames names = NamesIn(FTree.Path("__history"));
+        EXPECT_EQ(names.Revisions.size(), (c.HadHistory && !c.EmptyHistory ? 1U : 0U) + c.F1Kept);
+        EXPECT_TRUE(names.Temporaries.empty());
+    }
+}
 // Capturers that make one new history folder at once (two programs of one user) each
 // use the folder whichever made it: losing the race to make it is no failure.
 TEST_F(RevisionWriterTest, LosingTheRaceToMakeTheHistoryFolderIsNoFailure) {
