@@ -352,6 +352,10 @@ QString TWatchService::StatusText() const {
 }
 
 void TWatchService::TellSystemd(const QString& status, bool ready) {
+    // systemd keeps the last status; telling it again is only more to send.
+    if (!ready && status == FToldStatus)
+        return;
+    FToldStatus = status;
     const QByteArray text =
         (ready ? QByteArrayLiteral("READY=1\n") : QByteArray()) + "STATUS=" + status.toUtf8();
     ::sd_notify(0, text.constData());

@@ -80,6 +80,7 @@ private:
     QTimer* FProgressTimer = nullptr;
     std::vector<TFolderEntry> FEntries;
     TServiceState FState;
+    QString FToldStatus; // the status systemd was told last
 };
 
 } // namespace tarnel

@@ -234,24 +234,30 @@ TEST_F(NotificatorTest, DeletedFolderStopsNoOtherCapture) {
 TEST_F(NotificatorTest, ChangeListsOnlyItsOwnDirectory) {
     for (int i = 0; i < 20; ++i)
         FTree.Write("w/d" + std::to_string(i) + "/e/f.txt", "x", KMay2006);
-    std::vector<std::string> listed;
-    FNotificator.Processor().OnList = [&listed](const std::string& folder) {
-        listed.push_back(folder);
+    // Told on the workers; the kernel's events, which order them after the test's
+    // writes, are no order ThreadSanitizer sees.
+    std::mutex lock;
+    std::vector<std::string> listedOnWorkers;
+    FNotificator.Processor().OnList = [&](const std::string& folder) {
+        const std::lock_guard guard(lock);
+        listedOnWorkers.push_back(folder);
+    };
+    const auto taken = [&] {
+        const std::lock_guard guard(lock);
+        return std::exchange(listedOnWorkers, {});
     };
     Watch({FTree.Path("w")});
-    EXPECT_EQ(listed.size(), 41U); // the whole tree, once, when it is armed
-    listed.clear();
+    EXPECT_EQ(taken().size(), 41U); // the whole tree, once, when it is armed
 
     FTree.Write("w/d7/e/g.txt", "new", KMay2006);
     WaitUntil([this] { return Saved("w/d7/e").size() == 2; });
-    EXPECT_EQ(listed, std::vector<std::string>{FTree.Path("w/d7/e")});
+    EXPECT_EQ(taken(), std::vector<std::string>{FTree.Path("w/d7/e")});
     EXPECT_EQ(Saved("w/d7/e").size(), 2U);
-    listed.clear();
 
     FTree.Write("outside/m/n/h.txt", "moved in", KMay2006);
     fs::rename(FTree.Path("outside/m"), FTree.Path("w/d3/m"));
     WaitUntil([this] { return !Saved("w/d3/m/n").empty(); });
-    EXPECT_EQ(listed, (std::vector<std::string>{FTree.Path("w/d3/m"), FTree.Path("w/d3/m/n")}));
+    EXPECT_EQ(taken(), (std::vector<std::string>{FTree.Path("w/d3/m"), FTree.Path("w/d3/m/n")}));
     EXPECT_EQ(Saved("w/d3/m/n"), std::vector<std::string>{"h.txt.34B173CB"});
 }
 

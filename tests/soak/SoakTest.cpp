@@ -3,26 +3,30 @@
 // that never stood in its file.
 //
 // Writer processes save, append to files held open, rename, move in and out, delete
-// and make folders at random, and one of them overflows the kernel's event queue,
-// while the real watch and capture run here and the folder list is edited and a folder
-// paused and resumed. Every writer logs each step with the system's monotonic clock;
-// at the end the logs say which contents stood closed for a second while their folder
-// was controlled, and the history folders must hold each of them.
+// files, make, rename, move out and remove folders (rm -r must always succeed) at
+// random, and one of them overflows the kernel's event queue, while the real watch
+// and capture run, here as in the Control Center or in the service program, and the
+// folder list is edited and a folder paused and resumed. Every writer logs each step with the
+// system's monotonic clock; at the end the logs say which contents stood closed for a second while
+// their folder was controlled, and the history folders must hold each of them.
 //
 // TARNEL_SOAK_SECONDS sets how long the writers run (60 by default), TARNEL_SOAK_SEED
 // the seed of their choices (a new one each run by default; the seed is printed). The timing
 // of a run is the machine's, so a seed replays the choices, not every interleaving.
 
 #include "capture/ChangeNotifier.h"
+#include "capture/FolderStore.h"
 #include "capture/Notificator.h"
 #include "platform/Path.h"
 #include "revstore/History.h"
 #include "revstore/Stamp.h"
 #include "revstore/StampClock.h"
+#include "tests/ServiceFixture.h"
 #include "tests/TempTree.h"
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -73,9 +77,14 @@ class TLog {
 public:
     explicit TLog(const std::string& path) : FOut(path) {}
     void Begin(const std::string& path) { FOut << "B " << Stamp() << ' ' << path << '\n'; }
-    // A folder renamed: its history folder went with it.
+    // A folder renamed or moved out: its history folder went with it; "-" for a
+    // folder removed with its history.
     void Renamed(const std::string& from, const std::string& to) {
         FOut << "R " << Stamp() << ' ' << from << ' ' << to << '\n';
+    }
+    // Something that must not fail failed.
+    void Failed(const std::string& path, const std::string& what) {
+        FOut << "F " << Stamp() << ' ' << path << ' ' << what << '\n';
     }
     void End(const std::string& path, const std::string& content, bool open = false) {
         FOut << "E " << Stamp() << ' ' << path << ' ' << (open ? 1 : 0) << ' '
@@ -126,6 +135,10 @@ public:
                 FolderMovedIn();
             else if (pick < 91)
                 RenameFolder();
+            else if (pick < 93)
+                RemoveFolder(true);
+            else if (pick < 95)
+                RemoveFolder(false);
             Pause();
         }
     }
@@ -267,6 +280,40 @@ private:
                 if (moved(folder))
                     folder = renamed(folder);
     }
+    // One of its own folders removed with rm -r, or moved out of the tree, with all
+    // that is in it and below.
+    void RemoveFolder(bool remove) {
+        if (FOwn.empty())
+            return;
+        const std::string from =
+            FOwn[static_cast<std::size_t>(Uniform(0, static_cast<int>(FOwn.size()) - 1))];
+        const std::string to =
+            remove ? std::string("-")
+                   : FOutside + "/o" + std::to_string(FId) + "-" + std::to_string(++FNames);
+        const auto inside = [&](const std::string& path) {
+            return path == from || path.starts_with(from + "/");
+        };
+        std::vector<std::string> files;
+        for (const auto& [path, content] : FFiles)
+            if (inside(path))
+                files.push_back(path);
+        for (const std::string& file : files)
+            FLog.Begin(file);
+        if (remove) {
+            const std::string command = "rm -rf '" + from + "' 2>&1";
+            if (std::system(command.c_str()) != 0)
+                FLog.Failed(from, "rm-r");
+        } else {
+            fs::rename(from, to);
+        }
+        FLog.Renamed(from, to);
+        for (const std::string& file : files) {
+            FLog.End(file, {});
+            FFiles.erase(file);
+        }
+        for (std::vector<std::string>* list : {&FFolders, &FOwn})
+            std::erase_if(*list, inside);
+    }
     // A folder with files made outside and moved in whole.
     void FolderMovedIn() {
         const std::string name = "m" + std::to_string(FId) + "-" + std::to_string(++FNames);
@@ -294,9 +341,9 @@ private:
     void Burst() {
         // The last burst's folders go first: every one of them costs a watch, and the
         // system has a few hundred thousand for all of its user's programs.
-        std::error_code ignored;
-        if (!FLastBurst.empty())
-            fs::remove_all(FLastBurst, ignored);
+        std::error_code error;
+        if (!FLastBurst.empty() && (fs::remove_all(FLastBurst, error), error))
+            FLog.Failed(FLastBurst, "remove");
         const std::string a = NewPath(), b = NewPath();
         Save(a);
         Save(b);
@@ -344,15 +391,20 @@ using TRenames = std::vector<std::pair<std::string, std::string>>;
 
 // Where the revisions of a path are at the end: a folder renamed took its history
 // folder along.
+// Empty for one removed with its history.
 std::string HistoryPathOf(std::string path, const TRenames& renames) {
     for (const auto& [from, to] : renames)
-        if (path.starts_with(from + "/"))
+        if (path.starts_with(from + "/")) {
+            if (to == "-")
+                return {};
             path = to + path.substr(from.size());
+        }
     return path;
 }
 
 std::map<std::string, std::vector<TStood>> ReadLogs(const std::vector<std::string>& logs,
-                                                    double end, TRenames& renames) {
+                                                    double end, TRenames& renames,
+                                                    std::vector<std::string>& failures) {
     std::vector<std::tuple<double, std::string, std::string>> renamed;
     struct TLine {
         double Time;
@@ -367,9 +419,12 @@ std::map<std::string, std::vector<TStood>> ReadLogs(const std::vector<std::strin
         double time = 0;
         int open = 0;
         while (in >> kind >> time >> path) {
-            if (kind == "R") {
+            if (kind == "R" || kind == "F") {
                 in >> content;
-                renamed.emplace_back(time, path, content);
+                if (kind == "R")
+                    renamed.emplace_back(time, path, content);
+                else
+                    failures.push_back(content + " failed: " + path);
                 continue;
             }
             if (kind == "E")
@@ -403,22 +458,66 @@ std::set<std::string> RevisionContents(const std::string& path) {
     return contents;
 }
 
-class SoakTest : public ::testing::Test {
+// Where the watch and the capture run: in this process, as in the Control Center, or
+// in the service program, which follows the folder list on the disk.
+enum class THost { Window, Service };
+
+class SoakTest : public ::testing::TestWithParam<THost> {
 protected:
     // When each controlled folder was in the list.
     using TPeriods = std::vector<std::pair<double, double>>;
+    // The service reads the list once it has been quiet for a moment.
+    static constexpr double KServiceListLag = 0.5;
 
+    void StartCapture(const std::set<std::string>& folders) {
+        if (GetParam() == THost::Service) {
+            SetFolders(folders);
+            FService.Start();
+            ASSERT_TRUE(FService.Ready()) << FService.Log().toStdString();
+            // What it tells systemd is heard at once, as systemd does: a service
+            // whose messages are not taken waits until they are.
+            FHearing = std::make_unique<QTimer>();
+            QObject::connect(FHearing.get(), &QTimer::timeout, [this] { FService.Messages(); });
+            FHearing->start(50);
+            return;
+        }
+        FNotificator = std::make_unique<TNotificator>();
+        FNotificator->SetOnWatchError([](const std::string& folder, const std::string& text) {
+            ADD_FAILURE() << "not watched: " << folder << ": " << text;
+        });
+        FNotificator->SetOnError([](const std::string& text) { ADD_FAILURE() << text; });
+        SetFolders(folders);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return FNotificator->Settled(); }, 10000));
+    }
+    void EndCapture() {
+        if (GetParam() == THost::Service) {
+            EXPECT_EQ(FService.Terminate(), 0);
+            const QString log = FService.Log();
+            EXPECT_FALSE(log.contains(QStringLiteral("rror"))) << log.toStdString();
+        }
+        FNotificator.reset();
+    }
+    // The service is given the list as the window writes it: a folder left out is
+    // paused in the list.
     void SetFolders(const std::set<std::string>& folders) {
         const double now = Now();
         for (auto& [folder, periods] : FControlled) {
             const bool on = folders.contains(folder);
             const bool wasOn = !periods.empty() && periods.back().second < 0;
             if (on && !wasOn)
-                periods.emplace_back(now, -1);
+                periods.emplace_back(now + (FNotificator ? 0 : KServiceListLag), -1);
             if (!on && wasOn)
                 periods.back().second = now;
         }
-        FNotificator->SetFolders({folders.begin(), folders.end()});
+        if (FNotificator) {
+            FNotificator->SetFolders({folders.begin(), folders.end()});
+        } else {
+            std::vector<TFolderEntry> entries;
+            for (const auto& [folder, periods] : FControlled)
+                entries.push_back(
+                    {QByteArray::fromStdString(folder), folders.contains(folder) ? 0 : 1});
+            WriteFoldersFile(FoldersFilePath(), entries);
+        }
         FListed = folders;
     }
     // Whether the content stood closed for KStood within one period of its folder.
@@ -440,11 +539,13 @@ protected:
     const test::TTimeZone FZone{"UTC"};
     TTempTree FTree;
     std::unique_ptr<TNotificator> FNotificator;
+    test::TServiceProcess FService{TARNEL_HISTORY_PROGRAM, FTree.Path("notify.sock")};
+    std::unique_ptr<QTimer> FHearing;
     std::map<std::string, TPeriods> FControlled;
     std::set<std::string> FListed;
 };
 
-TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
+TEST_P(SoakTest, EveryContentClosedForOneSecondIsKept) {
     const int seconds = EnvInt("TARNEL_SOAK_SECONDS", 60);
     // A new seed each run, so that runs differ; a failing one replays.
     const unsigned seed = std::getenv("TARNEL_SOAK_SEED") != nullptr
@@ -492,13 +593,7 @@ TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
         writers.push_back(child);
     }
     ::close(go[0]);
-    FNotificator = std::make_unique<TNotificator>();
-    FNotificator->SetOnWatchError([](const std::string& folder, const std::string& text) {
-        ADD_FAILURE() << "not watched: " << folder << ": " << text;
-    });
-    FNotificator->SetOnError([](const std::string& text) { ADD_FAILURE() << text; });
-    SetFolders({tops[0], tops[1], tops[2]});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return FNotificator->Settled(); }, 10000));
+    StartCapture({tops[0], tops[1], tops[2]});
     const double start = Now();
     const double until = start + seconds;
     for (int id = 0; id < KWriters; ++id)
@@ -525,13 +620,16 @@ TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
     const double end = Now();
 
     TRenames renames;
-    const std::map<std::string, std::vector<TStood>> stood = ReadLogs(logs, end, renames);
+    std::vector<std::string> failures;
+    const std::map<std::string, std::vector<TStood>> stood = ReadLogs(logs, end, renames, failures);
+    for (const std::string& failure : failures)
+        ADD_FAILURE() << failure;
     std::map<std::string, std::set<std::string>> mustKeep;
     std::size_t contents = 0;
     for (const auto& [path, list] : stood)
         for (const TStood& s : list) {
             ++contents;
-            if (MustBeKept(path, s, end))
+            if (MustBeKept(path, s, end) && !HistoryPathOf(path, renames).empty())
                 mustKeep[path].insert(s.Content);
         }
     // Waits for the captures to catch up, then looks.
@@ -550,10 +648,12 @@ TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
     std::size_t kept = 0;
     for (const auto& [path, wanted] : mustKeep)
         kept += wanted.size();
-    std::printf("soak: %zu contents written, %zu stood closed for a second, %d queue "
-                "overflow(s), %s\n",
-                contents, kept, TChangeNotifier::OverflowCount(),
-                caughtUp ? "all kept" : "some lost");
+    std::printf(
+        "soak: %zu contents written, %zu stood closed for a second, %s, %s\n", contents, kept,
+        FNotificator
+            ? (std::to_string(TChangeNotifier::OverflowCount()) + " queue overflow(s)").c_str()
+            : "in the service",
+        caughtUp ? "all kept" : "some lost");
     // Each loss with what its file held and what its history holds, to find why.
     for (const auto& [path, lost] : missing)
         for (const std::string& content : lost) {
@@ -607,7 +707,13 @@ TEST_F(SoakTest, EveryContentClosedForOneSecondIsKept) {
                           << "\", which its file never held";
     }
     EXPECT_GT(kept, 0U);
+    EndCapture();
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, SoakTest, ::testing::Values(THost::Window, THost::Service),
+                         [](const ::testing::TestParamInfo<THost>& param) {
+                             return param.param == THost::Window ? "InTheWindow" : "InTheService";
+                         });
 
 } // namespace
 } // namespace tarnel
