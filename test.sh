@@ -2,7 +2,8 @@
 # Installs what is missing, then checks every build the project ships: the format of
 # every source; a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, a
 # Release build and a clang build, each with warnings as errors and every test run
-# with CTest; and a minute of fuzzing of each fuzz target.
+# with CTest; a minute of fuzzing of each fuzz target; and the tests of the threads
+# that share the store (the capture, the service and the soak) with ThreadSanitizer.
 # TARNEL_QUICK=1 stops after the sanitizer build's tests.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,3 +30,15 @@ build_and_test build-test -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON -DTARNEL
 build_and_test build-release-test -DCMAKE_BUILD_TYPE=Release
 fuzz/run.sh 60
 CC=clang CXX=clang++ build_and_test build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_SOAK=OFF
+
+# ThreadSanitizer sees the orders Qt's library makes only where platform/ThreadOrder.h
+# tells it; GLib's event loop, which it cannot see into, is left out, as the service
+# does. Removing a tree while it is captured races rm on purpose, at the users' speed,
+# which ThreadSanitizer's is not.
+cmake -S . -B build-tsan -G Ninja -DTARNEL_WERROR=ON "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARNEL_TSAN=ON -DTARNEL_BENCH=OFF
+cmake --build build-tsan -j2 --target capture_tests service_tests soak_tests tarnel-history \
+    tarnel-capture
+QT_NO_GLIB=1 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
+    ctest --test-dir build-tsan --output-on-failure -j2 -L 'capture_tests|service_tests|soak' \
+    -E RemovingATreeWhileItIsCapturedSucceeds

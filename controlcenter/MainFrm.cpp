@@ -502,8 +502,9 @@ void TMainForm::ApplyFolders() {
         item->ResetWatchState(QFile::decodeName(controlled.Outer(item->Entry().Path)));
     if (FTrayIcon)
         FTrayIcon->SetToolTip(IdleToolTip());
-    // The service reads the list that was just saved; it tells its state again.
-    if (!FNotificator)
+    // The service reads the list that was just saved; it tells its state again. A
+    // window that waits for another's watch watches nothing yet.
+    if (!FNotificator || WaitsForWatch())
         return;
     const std::vector<std::string> folders = SetListOptions(*FNotificator, FSettings, entries);
     try {

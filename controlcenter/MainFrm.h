@@ -52,6 +52,8 @@ public:
     TNotificator* Notificator() const { return FNotificator.get(); }
     // Whether the capture service watches, and the window shows what it tells.
     bool ServiceMode() const;
+    // Whether another window of the user watches, and this one waits for it.
+    bool WaitsForWatch() const { return FNotificator && !FCaptureLock.Held(); }
     TTrayIcon& TrayIcon() const { return *FTrayIcon; }
     static QString FoldersFileName();
 
@@ -89,6 +91,9 @@ public:
     QTimer* TrayTimer = nullptr;
     // Runs while a capture does, to tell its progress in the tray's tooltip.
     QTimer* ProgressTimer = nullptr;
+    // Runs while another window of the user (in another session) watches, to take
+    // the watch over when it ends.
+    QTimer* LockTimer = nullptr;
 
     // The commands, as the buttons, menus and keys run them.
     void AddBtnClick();
@@ -134,6 +139,7 @@ private:
     void ServiceGone();
     void ShowServiceState();
     void UpdateServiceLabel();
+    void LockTimerTimer();
     void ShowWalkIntervals();
     std::vector<TNotificator::TProgress> RunningCaptures() const;
     bool CaptureBusy() const;

@@ -2,6 +2,7 @@
 #include "controlcenter/MainFrm.h"
 
 #include "controlcenter/FolderItem.h"
+#include "platform/gui/Application.h"
 #include "platform/gui/TrayIcon.h"
 #include "service/ServiceLink.h"
 
@@ -13,6 +14,13 @@
 #include <QTimer>
 
 namespace tarnel {
+
+namespace {
+
+// How often a window that waits for another's watch asks for it again.
+constexpr int KLockRetryMs = 3000;
+
+} // namespace
 
 void TMainForm::StartCapture() {
     if (!ConnectService())
@@ -56,9 +64,16 @@ bool TMainForm::ConnectService() {
 }
 
 void TMainForm::StartOwnWatch() {
-    // Taken where it can be: a Control Center of the same user in another session
-    // watches all the same, as it always has.
-    FCaptureLock.TryTake();
+    // A Control Center of the same user in another session may watch already: this
+    // one waits until it ends, so that one capturer writes the user's history.
+    if (!FCaptureLock.TryTake()) {
+        if (LockTimer == nullptr) {
+            LockTimer = new QTimer(this);
+            LockTimer->setInterval(KLockRetryMs);
+            connect(LockTimer, &QTimer::timeout, this, &TMainForm::LockTimerTimer);
+        }
+        LockTimer->start();
+    }
     FNotificator = std::make_unique<TNotificator>();
     FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });
     FNotificator->SetOnCaptured([this](const std::string& folder, const THistoryAmount& saved) {
@@ -79,18 +94,34 @@ void TMainForm::StartOwnWatch() {
 }
 
 void TMainForm::UpdateServiceLabel() {
+    const bool shown = ServiceMode() || WaitsForWatch();
     if (ServiceLbl == nullptr) {
-        if (!ServiceMode())
+        if (!shown)
             return;
         ServiceLbl = new QLabel(this);
         ServiceLbl->setObjectName(QStringLiteral("ServiceLbl"));
         statusBar()->addWidget(ServiceLbl, 1);
     }
-    ServiceLbl->setText(ServiceMode() ? tr("The capture service (process %1) watches these "
-                                           "folders; this window shows what it does.")
-                                            .arg(FService->State().Pid)
-                                      : QString());
-    ServiceLbl->setVisible(ServiceMode());
+    if (ServiceMode())
+        ServiceLbl->setText(tr("The capture service (process %1) watches these folders; this "
+                               "window shows what it does.")
+                                .arg(FService->State().Pid));
+    else if (WaitsForWatch())
+        ServiceLbl->setText(tr("Another Control Center of yours, in another session, watches "
+                               "these folders; this one watches them once it ends."));
+    ServiceLbl->setVisible(shown);
+}
+
+void TMainForm::LockTimerTimer() {
+    if (!WaitsForWatch()) {
+        LockTimer->stop();
+        return;
+    }
+    if (!FCaptureLock.TryTake())
+        return;
+    LockTimer->stop();
+    TApplication::Guarded([this] { ApplyFolders(); });
+    UpdateServiceLabel();
 }
 
 // The service's socket appears in the runtime folder when it starts.

@@ -1658,6 +1658,10 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
         <source>The capture service (process %1) watches these folders; this window shows what it does.</source>
         <translation>Der Sicherungsdienst (Prozess %1) überwacht diese Ordner; dieses Fenster zeigt, was er tut.</translation>
     </message>
+    <message>
+        <source>Another Control Center of yours, in another session, watches these folders; this one watches them once it ends.</source>
+        <translation>Ein anderes Kontrollzentrum von Ihnen überwacht diese Ordner in einer anderen Sitzung; dieses überwacht sie, sobald jenes beendet ist.</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TRichEditFrame</name>

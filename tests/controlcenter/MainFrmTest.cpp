@@ -12,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -101,35 +102,39 @@ TEST_F(MainFrmTest, StateColumnSaysHowEachFolderIsWatched) {
     const std::string outer = FTree.Folder("outer"), inner = FTree.Folder("outer/inner");
     const std::string paused = FTree.Folder("paused");
     WriteFoldersDat(outer + "=0\r\n" + inner + "=0\r\n" + paused + "=1\r\n");
-    TMainForm form(FSettings);
-    EXPECT_EQ(form.FoldersList->headerItem()->text(1), QStringLiteral("State"));
+    // One window at a time: the user's watch is one window's.
+    auto form = std::make_unique<TMainForm>(FSettings);
+    EXPECT_EQ(form->FoldersList->headerItem()->text(1), QStringLiteral("State"));
     QStringList states;
-    for (int i = 0; i < form.FoldersList->topLevelItemCount(); ++i)
-        states << form.FoldersList->topLevelItem(i)->text(1);
+    for (int i = 0; i < form->FoldersList->topLevelItemCount(); ++i)
+        states << form->FoldersList->topLevelItem(i)->text(1);
     EXPECT_EQ(states,
               (QStringList{QStringLiteral("Watching"), QStringLiteral("Inside %1").arg(Q(outer)),
                            QStringLiteral("Paused")}));
+
+    form.reset();
 
     // A link is watched at its real path, and says so.
     const std::string real = FTree.Folder("real");
     std::filesystem::create_directory_symlink(real, FTree.Path("link"));
     WriteFoldersDat(FTree.Path("link") + "=0\r\n");
-    TMainForm linked(FSettings);
+    form = std::make_unique<TMainForm>(FSettings);
     const auto watchedAtReal = [&] {
-        return linked.FoldersList->topLevelItem(0)->text(1) ==
+        return form->FoldersList->topLevelItem(0)->text(1) ==
                QStringLiteral("Watching %1").arg(Q(real));
     };
     EXPECT_TRUE(QTest::qWaitFor(watchedAtReal, 5000));
-    linked.ApplyFolders();
+    form->ApplyFolders();
     EXPECT_TRUE(QTest::qWaitFor(watchedAtReal, 5000));
+    form.reset();
 
     // More folders than can be watched: each controlled one says why it is not.
     std::string lines;
     for (int i = 0; i < 65; ++i)
         lines += FTree.Folder("many/f" + std::to_string(i)) + "=0\r\n";
     WriteFoldersDat(lines);
-    TMainForm many(FSettings);
-    EXPECT_EQ(many.FoldersList->topLevelItem(0)->text(1),
+    form = std::make_unique<TMainForm>(FSettings);
+    EXPECT_EQ(form->FoldersList->topLevelItem(0)->text(1),
               QStringLiteral("Maximum of 64 items exceeded"));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Settings.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/TrayIcon.h"
+#include "service/ServiceLink.h"
 #include "tests/ServiceFixture.h"
 #include "tests/TempTree.h"
 
@@ -49,6 +50,29 @@ protected:
                              QString::fromStdString(FTree.Path("machine.ini"))};
     TServiceProcess FService{TARNEL_HISTORY_PROGRAM, FTree.Path("notify.sock")};
 };
+
+// A window of the same user in another session, whose runtime folder is another,
+// watches already: this one watches nothing and says so, and takes the watch over
+// when the other ends.
+TEST_F(ServiceModeTest, AWindowWaitsForAnotherSessionsWatch) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(FTree.Folder("other-session")));
+    TCaptureLock other;
+    ASSERT_TRUE(other.TryTake());
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    TMainForm form(FSettings);
+    ASSERT_TRUE(form.WaitsForWatch());
+    ASSERT_NE(form.ServiceLbl, nullptr);
+    EXPECT_TRUE(form.ServiceLbl->text().contains(QStringLiteral("Another Control Center")));
+
+    other.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.WaitsForWatch(); }, KWaitMs));
+    EXPECT_TRUE(form.ServiceLbl->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Notificator()->Settled(); }, KWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Revisions() == 1; }, KWaitMs));
+    FTree.Write("docs/second.txt", "second");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Revisions() == 2; }, KWaitMs));
+}
 
 // Started while the service runs, the window shows what the service saves and watches
 // nothing itself; when the service ends it watches again, and when a service starts
