@@ -43,8 +43,11 @@ TNotificator::TNotificator()
     }
     FWatchContext->moveToThread(FWatchThread.get());
     // The notifier and the receiver go with their thread, on that thread.
-    QObject::connect(FWatchThread.get(), &QThread::finished, FWatchContext,
-                     [this] { FNotifier.reset(); });
+    // Qt's wait for the thread is no order ThreadSanitizer sees: the release tells it.
+    QObject::connect(FWatchThread.get(), &QThread::finished, FWatchContext, [this] {
+        FNotifier.reset();
+        Released(FContext.get());
+    });
     QObject::connect(FWatchThread.get(), &QThread::finished, FWatchContext, &QObject::deleteLater);
     FWatchThread->start();
 }
@@ -58,6 +61,7 @@ TNotificator::~TNotificator() {
     TellDropped();
     FWatchThread->quit();
     FWatchThread->wait();
+    Acquired(FContext.get());
 }
 
 // Exit never drops changes in silence: it names the folders whose changes it leaves
