@@ -100,6 +100,7 @@ void TMainForm::UpdateServiceLabel() {
             return;
         ServiceLbl = new QLabel(this);
         ServiceLbl->setObjectName(QStringLiteral("ServiceLbl"));
+        ServiceLbl->setWordWrap(true); // long in some languages, at a large scale
         statusBar()->addWidget(ServiceLbl, 1);
     }
     if (ServiceMode())
