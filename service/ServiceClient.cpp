@@ -31,7 +31,7 @@ bool TServiceClient::Connect(int timeoutMs) {
     if (Connected())
         return true;
     // The session's own service, else the server's unit for this user.
-    for (const QString& path : {ServiceSocketPath(), ServerUnitSocketPath()})
+    for (const QString& path : {ServiceSocketPath(), ServerUnitSocketPath(ServerRunRoot)})
         if (!path.isEmpty() && QFile::exists(path) && ConnectTo(path, timeoutMs))
             return true;
     return false;

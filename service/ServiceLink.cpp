@@ -53,11 +53,11 @@ std::string JsonText(const QJsonObject& json, const char* name) {
     return PathOfText(json[QLatin1String(name)].toString());
 }
 
-QString ServerUnitSocketPath() {
+QString ServerUnitSocketPath(const QString& runRoot) {
     const passwd* user = ::getpwuid(::geteuid());
     return user == nullptr ? QString()
-                           : QStringLiteral("/run/tarnel-%1/tarnel/service.sock")
-                                 .arg(QFile::decodeName(user->pw_name));
+                           : QStringLiteral("%1/tarnel-%2/tarnel/service.sock")
+                                 .arg(runRoot, QFile::decodeName(user->pw_name));
 }
 
 // In the user's private runtime folder, which nobody else may reach.

@@ -30,8 +30,9 @@ namespace tarnel {
 // in base64 (a path holds no NUL). Only processes of the same user may connect.
 QString ServiceSocketPath();
 // The socket of a server's unit for this user (tarnel@USER), whose runtime folder
-// (/run/tarnel-USER) no session of the user's shares.
-QString ServerUnitSocketPath();
+// (/run/tarnel-USER) no session of the user's shares; runRoot is where the units'
+// runtime folders are.
+QString ServerUnitSocketPath(const QString& runRoot = QStringLiteral("/run"));
 
 // The lock that one capturer of the user holds while it watches: the Control Center
 // or the service, never both.
@@ -113,6 +114,8 @@ public:
     // user) and waits for its hello; false when none answers.
     bool Connect(int timeoutMs = 1000);
     bool Connected() const;
+    // Seam: where a server's units keep their runtime folders.
+    QString ServerRunRoot = QStringLiteral("/run");
     const TServiceState& State() const { return FState; }
     bool Busy() const { return !FState.Captures.empty(); }
     // Asks the service to end its captures of the folder and below, and waits for the

@@ -7,6 +7,9 @@
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -102,6 +105,27 @@ TEST_F(ServiceTest, CapturesWithoutADisplayAndTellsSystemd) {
 
     EXPECT_EQ(FService.Terminate(), 0);
     EXPECT_TRUE(FService.Log().contains(QStringLiteral("Stopped")));
+}
+
+// The server's unit for the user keeps its runtime folder where no session of the
+// user looks: a window of the user finds it there all the same.
+TEST_F(ServiceTest, AWindowFindsTheServersUnitForItsUser) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    const std::string unitRuntime = FTree.Folder("run/tarnel-" + std::string(user->pw_name));
+    ::chmod(unitRuntime.c_str(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(unitRuntime));
+    FService.Start({QString::fromStdString(FTree.Folder("docs"))});
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    ASSERT_TRUE(FService.Ready()) << FService.Log().toStdString();
+
+    TServiceClient window;
+    EXPECT_FALSE(window.Connect(KWaitMs)); // not in the session's runtime folder
+    window.ServerRunRoot = QString::fromStdString(FTree.Path("run"));
+    ASSERT_TRUE(window.Connect(KWaitMs));
+    EXPECT_EQ(window.State().Pid, FService.Process().processId());
+    EXPECT_EQ(FService.Terminate(), 0);
 }
 
 // SIGTERM in the middle of a long capture ends it after the file being saved: every
