@@ -141,7 +141,7 @@ private:
                 std::this_thread::sleep_for(KRemovalShowsWithin);
             if (synced && BeingRemoved(pending)) {
                 TFileCopier::Discard(pending.Folder->Get(), pending.Copy);
-                ForgetMadeFolder(pending);
+                LeftForLater(pending);
                 continue;
             }
             errno = 0;
@@ -150,7 +150,7 @@ private:
             // and the name.
             if (placed == TCopyResult::Copied && BeingRemoved(pending)) {
                 ::unlinkat(pending.Folder->Get(), pending.Name.c_str(), 0);
-                ForgetMadeFolder(pending);
+                LeftForLater(pending);
                 continue;
             }
             if (placed == TCopyResult::Copied || placed == TCopyResult::Exists ||
@@ -222,11 +222,18 @@ private:
             return errno == ENOENT;
         return st.st_ino != pending.FileIno;
     }
-    // A history folder this writer made for a folder being removed goes again, when
-    // nothing else has been put into it.
-    static void ForgetMadeFolder(const TPending& pending) {
+    // A copy left unnamed as its folder seemed to be going: a history folder this
+    // writer made there goes again, when nothing else has been put into it, and the
+    // folder counts as failed, so that it is looked at again (no error: a folder
+    // removed meanwhile has nothing left to capture, one that stays is captured then).
+    void LeftForLater(const TPending& pending) {
         if (pending.Removal && pending.Removal->Made)
             ::unlinkat(pending.Removal->Parent.Get(), KHistoryFolderName.data(), AT_REMOVEDIR);
+        if (Removed(pending.Folder->Get()))
+            return;
+        const std::lock_guard lock(FMutex);
+        ++FUnplaced.Count;
+        FUnplaced.Folders.insert(pending.Where);
     }
 
     // A name another run gave the same bytes meanwhile counts as placed; one it gave

@@ -277,7 +277,8 @@ TEST_F(RevisionWriterTest, AFolderBeingRemovedGetsNothingNew) {
         EXPECT_EQ(writer.Save(dir.Get(), history, "f1.txt", st),
                   TRevisionWriter::TSaveResult::Saved);
         EXPECT_NO_THROW(writer.Finish());
-        EXPECT_TRUE(writer.FailedFolders().empty());
+        // A copy left unnamed leaves its folder to be looked at again.
+        EXPECT_EQ(writer.FailedFolders().size(), !c.F1Kept && c.HistoryAfter ? 1U : 0U);
         ASSERT_EQ(fs::exists(FTree.Path("__history")), c.HistoryAfter);
         if (!c.HistoryAfter)
             continue;
