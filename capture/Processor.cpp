@@ -6,6 +6,7 @@
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
+#include "revstore/History.h"
 #include "revstore/RevisionWriter.h"
 
 #include <QCoreApplication>
@@ -122,6 +123,9 @@ void TProcessor::TRun::SaveFiles(int dirFd, const TDirListing& listing, const st
                                  const TIgnoreRules& rules, bool exact) {
     TRevisionWriter::THistorySlot history;
     history.Where = path;
+    for (std::size_t i = 0; i < listing.Count() && !history.Listed; ++i)
+        history.Listed =
+            listing[i].Kind == TEntryKind::Folder && listing[i].Name == KHistoryFolderName;
     const auto tooLarge = [this](const struct stat& st) {
         return FOptions.MaxFileBytes != 0 &&
                static_cast<std::uint64_t>(st.st_size) > FOptions.MaxFileBytes;

@@ -310,7 +310,8 @@ bool TRevisionWriter::OpenHistory(int dirFd, THistorySlot& history) {
     TFileHandle folder = OpenFolderQuietlyAt(dirFd, name);
     if (folder && FCleanLeftovers)
         CleanLeftovers(folder.Get());
-    if (!folder && errno == ENOENT && MayMakeHistory && !MayMakeHistory(dirFd)) {
+    if (!folder && errno == ENOENT &&
+        (history.Listed || (MayMakeHistory && !MayMakeHistory(dirFd)))) {
         FFailed.insert(history.Where);
         return false;
     }

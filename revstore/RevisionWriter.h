@@ -44,6 +44,9 @@ public:
     // The history folder of one folder, opened or made when its first file needs it.
     struct THistorySlot {
         std::string Where; // the folder's path, for reports
+        // The caller's listing of the folder held its history folder: gone when a file
+        // needs it, it is being removed (rm -r of the folder), and none is made anew.
+        bool Listed = false;
         bool Tried = false;
         std::shared_ptr<TFileHandle> Folder;
         // Each file's newest revision (by the file's name), read with one listing when
@@ -120,7 +123,8 @@ public:
     // Asked before a history folder is made in the folder open at dirFd: false when
     // the folder's history was removed a moment ago, by rm -r emptying the folder to
     // remove it. The folder is then left without one and counts as failed, to be
-    // tried again (see FailedFolders), with no error.
+    // tried again (see FailedFolders), with no error; so does one whose history
+    // folder was listed (THistorySlot::Listed).
     std::function<bool(int dirFd)> MayMakeHistory;
     // Seam: the time leftovers are judged by.
     std::function<std::time_t()> Now = [] { return std::time(nullptr); };

@@ -286,6 +286,21 @@ TEST_F(RevisionWriterTest, AFolderBeingRemovedGetsNothingNew) {
         EXPECT_EQ(names.Revisions.size(), (c.HadHistory && !c.EmptyHistory ? 1U : 0U) + c.F1Kept);
         EXPECT_TRUE(names.Temporaries.empty());
     }
+    // A history folder listed, and gone when a file needs it, is not made anew.
+    std::error_code ignored;
+    fs::remove_all(FTree.Path("__history"), ignored);
+    MakeFiles(2);
+    const TFileHandle dir = OpenFolder(FTree.Path());
+    struct stat st {};
+    ASSERT_EQ(::fstatat(dir.Get(), "f1.txt", &st, 0), 0);
+    TRevisionWriter writer;
+    TRevisionWriter::THistorySlot history;
+    history.Where = FTree.Path();
+    history.Listed = true;
+    EXPECT_EQ(writer.Save(dir.Get(), history, "f1.txt", st), TRevisionWriter::TSaveResult::Failed);
+    EXPECT_NO_THROW(writer.Finish());
+    EXPECT_EQ(writer.FailedFolders(), std::set<std::string>{FTree.Path()});
+    EXPECT_FALSE(fs::exists(FTree.Path("__history")));
 }
 // Capturers that make one new history folder at once (two programs of one user) each
 // use the folder whichever made it: losing the race to make it is no failure.
