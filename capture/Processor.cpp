@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -123,6 +124,7 @@ void TProcessor::TRun::SaveFiles(int dirFd, const TDirListing& listing, const st
                                  const TIgnoreRules& rules, bool exact) {
     TRevisionWriter::THistorySlot history;
     history.Where = path;
+    ::clock_gettime(CLOCK_REALTIME, &history.ListedAt);
     for (std::size_t i = 0; i < listing.Count() && !history.Listed; ++i)
         history.Listed =
             listing[i].Kind == TEntryKind::Folder && listing[i].Name == KHistoryFolderName;

@@ -2,6 +2,7 @@
 
 #include "platform/FileHandle.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -64,6 +65,14 @@ void HideInFolder(int folderFd, const char* name) {
     std::string addition = (text.empty() || text.back() == '\n') ? "" : "\n";
     addition.append(line).append("\n");
     [[maybe_unused]] const ssize_t written = ::write(file.Get(), addition.data(), addition.size());
+}
+
+void UnhideInFolder(int folderFd, const char* name) {
+    const std::string text = ReadHiddenFile(folderFd);
+    const std::vector<std::string_view> lines = HiddenLines(text);
+    if (!lines.empty() && std::all_of(lines.begin(), lines.end(),
+                                      [&](std::string_view line) { return line == name; }))
+        ::unlinkat(folderFd, ".hidden", 0);
 }
 
 } // namespace tarnel

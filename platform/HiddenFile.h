@@ -22,5 +22,7 @@ inline bool IsDotName(std::string_view name) {
 // Adds a line with name to the ".hidden" file of the folder open at folderFd. Failures
 // are ignored, as for an attribute.
 void HideInFolder(int folderFd, const char* name);
+// Takes that back where the ".hidden" file holds nothing else: the file goes.
+void UnhideInFolder(int folderFd, const char* name);
 
 } // namespace tarnel

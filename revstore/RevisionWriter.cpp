@@ -20,6 +20,7 @@
 #include <set>
 #include <sys/resource.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -49,6 +50,23 @@ bool NextRevisionName(std::string& name) {
 timespec LastAccess(int fd) {
     struct stat st {};
     return ::fstat(fd, &st) == 0 ? st.st_atim : timespec{};
+}
+
+// A history folder made by this writer, and its line in ".hidden", go again where
+// nothing has been put into it.
+void ForgetMadeFolder(const TRevisionWriter::TRemovalSigns& signs) {
+    const int parent = signs.Parent.Get();
+    if (signs.Made && ::unlinkat(parent, KHistoryFolderName.data(), AT_REMOVEDIR) == 0)
+        UnhideInFolder(parent, KHistoryFolderName.data());
+}
+
+// Whether the folder open at dirFd changed after the moment (never for a zero one).
+bool ChangedSince(int dirFd, const timespec& moment) {
+    struct stat st {};
+    if ((moment.tv_sec == 0 && moment.tv_nsec == 0) || ::fstat(dirFd, &st) != 0)
+        return false;
+    return std::tie(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) >
+           std::tie(moment.tv_sec, moment.tv_nsec);
 }
 
 } // namespace
@@ -227,8 +245,8 @@ private:
     // folder counts as failed, so that it is looked at again (no error: a folder
     // removed meanwhile has nothing left to capture, one that stays is captured then).
     void LeftForLater(const TPending& pending) {
-        if (pending.Removal && pending.Removal->Made)
-            ::unlinkat(pending.Removal->Parent.Get(), KHistoryFolderName.data(), AT_REMOVEDIR);
+        if (pending.Removal)
+            ForgetMadeFolder(*pending.Removal);
         if (Removed(pending.Folder->Get()))
             return;
         const std::lock_guard lock(FMutex);
@@ -311,7 +329,8 @@ bool TRevisionWriter::OpenHistory(int dirFd, THistorySlot& history) {
     if (folder && FCleanLeftovers)
         CleanLeftovers(folder.Get());
     if (!folder && errno == ENOENT &&
-        (history.Listed || (MayMakeHistory && !MayMakeHistory(dirFd)))) {
+        (history.Listed || ChangedSince(dirFd, history.ListedAt) ||
+         (MayMakeHistory && !MayMakeHistory(dirFd)))) {
         FFailed.insert(history.Where);
         return false;
     }
@@ -466,6 +485,7 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
         return TSaveResult::NameTooLong;
     // A file gone meanwhile (its folder being removed, say) makes no history folder.
     TFileHandle source;
+    const bool opening = !history.Tried; // no copy of this folder's waits yet
     constexpr int KRead = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     if (!history.Tried && !(source = TFileHandle(::openat(dirFd, name, KRead))) && errno == ENOENT)
         return TSaveResult::Failed;
@@ -506,6 +526,8 @@ TRevisionWriter::TSaveResult TRevisionWriter::Save(int dirFd, THistorySlot& hist
     default:
         if (errno != ENOENT) // gone meanwhile: nothing of it to keep
             NoteFailed(history, errno, true);
+        else if (opening && history.Removal) // its folder may be going: rm -r would fail
+            ForgetMadeFolder(*history.Removal);
         return TSaveResult::Failed;
     }
     // Its newest revision is this one now, but has no name yet: a second save of the

@@ -47,6 +47,10 @@ public:
         // The caller's listing of the folder held its history folder: gone when a file
         // needs it, it is being removed (rm -r of the folder), and none is made anew.
         bool Listed = false;
+        // When the caller listed it: a folder without history that has changed since
+        // may be losing its entries to rm -r right now, and gets none made until it
+        // is looked at again (zero: never asked).
+        timespec ListedAt{};
         bool Tried = false;
         std::shared_ptr<TFileHandle> Folder;
         // Each file's newest revision (by the file's name), read with one listing when
