@@ -86,6 +86,10 @@ public:
     void Failed(const std::string& path, const std::string& what) {
         FOut << "F " << Stamp() << ' ' << path << ' ' << what << '\n';
     }
+    // Something worth counting happened.
+    void Noted(const std::string& path, const std::string& what) {
+        FOut << "N " << Stamp() << ' ' << path << ' ' << what << '\n';
+    }
     void End(const std::string& path, const std::string& content, bool open = false) {
         FOut << "E " << Stamp() << ' ' << path << ' ' << (open ? 1 : 0) << ' '
              << (content.empty() ? "-" : content) << '\n';
@@ -300,9 +304,15 @@ private:
         for (const std::string& file : files)
             FLog.Begin(file);
         if (remove) {
+            // rm can still meet a capture's new entry in a window the capture cannot
+            // see (rm preempted between listing a folder and emptying it): counted,
+            // and a second rm must succeed.
             const std::string command = "rm -rf '" + from + "' 2>&1";
-            if (std::system(command.c_str()) != 0)
-                FLog.Failed(from, "rm-r");
+            if (std::system(command.c_str()) != 0) {
+                FLog.Noted(from, "rm-r-twice");
+                if (std::system(command.c_str()) != 0)
+                    FLog.Failed(from, "rm-r");
+            }
         } else {
             fs::rename(from, to);
         }
@@ -404,7 +414,8 @@ std::string HistoryPathOf(std::string path, const TRenames& renames) {
 
 std::map<std::string, std::vector<TStood>> ReadLogs(const std::vector<std::string>& logs,
                                                     double end, TRenames& renames,
-                                                    std::vector<std::string>& failures) {
+                                                    std::vector<std::string>& failures,
+                                                    std::map<std::string, int>& notes) {
     std::vector<std::tuple<double, std::string, std::string>> renamed;
     struct TLine {
         double Time;
@@ -419,12 +430,14 @@ std::map<std::string, std::vector<TStood>> ReadLogs(const std::vector<std::strin
         double time = 0;
         int open = 0;
         while (in >> kind >> time >> path) {
-            if (kind == "R" || kind == "F") {
+            if (kind == "R" || kind == "F" || kind == "N") {
                 in >> content;
                 if (kind == "R")
                     renamed.emplace_back(time, path, content);
-                else
+                else if (kind == "F")
                     failures.push_back(content + " failed: " + path);
+                else
+                    ++notes[content];
                 continue;
             }
             if (kind == "E")
@@ -621,7 +634,9 @@ TEST_P(SoakTest, EveryContentClosedForOneSecondIsKept) {
 
     TRenames renames;
     std::vector<std::string> failures;
-    const std::map<std::string, std::vector<TStood>> stood = ReadLogs(logs, end, renames, failures);
+    std::map<std::string, int> notes;
+    const std::map<std::string, std::vector<TStood>> stood =
+        ReadLogs(logs, end, renames, failures, notes);
     for (const std::string& failure : failures)
         ADD_FAILURE() << failure;
     std::map<std::string, std::set<std::string>> mustKeep;
@@ -654,7 +669,11 @@ TEST_P(SoakTest, EveryContentClosedForOneSecondIsKept) {
             ? (std::to_string(TChangeNotifier::OverflowCount()) + " queue overflow(s)").c_str()
             : "in the service",
         caughtUp ? "all kept" : "some lost");
-    // Each loss with what its file held and what its history holds, to find why.
+    const auto removed = std::count_if(renames.begin(), renames.end(),
+                                       [](const auto& rename) { return rename.second == "-"; });
+    std::printf("soak: %td folder(s) removed with rm -r, %d of them needing a second rm\n", removed,
+                notes["rm-r-twice"]); // Each loss with what its file held and what its history
+                                      // holds, to find why.
     for (const auto& [path, lost] : missing)
         for (const std::string& content : lost) {
             std::ostringstream story;
