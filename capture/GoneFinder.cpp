@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace tarnel {
 
@@ -61,7 +62,12 @@ void TGoneFinder::Listed(int dirFd, const TDirListing& listing, const std::strin
     }
     if (newest.empty())
         return;
-    FListed[folder] = {FirstListedRevision(history.Get()), journaled};
+    // The listing's order is rm's: its first revision is the first that rm takes.
+    std::string first;
+    for (std::size_t i = 0; i < revisions.Count() && first.empty(); ++i)
+        if (RevisionOf(revisions[i]))
+            first = revisions[i].Name;
+    FListed[folder] = {std::move(first), journaled};
     std::unordered_map<std::string, TJournalRecord> latest;
     if (journaled)
         for (TJournalRecord& record : ReadJournal(history.Get()))
@@ -101,7 +107,7 @@ std::set<std::string> TGoneFinder::Record() {
     }
     FFound.clear();
     FSaved.clear();
-    FListed.clear();
+    const std::map<std::string, TListed> listed = std::exchange(FListed, {});
     std::set<std::string> failed;
     for (const auto& [folder, records] : byFolder) {
         try {
@@ -110,8 +116,9 @@ std::set<std::string> TGoneFinder::Record() {
                 ThrowLastError();
             // Files gone with their history (rm -r of their folder) need no record,
             // and a journal made anew would keep rm from removing the folder.
-            const TListed& listed = FListed[folder];
-            const std::string& first = listed.First;
+            const auto it = listed.find(folder);
+            const std::string& first = it != listed.end() ? it->second.First : std::string();
+            const bool journaled = it != listed.end() && it->second.Journaled;
             const auto going = [&] {
                 return !first.empty() &&
                        ::faccessat(history.Get(), first.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 &&
@@ -119,7 +126,7 @@ std::set<std::string> TGoneFinder::Record() {
             };
             if (going())
                 continue;
-            AppendJournal(history.Get(), records, !listed.Journaled);
+            AppendJournal(history.Get(), records, !journaled);
             if (going())
                 ::unlinkat(history.Get(), std::string(KJournalName).c_str(), 0);
         } catch (const EInOutError&) {
