@@ -82,7 +82,7 @@ bool HoldsVersion(int historyFd, const char* revision, const struct stat& saved,
            SameContentAt(historyFd, revision, dirFd, file);
 }
 
-// Read a few entries at a time: it is asked before and after each copy is named.
+// Read a few entries at a time: it is asked after each copy is named.
 std::string FirstListedRevision(int historyFd) {
     const TFileHandle list = OpenFolderQuietlyAt(historyFd, ".");
     alignas(dirent64) char buffer[1024];

@@ -52,6 +52,10 @@ timespec LastAccess(int fd) {
     return ::fstat(fd, &st) == 0 ? st.st_atim : timespec{};
 }
 
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 // A history folder made by this writer, and its line in ".hidden", go again where
 // nothing has been put into it.
 void ForgetMadeFolder(const TRevisionWriter::TRemovalSigns& signs) {
@@ -171,6 +175,8 @@ private:
                 LeftForLater(pending);
                 continue;
             }
+            if (placed == TCopyResult::Copied)
+                NoteFirstListed(pending);
             if (placed == TCopyResult::Copied || placed == TCopyResult::Exists ||
                 Removed(pending.Folder->Get()))
                 continue;
@@ -192,10 +198,9 @@ private:
     }
 
     // rm -r removes a history folder's entries in the order it lists them, so the
-    // entry listed first gone means the rest are going; each look notes the one
-    // listed first now. A history folder that holds nothing tells nothing; there the
-    // file gone means its folder is going (a file of a folder without history,
-    // removed at once, stays without one).
+    // entry listed first gone means the rest are going. A history folder that holds
+    // nothing tells nothing; there the file gone means its folder is going (a file of
+    // a folder without history, removed at once, stays without one).
     static bool BeingRemoved(const TPending& pending) {
         const int folder = pending.Folder->Get();
         if (Removed(folder))
@@ -203,32 +208,32 @@ private:
         const TRemovalSigns* signs = pending.Removal.get();
         if (signs == nullptr)
             return false;
-        if (!signs->Sentinel.empty()) {
-            if (::faccessat(folder, signs->Sentinel.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 &&
-                errno == ENOENT)
-                return true;
-        } else if (FileGone(pending)) {
-            return true;
+        if (!signs->Sentinel.empty())
+            return ::faccessat(folder, signs->Sentinel.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 &&
+                   errno == ENOENT;
+        return FileGone(pending);
+    }
+    // After a name is given, the revision listed first may be that one: the next look
+    // asks for the one listed first now.
+    static void NoteFirstListed(const TPending& pending) {
+        if (const TRemovalSigns* signs = pending.Removal.get()) {
+            signs->Sentinel = FirstListedRevision(pending.Folder->Get());
+            signs->Listed = LastAccess(pending.Folder->Get());
         }
-        signs->Sentinel = FirstListedRevision(folder);
-        signs->Listed = LastAccess(folder);
-        return false;
     }
     // Whether another listed the history folder since the last look.
     static bool ListedSince(const TPending& pending) {
         const TRemovalSigns* signs = pending.Removal.get();
         if (signs == nullptr)
             return false;
-        const timespec now = LastAccess(pending.Folder->Get());
-        return now.tv_sec != signs->Listed.tv_sec || now.tv_nsec != signs->Listed.tv_nsec;
+        return !SameTime(LastAccess(pending.Folder->Get()), signs->Listed);
     }
     static bool ParentChangedSince(const TPending& pending) {
         if (!pending.Removal)
             return false;
         struct stat st {};
-        const timespec& then = pending.Removal->ParentChanged;
         return ::fstat(pending.Removal->Parent.Get(), &st) == 0 &&
-               (st.st_mtim.tv_sec != then.tv_sec || st.st_mtim.tv_nsec != then.tv_nsec);
+               !SameTime(st.st_mtim, pending.Removal->ParentChanged);
     }
     // Whether the file the copy was made of has left its name.
     static bool FileGone(const TPending& pending) {
