@@ -32,7 +32,7 @@ QString ServiceSocketPath();
 // The socket of a server's unit for this user (tarnel@USER), whose runtime folder
 // (/run/tarnel-USER) no session of the user's shares; runRoot is where the units'
 // runtime folders are.
-QString ServerUnitSocketPath(const QString& runRoot = QStringLiteral("/run"));
+QString ServerUnitSocketPath(const QString& runRoot);
 
 // The lock that one capturer of the user holds while it watches: the Control Center
 // or the service, never both.

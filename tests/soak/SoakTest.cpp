@@ -3,16 +3,18 @@
 // that never stood in its file.
 //
 // Writer processes save, append to files held open, rename, move in and out, delete
-// files, make, rename, move out and remove folders (rm -r must always succeed) at
-// random, and one of them overflows the kernel's event queue, while the real watch
-// and capture run, here as in the Control Center or in the service program, and the
-// folder list is edited and a folder paused and resumed. Every writer logs each step with the
-// system's monotonic clock; at the end the logs say which contents stood closed for a second while
-// their folder was controlled, and the history folders must hold each of them.
+// files, and make, rename, move out and remove folders (an rm -r that fails is
+// counted, and a second must succeed) at random, and one of them overflows the
+// kernel's event queue, while the real watch and capture run, here as in the Control
+// Center or in the service program, and the folder list is edited and a folder paused
+// and resumed. Every writer logs each step with the system's monotonic clock; at the
+// end the logs say which contents stood closed for a second while their folder was
+// controlled, and the history folders must hold each of them.
 //
 // TARNEL_SOAK_SECONDS sets how long the writers run (60 by default), TARNEL_SOAK_SEED
-// the seed of their choices (a new one each run by default; the seed is printed). The timing
-// of a run is the machine's, so a seed replays the choices, not every interleaving.
+// the seed of their choices (a new one each run by default; the seed is printed). The
+// timing of a run is the machine's, so a seed replays the choices, not every
+// interleaving.
 
 #include "capture/ChangeNotifier.h"
 #include "capture/FolderStore.h"
@@ -168,6 +170,16 @@ private:
             FFolders[static_cast<std::size_t>(Uniform(0, static_cast<int>(FFolders.size()) - 1))];
         return folder + "/w" + std::to_string(FId) + "-" + std::to_string(++FNames) + ".txt";
     }
+    std::string AnyOwnFolder() {
+        return FOwn[static_cast<std::size_t>(Uniform(0, static_cast<int>(FOwn.size()) - 1))];
+    }
+    std::vector<std::string> FilesBelow(const std::string& folder) const {
+        std::vector<std::string> files;
+        for (const auto& [path, content] : FFiles)
+            if (IsAtOrBelow(path, folder))
+                files.push_back(path);
+        return files;
+    }
     std::string AnyFile() {
         auto it = FFiles.begin();
         std::advance(it, Uniform(0, static_cast<int>(FFiles.size()) - 1));
@@ -255,18 +267,12 @@ private:
     void RenameFolder() {
         if (FOwn.empty())
             return;
-        const std::string from =
-            FOwn[static_cast<std::size_t>(Uniform(0, static_cast<int>(FOwn.size()) - 1))];
+        const std::string from = AnyOwnFolder();
         const std::string to = std::string(FolderOf(from)) + "/r" + std::to_string(FId) + "-" +
                                std::to_string(++FNames);
-        const auto moved = [&](const std::string& path) {
-            return path == from || path.starts_with(from + "/");
-        };
+        const auto moved = [&](const std::string& path) { return IsAtOrBelow(path, from); };
         const auto renamed = [&](const std::string& path) { return to + path.substr(from.size()); };
-        std::vector<std::string> files;
-        for (const auto& [path, content] : FFiles)
-            if (moved(path))
-                files.push_back(path);
+        const std::vector<std::string> files = FilesBelow(from);
         for (const std::string& file : files) {
             FLog.Begin(file);
             FLog.Begin(renamed(file));
@@ -289,18 +295,12 @@ private:
     void RemoveFolder(bool remove) {
         if (FOwn.empty())
             return;
-        const std::string from =
-            FOwn[static_cast<std::size_t>(Uniform(0, static_cast<int>(FOwn.size()) - 1))];
+        const std::string from = AnyOwnFolder();
         const std::string to =
             remove ? std::string("-")
                    : FOutside + "/o" + std::to_string(FId) + "-" + std::to_string(++FNames);
-        const auto inside = [&](const std::string& path) {
-            return path == from || path.starts_with(from + "/");
-        };
-        std::vector<std::string> files;
-        for (const auto& [path, content] : FFiles)
-            if (inside(path))
-                files.push_back(path);
+        const auto inside = [&](const std::string& path) { return IsAtOrBelow(path, from); };
+        const std::vector<std::string> files = FilesBelow(from);
         for (const std::string& file : files)
             FLog.Begin(file);
         if (remove) {
@@ -506,7 +506,8 @@ protected:
         if (GetParam() == THost::Service) {
             EXPECT_EQ(FService.Terminate(), 0);
             const QString log = FService.Log();
-            EXPECT_FALSE(log.contains(QStringLiteral("rror"))) << log.toStdString();
+            EXPECT_FALSE(log.contains(QStringLiteral("error"), Qt::CaseInsensitive))
+                << log.toStdString();
         }
         FNotificator.reset();
     }
@@ -518,7 +519,8 @@ protected:
             const bool on = folders.contains(folder);
             const bool wasOn = !periods.empty() && periods.back().second < 0;
             if (on && !wasOn)
-                periods.emplace_back(now + (FNotificator ? 0 : KServiceListLag), -1);
+                periods.emplace_back(now + (GetParam() == THost::Service ? KServiceListLag : 0),
+                                     -1);
             if (!on && wasOn)
                 periods.back().second = now;
         }
