@@ -24,12 +24,15 @@ build_and_test() {
     ctest --test-dir "$build" --output-on-failure -j2
 }
 
-# The soak runs once, in the Release build, where its timing is the users'.
-build_and_test build-test -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON -DTARNEL_SOAK=OFF
+# The soak runs once, in the Release build, where its timing is the users'; the
+# benchmarks are built there too, the only build whose figures mean anything.
+build_and_test build-test -DCMAKE_BUILD_TYPE=Debug -DTARNEL_SANITIZE=ON -DTARNEL_SOAK=OFF \
+    -DTARNEL_BENCH=OFF
 [ "${TARNEL_QUICK:-}" = 1 ] && exit 0
 build_and_test build-release-test -DCMAKE_BUILD_TYPE=Release
 fuzz/run.sh 60
-CC=clang CXX=clang++ build_and_test build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_SOAK=OFF
+CC=clang CXX=clang++ build_and_test build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNEL_SOAK=OFF \
+    -DTARNEL_BENCH=OFF
 
 # ThreadSanitizer sees the orders Qt's library makes only where platform/ThreadOrder.h
 # tells it; GLib's event loop, which it cannot see into, is left out, as the service

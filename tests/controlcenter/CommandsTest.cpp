@@ -416,10 +416,13 @@ TEST_F(CommandsTest, BusyPictureLastsFromTheFirstCapture) {
     EXPECT_EQ(form->TrayIcon().PictureIndex(), 0);
     form->ShowActivity();
     EXPECT_EQ(form->TrayIcon().PictureIndex(), 1);
-    QTest::qWait(1000);
+    // Not restarted by a second capture once some of its time has gone.
+    const int started = form->TrayTimer->remainingTime();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->TrayTimer->remainingTime() < started - 500; }, 5000));
+    const int left = form->TrayTimer->remainingTime();
     form->ShowActivity();
-    // Not restarted by the second capture.
-    EXPECT_LT(form->TrayTimer->remainingTime(), 2500);
+    EXPECT_LE(form->TrayTimer->remainingTime(), left);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->TrayIcon().PictureIndex() == 0; }, 5000));
     EXPECT_FALSE(form->TrayTimer->isActive());
 }

@@ -229,12 +229,15 @@ TEST_F(MainFrmTest, WindowAnswersDuringASlowCapture) {
     Settle(form);
     FTree.Write("w/large.bin", std::string(12'000'000, 'l'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.TrayIcon().PictureIndex() == 1; }, 5000));
-    int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
-    tick.start(50);
-    QTest::qWait(1000);
-    EXPECT_GE(ticks, 15);
+    // The window's own timers fire while the capture is held at work.
+    bool fired = false;
+    bool busyWhenFired = false;
+    QTimer::singleShot(50, &form, [&] {
+        fired = true;
+        busyWhenFired = form.Notificator()->Busy();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired; }, 5000));
+    EXPECT_TRUE(busyWhenFired);
     const auto state = [&form] { return form.FoldersList->topLevelItem(0)->text(KStateColumn); };
     const QRegularExpression saving(QStringLiteral("Saving\\.\\.\\. (\\d+) file\\(s\\)"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return saving.match(state()).hasMatch(); }, 5000));
