@@ -2,6 +2,7 @@
 
 #include "cli/HistoryLog.h"
 #include "platform/Path.h"
+#include "platform/Programs.h"
 #include "platform/Settings.h"
 #include "service/WatchService.h"
 
@@ -12,7 +13,6 @@
 #include <QLocale>
 
 #include <cstdio>
-#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -51,17 +51,9 @@ QString FolderLine(const TServiceFolder& folder) {
                  .arg(TimeText(folder.LastCapture)));
 }
 
-// Replaces this process by the capture program beside us, when there is one: installed
-// in libexec/tarnel, or in the build tree's service/.
+// Replaces this process by the capture program of this installation, when there is one.
 void ExecCaptureProgram(const std::vector<std::string>& folders, bool verbose) {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
-        return;
-    for (const char* relative : {"../libexec/tarnel/tarnel-capture", "../service/tarnel-capture"}) {
-        const std::string program = (self.parent_path() / relative).lexically_normal().string();
-        if (::access(program.c_str(), X_OK) != 0)
-            continue;
+    if (const std::string program = FindProgram(KCaptureProgram); !program.empty()) {
         std::vector<std::string> arguments{program};
         if (verbose)
             arguments.emplace_back("-v");

@@ -27,15 +27,6 @@ namespace {
 constexpr int KMountWaitMs = 30'000; // reading a large history takes a while
 constexpr int KPollMs = 20;
 
-// The tarnel-history beside this program, else the one on the PATH.
-QString Program() {
-    const QString beside =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/tarnel-history");
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-    return QStandardPaths::findExecutable(QStringLiteral("tarnel-history"));
-}
-
 // Whether the point has become the root of another file system, while the mount
 // process runs.
 bool WaitForMount(QProcess& mount, const std::string& point) {
@@ -88,17 +79,18 @@ std::optional<std::string> TMomentMount::WhyNoFuse() {
     return std::nullopt;
 }
 
-std::optional<std::string> TMomentMount::WhyNot() {
+std::optional<std::string> TMomentMount::WhyNot(const std::string& program) {
     if (std::optional<std::string> why = WhyNoFuse())
         return why;
-    if (Program().isEmpty())
+    if (program.empty())
         return Text(QT_TRANSLATE_NOOP("TMomentMount", "tarnel-history is not installed."))
             .toStdString();
     return std::nullopt;
 }
 
-std::unique_ptr<TMomentMount> TMomentMount::Mount(const std::string& folder, TMoment moment) {
-    if (const std::optional<std::string> why = WhyNot())
+std::unique_ptr<TMomentMount> TMomentMount::Mount(const std::string& program,
+                                                  const std::string& folder, TMoment moment) {
+    if (const std::optional<std::string> why = WhyNot(program))
         throw EInOutError(ENODEV, *why);
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
@@ -122,7 +114,7 @@ std::unique_ptr<TMomentMount> TMomentMount::Mount(const std::string& folder, TMo
     // so that no mount outlives the window that made it.
     auto mount = std::make_unique<QProcess>();
     mount->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    mount->start(Program(),
+    mount->start(QFile::decodeName(program.c_str()),
                  {QStringLiteral("mount"), QStringLiteral("--foreground"), QStringLiteral("--at"),
                   QString::fromStdString(THistoryTree::MomentName(moment)), QStringLiteral("--"),
                   QFile::decodeName(folder.c_str()), point});

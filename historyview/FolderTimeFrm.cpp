@@ -10,6 +10,7 @@
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
+#include "platform/Programs.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/FormStorage.h"
@@ -195,7 +196,7 @@ void TFolderTimeForm::CreateBottom(QWidget* parent) {
            &TFolderTimeForm::OpenMomentBtnClick);
     // Where no moment can be mounted, the button says why.
     OpenMomentBtn->setToolTip(tr("Open this moment in the file manager, read-only"));
-    const std::optional<std::string> why = TMomentMount::WhyNot();
+    const std::optional<std::string> why = TMomentMount::WhyNot(FindProgram(KHistoryProgram));
     FMountable = !why;
     if (why)
         OpenMomentBtn->setToolTip(QString::fromStdString(*why));
@@ -481,7 +482,8 @@ void TFolderTimeForm::OpenMomentBtnClick() {
     if (FTimeline == nullptr)
         return;
     try {
-        FMounts.push_back(TMomentMount::Mount(FFolder, FModel->Moment()));
+        FMounts.push_back(
+            TMomentMount::Mount(FindProgram(KHistoryProgram), FFolder, FModel->Moment()));
     } catch (const std::exception& error) {
         TMessageBox::Show(this, QMessageBox::Warning, windowTitle(),
                           tr("This moment cannot be opened in the file manager:\n%1")

@@ -17,6 +17,7 @@
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
+#include "platform/Programs.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/FileDialog.h"
@@ -361,7 +362,7 @@ void TMainForm::CreateCopyActions() {
         list->addAction(PinAct);
     connect(PinAct, &QAction::triggered, this, &TMainForm::PinBtnClick);
     OpenMomentAct = new QAction(tr("Open This &Moment in the File Manager"), this);
-    const std::optional<std::string> why = TMomentMount::WhyNot();
+    const std::optional<std::string> why = TMomentMount::WhyNot(FindProgram(KHistoryProgram));
     FMountable = !why;
     OpenMomentAct->setStatusTip(why ? QString::fromStdString(*why)
                                     : tr("The folder as it was then, read-only"));

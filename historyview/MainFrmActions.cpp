@@ -12,6 +12,7 @@
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
+#include "platform/Programs.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Shell.h"
@@ -104,8 +105,8 @@ void TMainForm::OpenMomentActClick() {
         return;
     const std::string folder(FolderOf(Encoded(FilenameEdit->FileName())));
     try {
-        FMounts.push_back(
-            TMomentMount::Mount(folder.empty() ? "." : folder, MomentOf(entry->Time)));
+        FMounts.push_back(TMomentMount::Mount(
+            FindProgram(KHistoryProgram), folder.empty() ? "." : folder, MomentOf(entry->Time)));
     } catch (const std::exception& error) {
         TMessageBox::Show(this, QMessageBox::Warning, tr("Open This Moment"),
                           tr("This moment cannot be opened in the file manager:\n%1")

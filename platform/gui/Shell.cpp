@@ -1,8 +1,10 @@
 #include "platform/gui/Shell.h"
 
+#include "platform/Programs.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileInfo>
+#include <QFile>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
@@ -90,10 +92,9 @@ bool StartHistoryView(const QString& request, const QStringList& arguments) {
         Seam().Requests << request;
         return true;
     }
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/tarnelview");
-    const QString program =
-        QFileInfo(beside).isExecutable() ? beside : QStringLiteral("tarnelview");
-    return QProcess::startDetached(program, arguments);
+    const std::string program = FindProgram(KHistoryViewProgram);
+    return !program.empty() &&
+           QProcess::startDetached(QFile::decodeName(program.c_str()), arguments);
 }
 
 } // namespace

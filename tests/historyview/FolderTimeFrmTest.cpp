@@ -5,6 +5,7 @@
 #include "historyview/MomentTime.h"
 #include "historyview/TimelineBar.h"
 #include "platform/FileHandle.h"
+#include "platform/Programs.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/FileDialog.h"
@@ -294,7 +295,7 @@ TEST_F(FolderTimeFrmTest, RestoreSelectedAndSaveACopy) {
 // window.
 TEST_F(FolderTimeFrmTest, MomentOpensInTheFileManager) {
     test::FindHistoryProgram(TARNEL_HISTORY_PROGRAM);
-    if (const std::optional<std::string> why = TMomentMount::WhyNot())
+    if (const std::optional<std::string> why = TMomentMount::WhyNot(FindProgram(KHistoryProgram)))
         GTEST_SKIP() << *why;
     TShell::Intercept(true);
     TShell::ClearRequests();

@@ -6,6 +6,7 @@
 #include "historyview/PinDlg.h"
 #include "historyview/RichEditFrm.h"
 #include "platform/FileOps.h"
+#include "platform/Programs.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/FileDialog.h"
@@ -721,7 +722,7 @@ TEST_F(HistoryViewTest, RevisionsMomentOpensInTheFileManager) {
     test::FindHistoryProgram(TARNEL_HISTORY_PROGRAM);
     const std::string file = MakeFile(2);
     auto form = Open(file);
-    if (const std::optional<std::string> why = TMomentMount::WhyNot())
+    if (const std::optional<std::string> why = TMomentMount::WhyNot(FindProgram(KHistoryProgram)))
         GTEST_SKIP() << *why;
     Choose(*form, 0);
     EXPECT_FALSE(form->OpenMomentAct->isEnabled()); // the working copy is there already
