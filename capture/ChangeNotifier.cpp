@@ -2,6 +2,7 @@
 
 #include "platform/FileOps.h"
 #include "platform/Path.h"
+#include "platform/PathText.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -251,8 +252,7 @@ void TChangeNotifier::CheckReturns(const std::vector<int>& keys) {
 // folder may be a link.
 void TChangeNotifier::Arm(int index) {
     TWatch& watch = FWatches[index];
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(watch.Path.c_str(), nullptr),
-                                                           &std::free);
+    const std::optional<std::string> real = tarnel::RealPath(watch.Path);
     if (!real)
         throw ENotifierError(NotifierErrorText(std::strerror(errno), watch.Path));
     const std::uint64_t free = ~FUsedRoots;
@@ -260,20 +260,20 @@ void TChangeNotifier::Arm(int index) {
         throw ENotifierError(MaxWatchesText());
     const std::uint64_t bit = free & (~free + 1);
     if (!FTree) {
-        FTree = std::make_unique<TKernelTree>(real.get(), FSkip);
+        FTree = std::make_unique<TKernelTree>(*real, FSkip);
         FTree->SetStop(FStop);
         FReadNotifier = std::make_unique<QSocketNotifier>(FTree->Fd(), QSocketNotifier::Read);
         QObject::connect(FReadNotifier.get(), &QSocketNotifier::activated, FContext.get(),
                          [this] { ReadEvents(); });
     }
     try {
-        FTree->AddTree(real.get(), bit, true, TKernelTree::KArmThreads);
+        FTree->AddTree(*real, bit, true, TKernelTree::KArmThreads);
     } catch (...) {
         FTree->RemoveRoot(bit);
         throw;
     }
     FUsedRoots |= bit;
-    watch.Real = real.get();
+    watch.Real = *real;
     watch.Root = bit;
     watch.Armed = true;
     // What changed while nothing watched is found by walking the whole tree, at once.
@@ -339,10 +339,9 @@ std::vector<int> TChangeNotifier::ArmedIndexes() const {
 // be watched, is armed from the start like one that came back.
 void TChangeNotifier::Refresh(int index) {
     TWatch& watch = FWatches[index];
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(watch.Path.c_str(), nullptr),
-                                                           &std::free);
+    const std::optional<std::string> real = tarnel::RealPath(watch.Path);
     try {
-        if (real && watch.Real == real.get()) {
+        if (real && watch.Real == *real) {
             FTree->Refresh(watch.Real, watch.Root, TKernelTree::KArmThreads);
             AddWhole(index);
             return;

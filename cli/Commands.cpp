@@ -14,6 +14,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
+#include "platform/PathText.h"
 #include "platform/Settings.h"
 #include "platform/SizeText.h"
 #include "preview/TextDiff.h"
@@ -97,19 +98,16 @@ QJsonObject JsonEntry(const THistoryLog& log, const TLogEntry& entry) {
     QJsonObject object{{QStringLiteral("position"), entry.Position},
                        {QStringLiteral("time"), QString::fromStdString(IsoText(entry.Time))},
                        {QStringLiteral("size"), static_cast<double>(entry.Size)},
-                       {QStringLiteral("path"), Decoded(path)},
                        {QStringLiteral("working_copy"), entry.Position == 0},
                        {QStringLiteral("same_as_working_copy"), entry.Same}};
+    // A name that is no UTF-8 still reaches a script whole.
+    InsertPath(object, QStringLiteral("path"), path);
     if (!entry.Exists)
         object.insert(QStringLiteral("exists"), false);
     if (const std::string* note = log.NoteOf(entry)) {
         object.insert(QStringLiteral("pinned"), true);
         object.insert(QStringLiteral("note"), QString::fromStdString(*note));
     }
-    // A name that is not text in the locale's encoding still reaches a script whole.
-    if (QFile::encodeName(Decoded(path)).toStdString() != path)
-        object.insert(QStringLiteral("path_base64"),
-                      QString::fromLatin1(QByteArray::fromStdString(path).toBase64()));
     return object;
 }
 
@@ -208,7 +206,7 @@ int Log(const std::vector<std::string>& operands,
     const THistoryLog log(operands[0]);
     if (log.Entries().size() < 2)
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 has no revisions")
-                             .arg(Decoded(operands[0])));
+                             .arg(PathToText(operands[0])));
     std::vector<const TLogEntry*> entries;
     const auto pickaxe = options.contains("-S") ? options.find("-S") : options.find("-G");
     if (pickaxe != options.end()) {
@@ -238,7 +236,7 @@ const TLogEntry& EntryOrNewest(const THistoryLog& log, const std::string* rev) {
         return log.Find(*rev);
     if (log.Entries().size() < 2)
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 has no revisions")
-                             .arg(Decoded(log.PathOf(log.WorkingCopy()))));
+                             .arg(PathToText(log.PathOf(log.WorkingCopy()))));
     return log.Entries()[1];
 }
 
@@ -247,7 +245,7 @@ const TLogEntry& EntryOrNewest(const THistoryLog& log, const std::string* rev) {
 const TLogEntry* NewestDiffering(const THistoryLog& log) {
     if (log.Entries().size() < 2)
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 has no revisions")
-                             .arg(Decoded(log.PathOf(log.WorkingCopy()))));
+                             .arg(PathToText(log.PathOf(log.WorkingCopy()))));
     for (std::size_t i = 1; i < log.Entries().size(); ++i)
         if (!log.Entries()[i].Same || !log.WorkingCopy().Exists)
             return &log.Entries()[i];
@@ -258,8 +256,8 @@ std::string ContentOf(const THistoryLog& log, const TLogEntry& entry) {
     const std::string path = log.PathOf(entry);
     std::optional<std::string> content = ReadRegularFile(path);
     if (!content)
-        throw EUserError(
-            QCoreApplication::translate("tarnel-history", "%1 does not exist").arg(Decoded(path)));
+        throw EUserError(QCoreApplication::translate("tarnel-history", "%1 does not exist")
+                             .arg(PathToText(path)));
     return std::move(*content);
 }
 
@@ -293,7 +291,7 @@ int Diff(const std::vector<std::string>& operands,
         std::fputs(QCoreApplication::translate("tarnel-history",
                                                "%1: every revision holds the working copy's "
                                                "content\n")
-                       .arg(Decoded(operands[0]))
+                       .arg(PathToText(operands[0]))
                        .toLocal8Bit()
                        .constData(),
                    stderr);
@@ -347,7 +345,7 @@ int Restore(const std::vector<std::string>& operands,
     if (::lstat(to->second.c_str(), &st) == 0 && !options.contains("--force"))
         throw EUserError(
             QCoreApplication::translate("tarnel-history", "%1 exists; add --force to replace it")
-                .arg(Decoded(to->second)));
+                .arg(PathToText(to->second)));
     THistoryActions().SaveAs(log.PathOf(entry), to->second);
     return 0;
 }
@@ -357,7 +355,7 @@ int Restore(const std::vector<std::string>& operands,
 std::string ExistingFolder(const std::string& folder) {
     if (!DirectoryExists(folder))
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 is not a folder")
-                             .arg(Decoded(folder)));
+                             .arg(PathToText(folder)));
     return folder;
 }
 
@@ -384,10 +382,9 @@ int Capture(const std::vector<std::string>& operands,
         try {
             // The size limit the Control Center keeps for the folder, found by its
             // absolute path.
-            const std::unique_ptr<char, decltype(&std::free)> absolute(
-                ::realpath(ExistingFolder(folder).c_str(), nullptr), &std::free);
+            const std::optional<std::string> absolute = RealPath(ExistingFolder(folder));
             const TFolderOptions chosen =
-                absolute ? ReadFolderOptions(settings, QByteArray(absolute.get()))
+                absolute ? ReadFolderOptions(settings, QByteArray::fromStdString(*absolute))
                          : TFolderOptions();
             processor.ProcessFolder(folder, true, chosen.Capture);
             if (note != options.end())
@@ -401,12 +398,12 @@ int Capture(const std::vector<std::string>& operands,
         if (options.contains("-v"))
             WriteText(QCoreApplication::translate("tarnel-history", "%n revision(s) saved in %1\n",
                                                   nullptr, saved)
-                          .arg(Decoded(folder)));
+                          .arg(PathToText(folder)));
         const int pins = static_cast<int>(pinned.value_or(0));
         if (pinned && options.contains("-v"))
             WriteText(QCoreApplication::translate("tarnel-history", "%n revision(s) pinned in %1\n",
                                                   nullptr, pins)
-                          .arg(Decoded(folder)));
+                          .arg(PathToText(folder)));
     }
     return status;
 }

@@ -5,6 +5,7 @@
 #include "history/HistoryLoad.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
+#include "platform/PathText.h"
 #include "platform/SizeText.h"
 
 #include <QCoreApplication>
@@ -75,7 +76,7 @@ std::string Iso(TMoment moment) {
 std::string ExistingFolderOf(const std::string& folder) {
     if (!DirectoryExists(folder))
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 is not a folder")
-                             .arg(Decoded(folder)));
+                             .arg(PathToText(folder)));
     return folder;
 }
 
@@ -101,15 +102,15 @@ void WriteJson(const QJsonValue& value) {
 }
 
 QJsonObject JsonAt(const TFolderTimeline& timeline, const TFolderTimeline::TAt& at) {
-    QJsonObject object{{QStringLiteral("path"), Decoded(at.File->Path)},
+    QJsonObject object{{QStringLiteral("path"), PathToText(at.File->Path)},
                        {QStringLiteral("state"), QLatin1String(StateName(at.State))}};
     if (at.Version != nullptr) {
         object.insert(QStringLiteral("time"), QString::fromStdString(Iso(at.Version->Time)));
         object.insert(QStringLiteral("size"),
                       static_cast<double>(timeline.SizeOf(*at.File, *at.Version)));
-        object.insert(QStringLiteral("version"), at.Version->Revision.empty()
-                                                     ? QStringLiteral("working copy")
-                                                     : Decoded(std::string(at.Version->Revision)));
+        object.insert(QStringLiteral("version"),
+                      at.Version->Revision.empty() ? QStringLiteral("working copy")
+                                                   : PathToText(std::string(at.Version->Revision)));
     }
     if (at.Uncertain)
         object.insert(QStringLiteral("gone_at_unknown_time"), true);
@@ -191,7 +192,7 @@ int Changes(const std::vector<std::string>& operands,
     for (const TFolderTimeline::TChange& change : changes) {
         ++counts[static_cast<int>(change.State)];
         if (options.contains("--json")) {
-            QJsonObject object{{QStringLiteral("path"), Decoded(change.File->Path)},
+            QJsonObject object{{QStringLiteral("path"), PathToText(change.File->Path)},
                                {QStringLiteral("state"), QLatin1String(StateName(change.State))}};
             for (const auto& [key, version] : {std::pair(QStringLiteral("before"), change.Before),
                                                std::pair(QStringLiteral("after"), change.After)})
@@ -265,7 +266,7 @@ void WritePlan(const TRestorePlan& plan, bool removeAdded, bool json) {
                         &plan.Added)}) {
             QJsonArray paths;
             for (const TFolderTimeline::TAt& at : *list)
-                paths.append(Decoded(at.File->Path));
+                paths.append(PathToText(at.File->Path));
             object.insert(key, paths);
         }
         WriteJson(object);
@@ -300,7 +301,7 @@ int RestoreFolder(const std::vector<std::string>& operands,
             throw EUserError(
                 QCoreApplication::translate("tarnel-history",
                                             "%1 is not empty; give --to a new or empty folder")
-                    .arg(Decoded(to->second)));
+                    .arg(PathToText(to->second)));
         RestoreTo(timeline, moment, to->second);
         return 0;
     }
@@ -314,7 +315,7 @@ int RestoreFolder(const std::vector<std::string>& operands,
         WriteText(PlanText(plan, removeAdded));
         if (!Confirmed(
                 QCoreApplication::translate("tarnel-history", "Restore %1 as it was at %2? [y/N] ")
-                    .arg(Decoded(folder), QString::fromStdString(Iso(moment)))))
+                    .arg(PathToText(folder), QString::fromStdString(Iso(moment)))))
             throw EUserError(
                 QCoreApplication::translate("tarnel-history", "Nothing was restored."));
     }
@@ -324,10 +325,10 @@ int RestoreFolder(const std::vector<std::string>& operands,
     for (const std::string& path : stayed)
         WriteText(QCoreApplication::translate("tarnel-history",
                                               "kept %1: it was saved again while the restore ran\n")
-                      .arg(Decoded(path)));
+                      .arg(PathToText(path)));
     WriteText(QCoreApplication::translate(
                   "tarnel-history", "To undo: tarnel-history restore %1 \"%2\" --remove-added\n")
-                  .arg(Decoded(folder), QString::fromStdString(Iso(undo))));
+                  .arg(PathToText(folder), QString::fromStdString(Iso(undo))));
     return 0;
 }
 

@@ -152,10 +152,6 @@ TStampTime LocalTime(std::time_t seconds) {
 
 } // namespace
 
-QString Decoded(const std::string& path) {
-    return QFile::decodeName(path.c_str());
-}
-
 void Write(std::string_view bytes) {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
         throw EOutputError(errno);

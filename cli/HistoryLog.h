@@ -25,8 +25,6 @@ public:
         : std::runtime_error(text.toLocal8Bit().toStdString()) {}
 };
 
-// A path's bytes as text, in the locale's encoding.
-QString Decoded(const std::string& path);
 // Bytes, and text in the locale's encoding, to standard output.
 void Write(std::string_view bytes);
 void WriteText(const QString& text);

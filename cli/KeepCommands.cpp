@@ -2,6 +2,7 @@
 
 #include "cli/HistoryLog.h"
 #include "history/Pinning.h"
+#include "platform/PathText.h"
 #include "revstore/Pins.h"
 
 #include <QCoreApplication>
@@ -18,14 +19,14 @@ std::string RevisionNamed(const THistoryLog& log, const std::string& file, const
     if (entry.Position != 0)
         return log.PathOf(entry);
     if (!entry.Exists)
-        throw EUserError(
-            QCoreApplication::translate("tarnel-history", "%1 does not exist").arg(Decoded(file)));
+        throw EUserError(QCoreApplication::translate("tarnel-history", "%1 does not exist")
+                             .arg(PathToText(file)));
     if (note != nullptr)
         return PinCurrent(file, *note);
     if (std::optional<std::string> revision = RevisionHolding(file))
         return *revision;
     throw EUserError(
-        QCoreApplication::translate("tarnel-history", "%1 is not pinned").arg(Decoded(file)));
+        QCoreApplication::translate("tarnel-history", "%1 is not pinned").arg(PathToText(file)));
 }
 
 } // namespace
@@ -44,7 +45,8 @@ int Pin(const std::vector<std::string>& operands,
     const std::string revision = RevisionNamed(log, file, rev, &note);
     if (entry.Position != 0)
         PinRevision(revision, note);
-    WriteText(QCoreApplication::translate("tarnel-history", "Pinned %1\n").arg(Decoded(revision)));
+    WriteText(
+        QCoreApplication::translate("tarnel-history", "Pinned %1\n").arg(PathToText(revision)));
     return 0;
 }
 
@@ -54,9 +56,9 @@ int Unpin(const std::vector<std::string>& operands, const std::map<std::string, 
     const std::string revision = RevisionNamed(log, file, operands[1], nullptr);
     if (!UnpinRevision(revision))
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 is not pinned")
-                             .arg(Decoded(revision)));
+                             .arg(PathToText(revision)));
     WriteText(
-        QCoreApplication::translate("tarnel-history", "Unpinned %1\n").arg(Decoded(revision)));
+        QCoreApplication::translate("tarnel-history", "Unpinned %1\n").arg(PathToText(revision)));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "history/HistoryTree.h"
 #include "mount/HistoryMount.h"
 #include "platform/FileOps.h"
+#include "platform/PathText.h"
 
 #include <QCoreApplication>
 
@@ -18,31 +19,29 @@ int Mount(const std::vector<std::string>& operands,
           const std::map<std::string, std::string>& options) {
     if (!DirectoryExists(operands[0]))
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 is not a folder")
-                             .arg(Decoded(operands[0])));
+                             .arg(PathToText(operands[0])));
     if (!DirectoryExists(operands[1]))
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 is not a folder")
-                             .arg(Decoded(operands[1])));
+                             .arg(PathToText(operands[1])));
     // A mount hides what a folder holds; a folder that is mounted on already is never
     // empty either.
     if (!std::filesystem::is_empty(operands[1]))
         throw EUserError(
             QCoreApplication::translate("tarnel-history", "%1 is not empty, or is in use")
-                .arg(Decoded(operands[1])));
+                .arg(PathToText(operands[1])));
     TMountOptions mount;
     mount.Foreground = options.contains("--foreground");
     if (const auto at = options.find("--at"); at != options.end())
         mount.Only = ReadMoment(at->second);
     // The view reads the folder by its absolute path: a daemon leaves the working folder.
-    const std::unique_ptr<char, decltype(&std::free)> folder(
-        ::realpath(operands[0].c_str(), nullptr), &std::free);
-    const std::unique_ptr<char, decltype(&std::free)> point(
-        ::realpath(operands[1].c_str(), nullptr), &std::free);
+    const std::optional<std::string> folder = RealPath(operands[0]);
+    const std::optional<std::string> point = RealPath(operands[1]);
     if (!folder || !point)
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 is not a folder")
-                             .arg(Decoded(operands[folder ? 1 : 0])));
-    THistoryTree tree(folder.get(), [](std::string_view name) { return MomentNamed(name); });
+                             .arg(PathToText(operands[folder ? 1 : 0])));
+    THistoryTree tree(*folder, [](std::string_view name) { return MomentNamed(name); });
     try {
-        ServeHistory(tree, point.get(), mount);
+        ServeHistory(tree, *point, mount);
     } catch (const EMountError& error) {
         throw EUserError(QCoreApplication::translate("tarnel-history", "cannot mount: %1")
                              .arg(QString::fromStdString(error.what())));

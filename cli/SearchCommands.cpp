@@ -5,6 +5,7 @@
 #include "history/FolderTimeline.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
+#include "platform/PathText.h"
 #include "search/VersionSearch.h"
 
 #include <QCoreApplication>
@@ -63,10 +64,10 @@ std::string Label(const TVersionRef& version) {
 }
 
 QJsonObject JsonVersion(const TVersionRef& version) {
-    return {{QStringLiteral("path"), Decoded(version.File)},
+    return {{QStringLiteral("path"), PathToText(version.File)},
             {QStringLiteral("time"), QString::fromStdString(IsoText(version.Time))},
-            {QStringLiteral("revision"), Decoded(version.Revision)},
-            {QStringLiteral("source"), Decoded(version.Source)}};
+            {QStringLiteral("revision"), PathToText(version.Revision)},
+            {QStringLiteral("source"), PathToText(version.Source)}};
 }
 
 // What the first look at a version found, before any text is decoded.

@@ -2,6 +2,7 @@
 
 #include "cli/HistoryLog.h"
 #include "platform/Path.h"
+#include "platform/PathText.h"
 #include "platform/Programs.h"
 #include "platform/Settings.h"
 #include "service/WatchService.h"
@@ -44,7 +45,7 @@ QString FolderLine(const TServiceFolder& folder) {
                                              nullptr, interval);
     const int revisions = static_cast<int>(folder.Revisions);
     return QStringLiteral("  %1\n    %2; %3\n")
-        .arg(Decoded(folder.Path), state,
+        .arg(PathToText(folder.Path), state,
              QCoreApplication::translate("tarnel-history",
                                          "last capture %1, %n revision(s) saved since the start",
                                          nullptr, revisions)
@@ -73,9 +74,7 @@ int Watch(const std::vector<std::string>& operands,
           const std::map<std::string, std::string>& options) {
     std::vector<std::string> folders;
     for (const std::string& operand : operands) {
-        const std::unique_ptr<char, decltype(&std::free)> absolute(
-            ::realpath(operand.c_str(), nullptr), &std::free);
-        folders.push_back(absolute ? std::string(absolute.get()) : operand);
+        folders.push_back(RealPath(operand).value_or(operand));
     }
     const bool verbose = options.contains("-v");
     // The lean program of the capture alone, if it is there: a long run without the
@@ -125,7 +124,7 @@ int Status(const std::vector<std::string>& /*operands*/,
         WriteText(QCoreApplication::translate("tarnel-history",
                                               "Saving revisions in %1: %n file(s) checked\n",
                                               nullptr, checked)
-                      .arg(Decoded(running.Folder)));
+                      .arg(PathToText(running.Folder)));
     }
     WriteText(Translated(QT_TRANSLATE_NOOP("tarnel-history", "Last revision: %1\n"))
                   .arg(TimeText(state.LastRevision)));

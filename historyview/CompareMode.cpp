@@ -3,9 +3,9 @@
 #include "historyview/DiffFrm.h"
 #include "historyview/HistoryLists.h"
 #include "historyview/ImagePreviewFrm.h"
-#include "historyview/PathText.h"
 #include "historyview/PreviewArea.h"
 #include "historyview/RichEditFrm.h"
+#include "platform/PathText.h"
 #include "platform/SizeText.h"
 #include "platform/gui/Application.h"
 #include "preview/AlignedDiff.h"
@@ -109,7 +109,7 @@ void TCompareMode::ShowSide(int side) {
 
 void TCompareMode::ShowSelected(int side) {
     if (const QTreeWidgetItem* item = FLists.Shown(side))
-        FPreviews.Show(Decoded(FLists.EntryPath(*item)), THistoryLists::State(*item), side);
+        FPreviews.Show(PathToText(FLists.EntryPath(*item)), THistoryLists::State(*item), side);
     else
         FPreviews.Hide(side);
 }
@@ -157,7 +157,8 @@ void TCompareMode::CatchUp() {
             FPreviews.Hide(side);
         else
             TApplication::Guarded([&] {
-                FPreviews.Show(Decoded(FLists.EntryPath(*item)), THistoryLists::State(*item), side);
+                FPreviews.Show(PathToText(FLists.EntryPath(*item)), THistoryLists::State(*item),
+                               side);
             });
     }
 }
@@ -183,7 +184,7 @@ bool TCompareMode::StartDiffIfTexts() {
         const std::string path = FLists.EntryPath(*items[side]);
         if (PreviewKindOf(path, THistoryLists::State(*items[side]) == 1) != TPreviewKind::Text)
             return false;
-        paths[side] = Decoded(path);
+        paths[side] = PathToText(path);
     }
     if (FPreviews.Hidden()) {
         FPreviews.SetBehind(0, true);

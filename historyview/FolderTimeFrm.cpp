@@ -10,6 +10,7 @@
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
+#include "platform/PathText.h"
 #include "platform/Programs.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/FileDialog.h"
@@ -48,10 +49,6 @@ namespace {
 
 const QString KFormKey = QStringLiteral("History View/FolderTimeForm");
 
-QString Decoded(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
 TMoment NowMoment() {
     return LocalMoment(std::time(nullptr));
 }
@@ -63,7 +60,8 @@ TFolderTimeForm::TFolderTimeForm(TSettingsStore& settings, const QString& folder
       FFormStorage(std::make_unique<TFormStorage>(*this, settings, KFormKey, true)),
       FFolder(QFile::encodeName(QDir::cleanPath(QDir(folder).absolutePath())).toStdString()) {
     setObjectName(QStringLiteral("FolderTimeForm"));
-    setWindowTitle(tr("%1 - Browse back in time").arg(Decoded(std::string(FileNameOf(FFolder)))));
+    setWindowTitle(
+        tr("%1 - Browse back in time").arg(PathToText(std::string(FileNameOf(FFolder)))));
     setWindowIcon(Picture(QStringLiteral("folder-time"), 32));
     resize(860, 600);
     auto* central = new QWidget(this);
@@ -224,7 +222,7 @@ void TFolderTimeForm::Reload() {
     FLoading = true;
     UpdateButtons();
     if (FTimeline == nullptr)
-        StatusLbl->setText(tr("Reading the history of %1...").arg(Decoded(FFolder)));
+        StatusLbl->setText(tr("Reading the history of %1...").arg(PathToText(FFolder)));
     FPool.start([this, folder = FFolder] {
         std::shared_ptr<const TFolderTimeline> timeline;
         QString error;
@@ -240,8 +238,8 @@ void TFolderTimeForm::Reload() {
                 if (timeline)
                     ShowTimeline(timeline);
                 else
-                    StatusLbl->setText(
-                        tr("The history of %1 cannot be read:\n%2").arg(Decoded(FFolder), error));
+                    StatusLbl->setText(tr("The history of %1 cannot be read:\n%2")
+                                           .arg(PathToText(FFolder), error));
                 UpdateButtons();
                 emit Loaded();
             },
@@ -352,7 +350,7 @@ void TFolderTimeForm::TreeSelectionChange() {
     if (at == nullptr || at->Version == nullptr)
         FPreviews->Hide(0);
     else
-        FPreviews->Show(Decoded(FTimeline->PathOf(*at->File, *at->Version)),
+        FPreviews->Show(PathToText(FTimeline->PathOf(*at->File, *at->Version)),
                         at->Version->Revision.empty() ? 0 : 1, 0);
     UpdateButtons();
 }
@@ -388,7 +386,7 @@ void TFolderTimeForm::CompareBtnClick() {
         return;
     const std::string older = FTimeline->PathOf(*at->File, *at->Version);
     const std::string working = JoinPath(FFolder, at->File->Path);
-    auto* form = new TMainForm(FSettings, {Decoded(working)}, this);
+    auto* form = new TMainForm(FSettings, {PathToText(working)}, this);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     form->ShowComparison(older, working);
@@ -437,7 +435,7 @@ void TFolderTimeForm::RestoreFolderBtnClick() {
     bool remove = false;
     if (!AskPlan(
             plan,
-            tr("Restore \"%1\" as it was at %2?").arg(Decoded(FFolder), MomentText(plan.Moment)),
+            tr("Restore \"%1\" as it was at %2?").arg(PathToText(FFolder), MomentText(plan.Moment)),
             true, remove))
         return;
     StartRestore(plan, remove);
@@ -491,8 +489,8 @@ void TFolderTimeForm::OpenMomentBtnClick() {
                           QMessageBox::Ok);
         return;
     }
-    if (TShell::Explore(Decoded(FMounts.back()->Point())) != TShell::TOpenResult::Opened)
-        StatusLbl->setText(tr("The moment is at %1.").arg(Decoded(FMounts.back()->Point())));
+    if (TShell::Explore(PathToText(FMounts.back()->Point())) != TShell::TOpenResult::Opened)
+        StatusLbl->setText(tr("The moment is at %1.").arg(PathToText(FMounts.back()->Point())));
 }
 
 void TFolderTimeForm::SaveCopyBtnClick() {
@@ -500,7 +498,7 @@ void TFolderTimeForm::SaveCopyBtnClick() {
         return;
     const TMoment moment = FModel->Moment();
     const std::optional<QString> chosen = TFileDialog::ChooseFolder(
-        this, tr("Save a copy as it was"), Decoded(std::string(FolderOf(FFolder))));
+        this, tr("Save a copy as it was"), PathToText(std::string(FolderOf(FFolder))));
     if (!chosen)
         return;
     // Into the folder chosen when it is empty, else into a new folder in it.
@@ -513,7 +511,7 @@ void TFolderTimeForm::SaveCopyBtnClick() {
     if (holdsSomething(target))
         target = QDir(target).filePath(
             tr("%1 as it was at %2")
-                .arg(Decoded(std::string(FileNameOf(FFolder))),
+                .arg(PathToText(std::string(FileNameOf(FFolder))),
                      DateTimeOf(moment).toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"))));
     if (holdsSomething(target)) {
         TMessageBox::Show(this, QMessageBox::Critical, windowTitle(),

@@ -1,5 +1,6 @@
 #include "historyview/FolderTimeModel.h"
 
+#include "platform/PathText.h"
 #include "platform/SizeText.h"
 #include "platform/gui/Pictures.h"
 
@@ -13,10 +14,6 @@
 namespace tarnel::view {
 
 namespace {
-
-QString Decoded(std::string_view bytes) {
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
 
 QString PictureOf(TFolderTimeModel::TState state) {
     switch (state) {
@@ -280,7 +277,7 @@ QVariant TFolderTimeModel::data(const QModelIndex& index, int role) const {
 
 QVariant TFolderTimeModel::FolderData(const TNode& node, int column, int role) const {
     if (role == Qt::DisplayRole && column == KNameColumn)
-        return Decoded(node.Name);
+        return PathToText(node.Name);
     if (role == Qt::DisplayRole && column == KStateColumn && node.Changes > 0)
         return tr("%n change(s)", nullptr, node.Changes);
     if (role == Qt::DecorationRole && column == KNameColumn)
@@ -300,7 +297,7 @@ QVariant TFolderTimeModel::FileData(const TNode& node, int column, int role) con
         return {};
     switch (column) {
     case KNameColumn:
-        return Decoded(node.Name);
+        return PathToText(node.Name);
     case KStateColumn:
         return at.Uncertain ? tr("Gone at an unknown time after %1")
                                   .arg(FTexts.Text(TimeOf(at.Version->Time)))
@@ -317,7 +314,7 @@ QVariant TFolderTimeModel::FileData(const TNode& node, int column, int role) con
 // Name, what became of it, and its version: a screen reader says what the colour and
 // the icon show.
 QString TFolderTimeModel::AccessibleText(const TNode& node) const {
-    const QString name = Decoded(node.Name);
+    const QString name = PathToText(node.Name);
     if (node.At < 0)
         return node.Changes > 0
                    ? tr("%1, folder, %2").arg(name, tr("%n change(s)", nullptr, node.Changes))

@@ -1,9 +1,9 @@
 #include "historyview/MainFrm.h"
 #include "history/MomentMount.h"
 #include "historyview/DiffFrm.h"
-#include "historyview/PathText.h"
 #include "historyview/RichEditFrm.h"
 #include "historyview/VersionFilter.h"
+#include "platform/PathText.h"
 
 #include "history/DeletedFiles.h"
 #include "historyview/CaptionPanel.h"
@@ -98,7 +98,7 @@ void ShowInformation(QWidget* parent, const QString& text) {
 QString NoHistoryText(const QString& path) {
     return TMainForm::tr("\"%1\" has no saved revisions yet. Add its folder in Tarnel Control "
                          "Center to keep a revision each time it is saved.")
-        .arg(Decoded(FileNameOf(Encoded(path))));
+        .arg(PathToText(FileNameOf(TextToPath(path))));
 }
 
 // TRUE, YES and Y in any case are down, FALSE, NO and N up; a number is down unless 0.
@@ -151,7 +151,7 @@ QToolButton* AddButton(QToolBar* bar, const char* name, const QString& caption,
 
 bool CheckCommandLine(const QString& argument) {
     const QString path = Unquoted(argument);
-    const std::string file = Encoded(path);
+    const std::string file = TextToPath(path);
     // A folder: the window offers its deleted files. A deleted file with revisions
     // shows them.
     if (DirectoryExists(file) || (!FileExists(file) && !FindRevisions(file).empty()))
@@ -160,7 +160,7 @@ bool CheckCommandLine(const QString& argument) {
         ShowError(nullptr, TMainForm::tr("File \"%1\" not found.").arg(path));
         return false;
     }
-    if (!DirectoryExists(HistoryFolderOf(Encoded(path)))) {
+    if (!DirectoryExists(HistoryFolderOf(TextToPath(path)))) {
         ShowInformation(nullptr, NoHistoryText(path));
         return false;
     }
@@ -185,7 +185,7 @@ int RunHistoryView(TSettingsStore& settings, const QStringList& arguments) {
     const TCommandLine line = ReadCommandLine(arguments);
     if (!line.Path.isEmpty() && !CheckCommandLine(line.Path))
         return 1;
-    if (!line.Deleted && DirectoryExists(Encoded(line.Path))) {
+    if (!line.Deleted && DirectoryExists(TextToPath(line.Path))) {
         TFolderTimeForm form(settings, line.Path);
         form.show();
         return QApplication::exec();
@@ -221,7 +221,7 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
     });
     if (!arguments.isEmpty()) {
         const QString argument = Unquoted(arguments.front());
-        if (DirectoryExists(Encoded(argument)))
+        if (DirectoryExists(TextToPath(argument)))
             // Once the window is up, so that the list has a parent to stand on.
             QTimer::singleShot(0, this, [this, argument] { ShowDeletedFiles(argument); });
         else
@@ -378,7 +378,7 @@ void TMainForm::CopyEntry(bool path) {
         return;
     QString text;
     if (path)
-        text = Decoded(EntryPath(*item));
+        text = PathToText(EntryPath(*item));
     else if (const THistoryEntry* entry = FLists->EntryOf(*item))
         text = FTexts.Text(entry->Time);
     QGuiApplication::clipboard()->setText(text);
@@ -491,7 +491,7 @@ std::string TMainForm::EntryPath(const QTreeWidgetItem& item) const {
 
 void TMainForm::LoadHistory(const QString& path) {
     THistory history;
-    switch (ReadHistory(Encoded(path), FTexts, history)) {
+    switch (ReadHistory(TextToPath(path), FTexts, history)) {
     case THistoryStatus::NoFile:
         return;
     case THistoryStatus::NoHistory:
@@ -510,7 +510,7 @@ void TMainForm::LoadHistory(const QString& path) {
     RevertBtn->setText(history.Deleted ? tr("Restore") : tr("Revert"));
     RevertBtn->setShortcut(KRevertKey); // a new caption clears it
     RevertBtn->setAccessibleName(RevertBtn->text());
-    setWindowTitle(tr("%1 - Tarnel History View").arg(Decoded(FileNameOf(Encoded(path)))));
+    setWindowTitle(tr("%1 - Tarnel History View").arg(PathToText(FileNameOf(TextToPath(path)))));
     Watch(path);
     FFilter->SetVersions(history.RevisionPaths);
     FLists->Show(std::move(history));
@@ -524,7 +524,7 @@ void TMainForm::ShowComparison(const std::string& older, const std::string& newe
 
 // The deleted files of the folder and of every folder below it, by their paths from it.
 void TMainForm::ShowDeletedFiles(const QString& folder) {
-    const std::string dir = Encoded(folder);
+    const std::string dir = TextToPath(folder);
     const std::vector<TDeletedFile> deleted = FindDeletedFilesBelow(dir);
     if (deleted.empty() && !DirectoryExists(HistoryFolder(dir))) {
         ShowInformation(this, NoHistoryText(folder));
@@ -538,12 +538,12 @@ void TMainForm::ShowDeletedFiles(const QString& folder) {
     }
     QStringList names, lastSeen;
     for (const TDeletedFile& file : deleted) {
-        names << Decoded(file.Name);
+        names << PathToText(file.Name);
         lastSeen << FTexts.Text(file.Newest);
     }
     if (const std::optional<int> row = TDeletedFilesDlg::Choose(this, folder, names, lastSeen))
         FilenameEdit->SetFileName(
-            Decoded(JoinPath(dir, deleted[static_cast<std::size_t>(*row)].Name)));
+            PathToText(JoinPath(dir, deleted[static_cast<std::size_t>(*row)].Name)));
 }
 
 void TMainForm::Watch(const QString& path) {
@@ -552,12 +552,12 @@ void TMainForm::Watch(const QString& path) {
     if (path.isEmpty())
         return;
     // A save through a new file and a rename ends a file's watch: each load watches anew.
-    FWatcher->addPaths({path, Decoded(HistoryFolderOf(Encoded(path)))});
+    FWatcher->addPaths({path, PathToText(HistoryFolderOf(TextToPath(path)))});
 }
 
 void TMainForm::ReloadKeepingSelection() {
     const QString file = FilenameEdit->FileName();
-    if (file.isEmpty() || (!FileExists(Encoded(file)) && !FLists->History().Deleted)) {
+    if (file.isEmpty() || (!FileExists(TextToPath(file)) && !FLists->History().Deleted)) {
         Watch(file); // a file saved through a rename is there again in a moment
         return;
     }
@@ -720,7 +720,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 QStringList TMainForm::TempFiles() const {
     QStringList files;
     for (const std::string& file : FActions.TempFiles())
-        files << Decoded(file);
+        files << PathToText(file);
     return files;
 }
 

@@ -1,7 +1,7 @@
 // The window's commands on the selected entry: revert (or restore a deleted file),
 // save as, and open.
 #include "historyview/MainFrm.h"
-#include "historyview/PathText.h"
+#include "platform/PathText.h"
 
 #include "history/HistoryActions.h"
 #include "history/MomentMount.h"
@@ -31,7 +31,7 @@ void TMainForm::RevertBtnClick() {
     if (item == nullptr || THistoryLists::State(*item) == 0)
         return; // the working copy is no revision to go back to
     const QString current = FilenameEdit->FileName();
-    const QString name = Decoded(FileNameOf(Encoded(current)));
+    const QString name = PathToText(FileNameOf(TextToPath(current)));
     const QString question =
         (FLists->History().Deleted ? tr("Restore the deleted file \"%1\" from revision %2?")
                                    : tr("Do you really want to revert \"%1\" back to revision %2?\n"
@@ -42,7 +42,7 @@ void TMainForm::RevertBtnClick() {
                           FLists->History().Deleted ? tr("Confirm Restore") : tr("Confirm Revert"),
                           question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    RevertTo(EntryPath(*item), Encoded(current));
+    RevertTo(EntryPath(*item), TextToPath(current));
 }
 
 void TMainForm::RevertTo(const std::string& revision, const std::string& workingCopy) {
@@ -103,7 +103,7 @@ void TMainForm::OpenMomentActClick() {
     const THistoryEntry* entry = item != nullptr ? FLists->EntryOf(*item) : nullptr;
     if (entry == nullptr || entry->State == 0)
         return;
-    const std::string folder(FolderOf(Encoded(FilenameEdit->FileName())));
+    const std::string folder(FolderOf(TextToPath(FilenameEdit->FileName())));
     try {
         FMounts.push_back(TMomentMount::Mount(
             FindProgram(KHistoryProgram), folder.empty() ? "." : folder, MomentOf(entry->Time)));
@@ -114,7 +114,7 @@ void TMainForm::OpenMomentActClick() {
                           QMessageBox::Ok);
         return;
     }
-    TShell::Explore(Decoded(FMounts.back()->Point()));
+    TShell::Explore(PathToText(FMounts.back()->Point()));
 }
 
 void TMainForm::SaveAsBtnClick() {
@@ -123,18 +123,19 @@ void TMainForm::SaveAsBtnClick() {
         return;
     const std::string path = EntryPath(*item);
     // In the working copy's folder, whichever program started this one.
-    const QString suggestion = THistoryLists::State(*item) == 0
-                                   ? Decoded(path)
-                                   : Decoded(JoinPath(FolderOf(Encoded(FilenameEdit->FileName())),
-                                                      SplitRevisionName(FileNameOf(path)).first));
+    const QString suggestion =
+        THistoryLists::State(*item) == 0
+            ? PathToText(path)
+            : PathToText(JoinPath(FolderOf(TextToPath(FilenameEdit->FileName())),
+                                  SplitRevisionName(FileNameOf(path)).first));
     const std::optional<QString> chosen = TFileDialog::SaveFile(this, tr("Save As"), suggestion);
     if (!chosen)
         return;
-    const std::string target = Encoded(*chosen);
+    const std::string target = TextToPath(*chosen);
     if (SameFile(path, target))
         return; // onto itself: nothing to do
     // Onto the working copy: a revert, which keeps the current content first.
-    if (SameFile(target, Encoded(FilenameEdit->FileName())))
+    if (SameFile(target, TextToPath(FilenameEdit->FileName())))
         return RevertTo(path, target);
     if (FileExists(target) &&
         TMessageBox::Show(this, QMessageBox::Warning, tr("Save As"),
@@ -154,12 +155,12 @@ void TMainForm::OpenBtnClick() {
         return;
     const std::string path = EntryPath(*item);
     if (THistoryLists::State(*item) == 0) {
-        ShellOpen(Decoded(path));
+        ShellOpen(PathToText(path));
         return;
     }
     // A copy that fails is not reported; the open then shows what is there.
     if (const std::optional<std::string> temporary = FActions.TemporaryCopy(path, true))
-        ShellOpen(Decoded(*temporary));
+        ShellOpen(PathToText(*temporary));
 }
 
 void TMainForm::ShellOpen(const QString& path) {

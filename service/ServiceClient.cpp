@@ -1,5 +1,7 @@
 #include "service/ServiceLink.h"
 
+#include "platform/PathText.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -61,8 +63,8 @@ bool TServiceClient::StopFolder(const std::string& folder, int timeoutMs) {
     if (!Connected())
         return false;
     FStopped.clear();
-    const QJsonObject request{{QStringLiteral("request"), QStringLiteral("stop")},
-                              {QStringLiteral("folder"), PathText(folder)}};
+    const QJsonObject request = WithPaths({{QStringLiteral("request"), QStringLiteral("stop")}},
+                                          {{QStringLiteral("folder"), folder}});
     FSocket->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     FSocket->flush();
     QElapsedTimer waited;
@@ -92,7 +94,7 @@ void TServiceClient::ReadLines() {
 // The handlers, as a watch of the window's own would call them.
 void TServiceClient::Tell(const QJsonObject& event) {
     const QString kind = event[QStringLiteral("event")].toString();
-    const std::string folder = JsonText(event, "folder");
+    const std::string folder = PathAt(event, QStringLiteral("folder"));
     if (kind == QLatin1String("capture") && OnCapture) {
         OnCapture();
     } else if (kind == QLatin1String("captured") && OnCaptured) {
@@ -102,15 +104,15 @@ void TServiceClient::Tell(const QJsonObject& event) {
     } else if (kind == QLatin1String("missing") && OnMissing) {
         TNotificator::TMissingNews news;
         for (const QJsonValue& value : event[QStringLiteral("news")].toArray())
-            news.emplace_back(PathOfText(value.toArray().at(0).toString()),
-                              value.toArray().at(1).toBool());
+            news.emplace_back(PathAt(value.toObject(), QStringLiteral("folder")),
+                              value[QStringLiteral("missing")].toBool());
         OnMissing(news);
     } else if (kind == QLatin1String("error") && OnError) {
-        OnError(JsonText(event, "text"));
+        OnError(PathAt(event, QStringLiteral("text")));
     } else if (kind == QLatin1String("watchError") && OnWatchError) {
-        OnWatchError(folder, JsonText(event, "text"));
+        OnWatchError(folder, PathAt(event, QStringLiteral("text")));
     } else if (kind == QLatin1String("realPath") && OnRealPath) {
-        OnRealPath(folder, JsonText(event, "real"));
+        OnRealPath(folder, PathAt(event, QStringLiteral("real")));
     } else if (kind == QLatin1String("progress") && OnProgress) {
         OnProgress();
     } else if (kind == QLatin1String("stopped")) {

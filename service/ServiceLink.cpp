@@ -2,6 +2,7 @@
 
 #include "capture/FolderStore.h"
 #include "platform/FileOps.h"
+#include "platform/PathText.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -27,18 +28,18 @@ constexpr std::size_t KKeptErrors = 10;
 QJsonObject ProgressJson(const TNotificator::TProgress& running) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::steady_clock::now() - running.Since);
-    return {{QStringLiteral("folder"), PathText(running.Folder)},
-            {QStringLiteral("checked"), static_cast<qint64>(running.Checked)},
-            {QStringLiteral("total"), static_cast<qint64>(running.Total)},
-            {QStringLiteral("copied"), static_cast<qint64>(running.Copied)},
-            {QStringLiteral("seconds"), static_cast<qint64>(seconds.count())}};
+    return WithPaths({{QStringLiteral("checked"), static_cast<qint64>(running.Checked)},
+                      {QStringLiteral("total"), static_cast<qint64>(running.Total)},
+                      {QStringLiteral("copied"), static_cast<qint64>(running.Copied)},
+                      {QStringLiteral("seconds"), static_cast<qint64>(seconds.count())}},
+                     {{QStringLiteral("folder"), running.Folder}});
 }
 
 namespace {
 
 TNotificator::TProgress ProgressOf(const QJsonObject& json) {
     TNotificator::TProgress running;
-    running.Folder = PathOfText(json[QStringLiteral("folder")].toString());
+    running.Folder = PathAt(json, QStringLiteral("folder"));
     running.Checked = static_cast<std::size_t>(json[QStringLiteral("checked")].toInteger());
     running.Total = static_cast<std::size_t>(json[QStringLiteral("total")].toInteger());
     running.Copied = static_cast<std::uint64_t>(json[QStringLiteral("copied")].toInteger());
@@ -49,8 +50,11 @@ TNotificator::TProgress ProgressOf(const QJsonObject& json) {
 
 } // namespace
 
-std::string JsonText(const QJsonObject& json, const char* name) {
-    return PathOfText(json[QLatin1String(name)].toString());
+QJsonObject WithPaths(QJsonObject fields,
+                      std::initializer_list<std::pair<QString, std::string_view>> paths) {
+    for (const auto& [key, path] : paths)
+        InsertPath(fields, key, path);
+    return fields;
 }
 
 QString ServerUnitSocketPath(const QString& runRoot) {
@@ -67,26 +71,6 @@ QString ServiceSocketPath() {
     } catch (const std::exception&) {
         return {};
     }
-}
-
-namespace {
-
-// Before the bytes of a path that is no UTF-8; no path holds a NUL.
-const QString KBytesMark = QStringLiteral("\u0000base64:");
-
-} // namespace
-
-QString PathText(const std::string& path) {
-    const QByteArrayView bytes(path.data(), static_cast<qsizetype>(path.size()));
-    if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
-    return KBytesMark + QString::fromLatin1(bytes.toByteArray().toBase64());
-}
-
-std::string PathOfText(const QString& text) {
-    if (text.startsWith(KBytesMark))
-        return QByteArray::fromBase64(text.mid(KBytesMark.size()).toLatin1()).toStdString();
-    return text.toUtf8().toStdString();
 }
 
 TCaptureLock::TCaptureLock() = default;
@@ -167,20 +151,20 @@ QJsonObject TServiceState::ToJson() const {
     QJsonArray folders;
     for (const TServiceFolder& folder : Folders)
         folders.append(
-            QJsonObject{{QStringLiteral("path"), PathText(folder.Path)},
-                        {QStringLiteral("missing"), folder.Missing},
-                        {QStringLiteral("real"), PathText(folder.Real)},
-                        {QStringLiteral("error"), PathText(folder.Error)},
-                        {QStringLiteral("walkInterval"), folder.WalkIntervalS},
-                        {QStringLiteral("lastCapture"), static_cast<qint64>(folder.LastCapture)},
-                        {QStringLiteral("revisions"), static_cast<qint64>(folder.Revisions)},
-                        {QStringLiteral("bytes"), static_cast<qint64>(folder.Bytes)}});
+            WithPaths({{QStringLiteral("missing"), folder.Missing},
+                       {QStringLiteral("walkInterval"), folder.WalkIntervalS},
+                       {QStringLiteral("lastCapture"), static_cast<qint64>(folder.LastCapture)},
+                       {QStringLiteral("revisions"), static_cast<qint64>(folder.Revisions)},
+                       {QStringLiteral("bytes"), static_cast<qint64>(folder.Bytes)}},
+                      {{QStringLiteral("path"), folder.Path},
+                       {QStringLiteral("real"), folder.Real},
+                       {QStringLiteral("error"), folder.Error}}));
     QJsonArray captures;
     for (const TNotificator::TProgress& running : Captures)
         captures.append(ProgressJson(running));
     QJsonArray errors;
     for (const std::string& error : Errors)
-        errors.append(PathText(error));
+        errors.append(PathObject(QStringLiteral("text"), error));
     return {{QStringLiteral("event"), QStringLiteral("hello")},
             {QStringLiteral("pid"), Pid},
             {QStringLiteral("watching"), Watching},
@@ -197,8 +181,8 @@ TServiceState TServiceState::FromJson(const QJsonObject& json) {
     for (const QJsonValue& value : json[QStringLiteral("folders")].toArray()) {
         const QJsonObject folder = value.toObject();
         state.Folders.push_back(
-            {JsonText(folder, "path"), folder[QStringLiteral("missing")].toBool(),
-             JsonText(folder, "real"), JsonText(folder, "error"),
+            {PathAt(folder, QStringLiteral("path")), folder[QStringLiteral("missing")].toBool(),
+             PathAt(folder, QStringLiteral("real")), PathAt(folder, QStringLiteral("error")),
              folder[QStringLiteral("walkInterval")].toInt(),
              static_cast<std::time_t>(folder[QStringLiteral("lastCapture")].toInteger()),
              static_cast<std::uint64_t>(folder[QStringLiteral("revisions")].toInteger()),
@@ -208,13 +192,13 @@ TServiceState TServiceState::FromJson(const QJsonObject& json) {
         state.Captures.push_back(ProgressOf(value.toObject()));
     state.LastRevision = static_cast<std::time_t>(json[QStringLiteral("lastRevision")].toInteger());
     for (const QJsonValue& value : json[QStringLiteral("errors")].toArray())
-        state.Errors.push_back(PathOfText(value.toString()));
+        state.Errors.push_back(PathAt(value.toObject(), QStringLiteral("text")));
     return state;
 }
 
 void TServiceState::Apply(const QJsonObject& event) {
     const QString kind = event[QStringLiteral("event")].toString();
-    const std::string folder = JsonText(event, "folder");
+    const std::string folder = PathAt(event, QStringLiteral("folder"));
     TServiceFolder* entry = Find(folder);
     if (kind == QLatin1String("captured") && entry != nullptr) {
         const auto revisions =
@@ -226,20 +210,20 @@ void TServiceState::Apply(const QJsonObject& event) {
             LastRevision = entry->LastCapture;
     } else if (kind == QLatin1String("missing")) {
         for (const QJsonValue& value : event[QStringLiteral("news")].toArray())
-            if (TServiceFolder* news = Find(PathOfText(value.toArray().at(0).toString()))) {
-                news->Missing = value.toArray().at(1).toBool();
-                news->WalkIntervalS = value.toArray().at(2).toInt();
+            if (TServiceFolder* news = Find(PathAt(value.toObject(), QStringLiteral("folder")))) {
+                news->Missing = value[QStringLiteral("missing")].toBool();
+                news->WalkIntervalS = value[QStringLiteral("walkInterval")].toInt();
             }
     } else if (kind == QLatin1String("error") || kind == QLatin1String("watchError")) {
-        Errors.push_back(JsonText(event, "text"));
+        Errors.push_back(PathAt(event, QStringLiteral("text")));
         if (Errors.size() > KKeptErrors)
             Errors.erase(Errors.begin());
         if (kind == QLatin1String("watchError") && entry != nullptr) {
-            entry->Error = JsonText(event, "text");
+            entry->Error = PathAt(event, QStringLiteral("text"));
             entry->WalkIntervalS = event[QStringLiteral("walkInterval")].toInt();
         }
     } else if (kind == QLatin1String("realPath") && entry != nullptr) {
-        entry->Real = JsonText(event, "real");
+        entry->Real = PathAt(event, QStringLiteral("real"));
     } else if (kind == QLatin1String("progress")) {
         Captures.clear();
         for (const QJsonValue& value : event[QStringLiteral("captures")].toArray())

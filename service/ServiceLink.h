@@ -22,12 +22,13 @@ namespace tarnel {
 // runtime folder, one JSON object a line. The service sends, to every window that
 // connects, what it watches first ("hello") and then what its watch tells, as the
 // watch tells it: "capture" (one starts), "captured" (folder, revisions, bytes),
-// "missing" (news: [folder, missing, walk interval] triples), "error" (text),
+// "error" (text),
 // "watchError" (folder, text, walkInterval), "realPath" (folder, real), "progress"
 // (captures: folder, checked, total, copied, seconds) every second while it captures,
 // and "stopped" (folder) in answer to a window's {"request": "stop", "folder": ...}.
-// Paths are UTF-8 texts; one whose bytes are no UTF-8 is a NUL, "base64:" and its bytes
-// in base64 (a path holds no NUL). Only processes of the same user may connect.
+// "missing" (news: objects of folder, missing, walkInterval). Paths, and texts that
+// may hold them, are put in as platform/PathText puts them (with their bytes beside
+// where they are no UTF-8). Only processes of the same user may connect.
 QString ServiceSocketPath();
 // The socket of a server's unit for this user (tarnel@USER), whose runtime folder
 // (/run/tarnel-USER) no session of the user's shares; runRoot is where the units'
@@ -94,11 +95,9 @@ struct TServiceState {
 
 // One capture's progress as the service tells it.
 QJsonObject ProgressJson(const TNotificator::TProgress& running);
-// A text field of an event, as the bytes PathOfText gives.
-std::string JsonText(const QJsonObject& json, const char* name);
-// JSON texts of the file system's bytes, and back, whatever the bytes.
-QString PathText(const std::string& path);
-std::string PathOfText(const QString& text);
+// fields with each of the paths put in as InsertPath puts them.
+QJsonObject WithPaths(QJsonObject fields,
+                      std::initializer_list<std::pair<QString, std::string_view>> paths);
 
 // A window's connection to the service (Qt Network's local socket, which the windows
 // load anyway; the service itself does without): the state it tells, and the same handlers a

@@ -1,6 +1,7 @@
 #include "service/WatchService.h"
 
 #include "capture/FolderOptions.h"
+#include "platform/PathText.h"
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
@@ -39,10 +40,6 @@ constexpr int KProgressMs = 1000;
 QJsonObject Event(const char* kind, QJsonObject fields = {}) {
     fields.insert(QStringLiteral("event"), QLatin1String(kind));
     return fields;
-}
-
-QString Decoded(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 int GSignalPipe[2] = {-1, -1};
@@ -196,13 +193,14 @@ void TWatchService::WireEvents() {
             FProgressTimer->start();
     });
     FNotificator->SetOnCaptured([this](const std::string& folder, const TProcessor::TCount& saved) {
-        Send(Event("captured", {{QStringLiteral("folder"), PathText(folder)},
-                                {QStringLiteral("revisions"), static_cast<qint64>(saved.Revisions)},
-                                {QStringLiteral("bytes"), static_cast<qint64>(saved.Bytes)}}));
+        Send(Event("captured",
+                   WithPaths({{QStringLiteral("revisions"), static_cast<qint64>(saved.Revisions)},
+                              {QStringLiteral("bytes"), static_cast<qint64>(saved.Bytes)}},
+                             {{QStringLiteral("folder"), folder}})));
         if (saved.Revisions > 0 || FVerbose)
             ServiceLog(saved.Revisions > 0 ? TLogLevel::Info : TLogLevel::Debug,
                        tr("%n revision(s) saved in %1", nullptr, static_cast<int>(saved.Revisions))
-                           .arg(Decoded(folder)));
+                           .arg(PathToText(folder)));
         SendProgress();
     });
     FNotificator->SetOnMissing([this](const TNotificator::TMissingNews& news) {
@@ -210,34 +208,36 @@ void TWatchService::WireEvents() {
         for (const auto& [folder, missing] : news) {
             // A folder back may be a share, walked from then on.
             pairs.append(
-                QJsonArray{PathText(folder), missing, FNotificator->WalkIntervalOf(folder)});
+                WithPaths({{QStringLiteral("missing"), missing},
+                           {QStringLiteral("walkInterval"), FNotificator->WalkIntervalOf(folder)}},
+                          {{QStringLiteral("folder"), folder}}));
             // A new list tells again of the folders already missing.
             if (const TServiceFolder* entry = FState.Find(folder);
                 entry != nullptr && entry->Missing == missing)
                 continue;
             ServiceLog(TLogLevel::Notice,
                        (missing ? tr("%1 is missing; it is watched for") : tr("%1 is back"))
-                           .arg(Decoded(folder)));
+                           .arg(PathToText(folder)));
         }
         Send(Event("missing", {{QStringLiteral("news"), pairs}}));
     });
     FNotificator->SetOnError([this](const std::string& text) {
         ServiceLog(TLogLevel::Error, QString::fromStdString(text));
-        Send(Event("error", {{QStringLiteral("text"), PathText(text)}}));
+        Send(Event("error", PathObject(QStringLiteral("text"), text)));
     });
     FNotificator->SetOnWatchError([this](const std::string& folder, const std::string& text) {
         ServiceLog(TLogLevel::Error,
                    folder.empty() ? QString::fromStdString(text)
-                                  : QStringLiteral("%1: %2").arg(Decoded(folder),
+                                  : QStringLiteral("%1: %2").arg(PathToText(folder),
                                                                  QString::fromStdString(text)));
-        Send(Event("watchError",
-                   {{QStringLiteral("folder"), PathText(folder)},
-                    {QStringLiteral("text"), PathText(text)},
-                    {QStringLiteral("walkInterval"), FNotificator->WalkIntervalOf(folder)}}));
+        Send(Event(
+            "watchError",
+            WithPaths({{QStringLiteral("walkInterval"), FNotificator->WalkIntervalOf(folder)}},
+                      {{QStringLiteral("folder"), folder}, {QStringLiteral("text"), text}})));
     });
     FNotificator->SetOnRealPath([this](const std::string& folder, const std::string& real) {
-        Send(Event("realPath", {{QStringLiteral("folder"), PathText(folder)},
-                                {QStringLiteral("real"), PathText(real)}}));
+        Send(Event("realPath", WithPaths({}, {{QStringLiteral("folder"), folder},
+                                              {QStringLiteral("real"), real}})));
     });
 }
 
@@ -307,12 +307,13 @@ void TWatchService::Request(int client, const QByteArray& line) {
     const QJsonObject request = QJsonDocument::fromJson(line).object();
     if (request[QStringLiteral("request")].toString() != QLatin1String("stop"))
         return;
-    const QString folder = request[QStringLiteral("folder")].toString();
+    const std::string folder = PathAt(request, QStringLiteral("folder"));
     if (FNotificator)
-        FNotificator->StopFolder(PathOfText(folder));
-    FServer->Send(client, QJsonDocument(Event("stopped", {{QStringLiteral("folder"), folder}}))
-                                  .toJson(QJsonDocument::Compact) +
-                              '\n');
+        FNotificator->StopFolder(folder);
+    FServer->Send(client,
+                  QJsonDocument(Event("stopped", PathObject(QStringLiteral("folder"), folder)))
+                          .toJson(QJsonDocument::Compact) +
+                      '\n');
 }
 
 void TWatchService::Stop() {
@@ -339,7 +340,7 @@ QString TWatchService::StatusText() const {
         if (!captures.empty()) {
             const auto checked = static_cast<qlonglong>(captures.front().Checked);
             return tr("Saving revisions in %1: %Ln file(s) checked", nullptr, checked)
-                .arg(Decoded(captures.front().Folder));
+                .arg(PathToText(captures.front().Folder));
         }
     }
     const QString watching =

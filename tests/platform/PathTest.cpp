@@ -1,6 +1,13 @@
 #include "platform/Path.h"
+#include "platform/PathText.h"
+#include "tests/TempTree.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace tarnel {
 namespace {
@@ -45,6 +52,39 @@ TEST(PathTest, RelativeAndNormalizedPaths) {
     EXPECT_EQ(NormalizedPath("a/b/../c/./d"), "a/c/d");
     EXPECT_EQ(NormalizedPath("a/../../x"), std::nullopt);
     EXPECT_EQ(NormalizedPath("a//b/"), "a/b");
+}
+
+// A path reaches JSON and comes back byte for byte; its bytes are written beside the
+// text only where they are no UTF-8.
+TEST(PathTextTest, PathsGoThroughJsonWhole) {
+    const struct {
+        std::string Path;
+        bool Bytes;
+    } cases[] = {
+        {"/w/report.txt", false},
+        {"/w/caf\xc3\xa9.txt", false},
+        {"/w/caf\xe9.txt", true},
+        {"\xff\xfe", true},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const QJsonObject object = PathObject(QStringLiteral("path"), c.Path);
+        EXPECT_EQ(object.contains(QStringLiteral("path_base64")), c.Bytes) << c.Path;
+        EXPECT_EQ(object[QStringLiteral("path")].toString(), PathToText(c.Path)) << c.Path;
+        EXPECT_EQ(PathAt(object, QStringLiteral("path")), c.Path);
+        EXPECT_EQ(PathAt(QJsonDocument::fromJson(QJsonDocument(object).toJson()).object(),
+                         QStringLiteral("path")),
+                  c.Path);
+    }
+    EXPECT_EQ(PathAt(QJsonObject{}, QStringLiteral("path")), "");
+}
+
+TEST(PathTextTest, RealPathFollowsLinks) {
+    test::TTempTree tree;
+    tree.Write("w/a.txt", "a");
+    std::filesystem::create_directory_symlink(tree.Path("w"), tree.Path("link"));
+    EXPECT_EQ(RealPath(tree.Path("link") + "/a.txt"), tree.Path("w/a.txt"));
+    EXPECT_EQ(RealPath(tree.Path("gone")), std::nullopt);
 }
 
 } // namespace
