@@ -73,9 +73,9 @@ int TDateTimeText::Compare(const TStampTime& a, const TStampTime& b) const {
 
 int CompareEntries(const THistoryEntry& first, const THistoryEntry& second,
                    const TDateTimeText& texts) {
-    if (first.State == 0)
+    if (first.Kind == THistoryRowKind::WorkingCopy)
         return -1;
-    if (second.State == 0)
+    if (second.Kind == THistoryRowKind::WorkingCopy)
         return 1;
     if (const int byTime = texts.Compare(second.Time, first.Time); byTime != 0)
         return byTime;
@@ -102,7 +102,7 @@ THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, 
     history.Entries.push_back(
         {QCoreApplication::translate("THistory", "Working copy (%1)").arg(texts.Text(working)),
          0,
-         0,
+         THistoryRowKind::WorkingCopy,
          working,
          false,
          {}});
@@ -119,7 +119,7 @@ THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, 
         history.RevisionPaths.push_back(JoinPath(folder, revision.Name));
         history.Entries.push_back({texts.Text(time),
                                    static_cast<int>(history.RevisionPaths.size() - 1),
-                                   1,
+                                   THistoryRowKind::Revision,
                                    time,
                                    false,
                                    {},
@@ -132,8 +132,9 @@ THistoryStatus ReadHistory(const std::string& path, const TDateTimeText& texts, 
     std::stable_sort(history.Entries.begin(), history.Entries.end(),
                      [&texts](const THistoryEntry& a, const THistoryEntry& b) {
                          // The working copy never compares ahead of itself.
-                         if (a.State == 0 || b.State == 0)
-                             return a.State < b.State;
+                         if (a.Kind == THistoryRowKind::WorkingCopy ||
+                             b.Kind == THistoryRowKind::WorkingCopy)
+                             return a.Kind < b.Kind;
                          return CompareEntries(a, b, texts) < 0;
                      });
     if (history.Deleted) {

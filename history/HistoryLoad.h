@@ -29,11 +29,14 @@ private:
     bool FShowsSeconds;
 };
 
-// One row of the history lists: the working copy (state 0) or a revision (state 1).
+// What a row of the history lists stands for.
+enum class THistoryRowKind { WorkingCopy, Revision };
+
+// One row of the history lists: the working copy or a revision.
 struct THistoryEntry {
     QString Caption;
     int DataNumber;
-    int State;
+    THistoryRowKind Kind;
     TStampTime Time;
     bool Pinned = false; // kept for ever, with the note
     QString Note;

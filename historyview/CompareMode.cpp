@@ -109,7 +109,7 @@ void TCompareMode::ShowSide(int side) {
 
 void TCompareMode::ShowSelected(int side) {
     if (const QTreeWidgetItem* item = FLists.Shown(side))
-        FPreviews.Show(PathToText(FLists.EntryPath(*item)), THistoryLists::State(*item), side);
+        FPreviews.Show(PathToText(FLists.EntryPath(*item)), THistoryLists::Kind(*item), side);
     else
         FPreviews.Hide(side);
 }
@@ -157,7 +157,7 @@ void TCompareMode::CatchUp() {
             FPreviews.Hide(side);
         else
             TApplication::Guarded([&] {
-                FPreviews.Show(PathToText(FLists.EntryPath(*item)), THistoryLists::State(*item),
+                FPreviews.Show(PathToText(FLists.EntryPath(*item)), THistoryLists::Kind(*item),
                                side);
             });
     }
@@ -166,9 +166,9 @@ void TCompareMode::CatchUp() {
 // The side whose entry is older, the base of the comparison: the working copy is the
 // newest; of two revisions, the earlier (the right one when both are of one moment).
 int TCompareMode::OlderSide(const std::array<QTreeWidgetItem*, 2>& items) const {
-    if (THistoryLists::State(*items[0]) == 0)
+    if (THistoryLists::Kind(*items[0]) == THistoryRowKind::WorkingCopy)
         return 1;
-    if (THistoryLists::State(*items[1]) == 0)
+    if (THistoryLists::Kind(*items[1]) == THistoryRowKind::WorkingCopy)
         return 0;
     const THistoryEntry* left = FLists.EntryOf(*items[0]);
     const THistoryEntry* right = FLists.EntryOf(*items[1]);
@@ -182,7 +182,8 @@ bool TCompareMode::StartDiffIfTexts() {
     std::array<QString, 2> paths;
     for (std::size_t side = 0; side < 2; ++side) {
         const std::string path = FLists.EntryPath(*items[side]);
-        if (PreviewKindOf(path, THistoryLists::State(*items[side]) == 1) != TPreviewKind::Text)
+        if (PreviewKindOf(path, THistoryLists::Kind(*items[side]) == THistoryRowKind::Revision) !=
+            TPreviewKind::Text)
             return false;
         paths[side] = PathToText(path);
     }
@@ -244,7 +245,7 @@ void TCompareMode::ShowDiff(quint64 job, TAlignedDiff& diff, bool cut, int older
     if (items[0] != nullptr && items[1] != nullptr) {
         const QTreeWidgetItem& older = *items[static_cast<std::size_t>(olderSide)];
         const QTreeWidgetItem& newer = *items[static_cast<std::size_t>(1 - olderSide)];
-        since = THistoryLists::State(newer) == 0
+        since = THistoryLists::Kind(newer) == THistoryRowKind::WorkingCopy
                     ? tr("since %1").arg(older.text(0))
                     : tr("from %1 to %2").arg(older.text(0), newer.text(0));
     }

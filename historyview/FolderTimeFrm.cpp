@@ -351,7 +351,9 @@ void TFolderTimeForm::TreeSelectionChange() {
         FPreviews->Hide(0);
     else
         FPreviews->Show(PathToText(FTimeline->PathOf(*at->File, *at->Version)),
-                        at->Version->Revision.empty() ? 0 : 1, 0);
+                        at->Version->Revision.empty() ? THistoryRowKind::WorkingCopy
+                                                      : THistoryRowKind::Revision,
+                        0);
     UpdateButtons();
 }
 

@@ -19,7 +19,7 @@ namespace tarnel::view {
 namespace {
 
 constexpr int KDataNumberRole = Qt::UserRole;
-constexpr int KStateRole = Qt::UserRole + 1;
+constexpr int KKindRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -81,8 +81,8 @@ int THistoryLists::DataNumber(const QTreeWidgetItem& item) {
     return item.data(0, KDataNumberRole).toInt();
 }
 
-int THistoryLists::State(const QTreeWidgetItem& item) {
-    return item.data(0, KStateRole).toInt();
+THistoryRowKind THistoryLists::Kind(const QTreeWidgetItem& item) {
+    return static_cast<THistoryRowKind>(item.data(0, KKindRole).toInt());
 }
 
 std::string THistoryLists::EntryPath(const QTreeWidgetItem& item) const {
@@ -105,8 +105,10 @@ void THistoryLists::Fill(QTreeWidget* list) {
     for (const THistoryEntry& entry : FHistory.Entries) {
         auto* item = new QTreeWidgetItem(QStringList{entry.Caption});
         item->setData(0, KDataNumberRole, entry.DataNumber);
-        item->setData(0, KStateRole, entry.State);
-        item->setIcon(0, entry.State != 0 ? revision : FHistory.Deleted ? deleted : working);
+        item->setData(0, KKindRole, static_cast<int>(entry.Kind));
+        item->setIcon(0, entry.Kind != THistoryRowKind::WorkingCopy ? revision
+                         : FHistory.Deleted                         ? deleted
+                                                                    : working);
         if (entry.Pinned) {
             static const QIcon pinned = Picture(QStringLiteral("pinned"));
             item->setIcon(KNoteColumn, pinned);
@@ -209,7 +211,9 @@ QTreeWidgetItem* THistoryLists::Selected(int side) const {
 QTreeWidgetItem* THistoryLists::Shown(int side) const {
     QTreeWidgetItem* item = Selected(side);
     // A deleted file's own entry has no content.
-    return item != nullptr && FHistory.Deleted && State(*item) == 0 ? nullptr : item;
+    return item != nullptr && FHistory.Deleted && Kind(*item) == THistoryRowKind::WorkingCopy
+               ? nullptr
+               : item;
 }
 
 QTreeWidgetItem* THistoryLists::Focused() const {
@@ -249,7 +253,7 @@ QString THistoryLists::CaptionOf(int side) const {
 QString THistoryLists::CaptionFor(const QTreeWidgetItem* item) const {
     if (item == nullptr)
         return tr("Revisions");
-    if (State(*item) == 0)
+    if (Kind(*item) == THistoryRowKind::WorkingCopy)
         return tr("Working copy");
     const THistoryEntry* entry = EntryOf(*item);
     if (entry == nullptr || !entry->Pinned)

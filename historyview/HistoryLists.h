@@ -47,7 +47,7 @@ public:
     static constexpr int KCaptionColumn = 0;
     static constexpr int KNoteColumn = 1;
     static int DataNumber(const QTreeWidgetItem& item);
-    static int State(const QTreeWidgetItem& item);
+    static THistoryRowKind Kind(const QTreeWidgetItem& item);
     std::string EntryPath(const QTreeWidgetItem& item) const;
     // The history entry a row stands for; none for a row of another load.
     const THistoryEntry* EntryOf(const QTreeWidgetItem& item) const;

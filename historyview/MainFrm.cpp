@@ -571,12 +571,14 @@ void TMainForm::ReloadKeepingSelection() {
 void TMainForm::ListChoose(int side, QTreeWidgetItem* item, bool active) {
     if (side != FLists->Active())
         return; // the actions work on the other list's entry
-    const bool gone = active && FLists->History().Deleted && THistoryLists::State(*item) == 0;
+    const bool gone = active && FLists->History().Deleted &&
+                      THistoryLists::Kind(*item) == THistoryRowKind::WorkingCopy;
     RevertBtn->setEnabled(active && FLists->List(side)->indexOfTopLevelItem(item) > 0);
     SaveAsBtn->setEnabled(active && !gone);
     PinBtn->setEnabled(active && !gone);
     PinAct->setEnabled(PinBtn->isEnabled());
-    OpenMomentAct->setEnabled(FMountable && active && THistoryLists::State(*item) != 0);
+    OpenMomentAct->setEnabled(FMountable && active &&
+                              THistoryLists::Kind(*item) != THistoryRowKind::WorkingCopy);
     OpenBtn->setEnabled(active && !gone);
 }
 
@@ -626,11 +628,6 @@ void TMainForm::CompareBtnClick() {
 
 TDiffFrame* TMainForm::Diff() const {
     return FCompare->Diff();
-}
-
-void TMainForm::ShowPreview(const QString& path, int state, int side) {
-    FPreviews->Show(path, state, side);
-    MarkFilterText(side);
 }
 
 void TMainForm::MarkFilterText(int side) {

@@ -72,10 +72,6 @@ public:
     QAction* CopyPathAct = nullptr;
     QStringList TempFiles() const;
 
-    // The previews of the two sides (0 under LeftList, 1 under RightList): a text
-    // frame for ".txt", a picture frame for ".jpg", ".png", ".bmp" and ".psd" (a
-    // revision through a temporary copy), none for anything else.
-    void ShowPreview(const QString& path, int state, int side);
     // Selects the first place a side's text preview holds the filter's text.
     void MarkFilterText(int side);
     void HidePreview(int side);

@@ -28,7 +28,7 @@ namespace tarnel::view {
 
 void TMainForm::RevertBtnClick() {
     const QTreeWidgetItem* item = SelectedItem();
-    if (item == nullptr || THistoryLists::State(*item) == 0)
+    if (item == nullptr || THistoryLists::Kind(*item) == THistoryRowKind::WorkingCopy)
         return; // the working copy is no revision to go back to
     const QString current = FilenameEdit->FileName();
     const QString name = PathToText(FileNameOf(TextToPath(current)));
@@ -74,7 +74,8 @@ void TMainForm::RevertTo(const std::string& revision, const std::string& working
 void TMainForm::PinBtnClick() {
     const QTreeWidgetItem* item = SelectedItem();
     const THistoryEntry* entry = item != nullptr ? FLists->EntryOf(*item) : nullptr;
-    if (entry == nullptr || (FLists->History().Deleted && entry->State == 0))
+    if (entry == nullptr ||
+        (FLists->History().Deleted && entry->Kind == THistoryRowKind::WorkingCopy))
         return;
     TPinDlg dialog(entry->Caption, entry->Pinned, entry->Note, this);
     const TPinDlg::TAnswer answer = dialog.Run();
@@ -85,7 +86,7 @@ void TMainForm::PinBtnClick() {
     try {
         if (answer == TPinDlg::Unpin)
             UnpinRevision(path);
-        else if (entry->State == 0)
+        else if (entry->Kind == THistoryRowKind::WorkingCopy)
             PinCurrent(path, note);
         else
             PinRevision(path, note);
@@ -101,7 +102,7 @@ void TMainForm::PinBtnClick() {
 void TMainForm::OpenMomentActClick() {
     const QTreeWidgetItem* item = SelectedItem();
     const THistoryEntry* entry = item != nullptr ? FLists->EntryOf(*item) : nullptr;
-    if (entry == nullptr || entry->State == 0)
+    if (entry == nullptr || entry->Kind == THistoryRowKind::WorkingCopy)
         return;
     const std::string folder(FolderOf(TextToPath(FilenameEdit->FileName())));
     try {
@@ -124,7 +125,7 @@ void TMainForm::SaveAsBtnClick() {
     const std::string path = EntryPath(*item);
     // In the working copy's folder, whichever program started this one.
     const QString suggestion =
-        THistoryLists::State(*item) == 0
+        THistoryLists::Kind(*item) == THistoryRowKind::WorkingCopy
             ? PathToText(path)
             : PathToText(JoinPath(FolderOf(TextToPath(FilenameEdit->FileName())),
                                   SplitRevisionName(FileNameOf(path)).first));
@@ -154,7 +155,7 @@ void TMainForm::OpenBtnClick() {
     if (item == nullptr)
         return;
     const std::string path = EntryPath(*item);
-    if (THistoryLists::State(*item) == 0) {
+    if (THistoryLists::Kind(*item) == THistoryRowKind::WorkingCopy) {
         ShellOpen(PathToText(path));
         return;
     }

@@ -56,7 +56,8 @@ bool TPreviewArea::Hidden() const {
     return FPanel->isHidden();
 }
 
-void TPreviewArea::Show(const QString& path, int state, int side) {
+void TPreviewArea::Show(const QString& path, THistoryRowKind kind, int side) {
+    const bool revision = kind == THistoryRowKind::Revision;
     const std::size_t index = Index(side);
     if (Hidden()) {
         FBehind[index] = true;
@@ -68,8 +69,8 @@ void TPreviewArea::Show(const QString& path, int state, int side) {
     delete FFrames[index];
     QWidget* panel = FSides[index];
     const std::string file = QFile::encodeName(path).toStdString();
-    const TPreviewKind kind = PreviewKindOf(file, state == 1);
-    if (kind == TPreviewKind::Text) {
+    const TPreviewKind preview = PreviewKindOf(file, revision);
+    if (preview == TPreviewKind::Text) {
         auto* frame = new TRichEditFrame(panel);
         frame->hide();
         FFrames[index] = frame;
@@ -77,8 +78,8 @@ void TPreviewArea::Show(const QString& path, int state, int side) {
         ShowFrame(frame, side);
         return;
     }
-    if (kind != TPreviewKind::Picture) {
-        ShowNoPreview(file, state == 1, side);
+    if (preview != TPreviewKind::Picture) {
+        ShowNoPreview(file, revision, side);
         return;
     }
     auto* frame = new TImagePreviewFrame(panel);
@@ -86,7 +87,7 @@ void TPreviewArea::Show(const QString& path, int state, int side) {
     FFrames[index] = frame;
     // The frame shows what the temporary path holds, or nothing.
     const std::optional<std::string> temporary =
-        state == 1 ? FActions.TemporaryCopy(file, false) : std::nullopt;
+        revision ? FActions.TemporaryCopy(file, false) : std::nullopt;
     frame->LoadFile(temporary ? QFile::decodeName(QByteArray::fromStdString(*temporary)) : path);
     ShowFrame(frame, side);
     emit PictureShown();

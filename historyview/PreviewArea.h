@@ -1,5 +1,7 @@
 #pragma once
 
+#include "history/HistoryLoad.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -32,7 +34,7 @@ public:
     QWidget* Frame(int side) const { return FFrames[Index(side)]; }
     bool Hidden() const;
 
-    void Show(const QString& path, int state, int side);
+    void Show(const QString& path, THistoryRowKind kind, int side);
     void Hide(int side);
     // Both sides say a comparison is being made.
     void ShowComparing();

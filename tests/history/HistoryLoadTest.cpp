@@ -65,8 +65,8 @@ TEST_F(HistoryLoadTest, ListsOnlyThisFilesRevisionsNewestFirst) {
     for (const THistoryEntry& entry : history.Entries) {
         const std::string& path =
             history.RevisionPaths.at(static_cast<std::size_t>(entry.DataNumber));
-        EXPECT_EQ(entry.State == 0, path == file);
-        if (entry.State == 1) {
+        EXPECT_EQ(entry.Kind == THistoryRowKind::WorkingCopy, path == file);
+        if (entry.Kind == THistoryRowKind::Revision) {
             EXPECT_EQ(path.rfind(FTree.Path("w/__history/"), 0), 0u) << path;
         }
     }
@@ -102,9 +102,10 @@ TEST_F(HistoryLoadTest, WorkingCopyShowsItsRealSecond) {
 }
 
 TEST_F(HistoryLoadTest, OrderComparesAtTheShownPrecision) {
-    const THistoryEntry working{{}, 0, 0, {2020, 1, 1, 0, 0, 0}, false, {}};
-    const THistoryEntry older{{}, 1, 1, {2024, 5, 6, 7, 8, 10}, false, {}};
-    const THistoryEntry newer{{}, 2, 1, {2024, 5, 6, 7, 8, 12}, false, {}};
+    const THistoryEntry working{{},    0, THistoryRowKind::WorkingCopy, {2020, 1, 1, 0, 0, 0},
+                                false, {}};
+    const THistoryEntry older{{}, 1, THistoryRowKind::Revision, {2024, 5, 6, 7, 8, 10}, false, {}};
+    const THistoryEntry newer{{}, 2, THistoryRowKind::Revision, {2024, 5, 6, 7, 8, 12}, false, {}};
     EXPECT_EQ(CompareEntries(working, newer, FTexts), -1);
     EXPECT_EQ(CompareEntries(newer, working, FTexts), 1);
     EXPECT_EQ(CompareEntries(newer, older, FTexts), -1);
