@@ -314,8 +314,7 @@ void TMainForm::ReportLater(const std::string& text) {
 }
 
 void TMainForm::TntFormDestroy() {
-    FService.reset();
-    FNotificator.reset();
+    FCapture.reset();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -504,11 +503,10 @@ void TMainForm::ApplyFolders() {
         FTrayIcon->SetToolTip(IdleToolTip());
     // The service reads the list that was just saved; it tells its state again. A
     // window that waits for another's watch watches nothing yet.
-    if (!FNotificator || WaitsForWatch())
+    if (!FCapture)
         return;
-    const std::vector<std::string> folders = SetListOptions(*FNotificator, FSettings, entries);
     try {
-        FNotificator->SetFolders(folders);
+        FCapture->SetList(entries);
     } catch (const std::exception& error) {
         ShowWatchError({}, error.what());
         throw;

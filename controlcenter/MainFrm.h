@@ -2,6 +2,7 @@
 
 #include "capture/FolderStore.h"
 #include "capture/Notificator.h"
+#include "service/CaptureHost.h"
 #include "service/ServiceLink.h"
 
 #include <QDateTime>
@@ -48,12 +49,13 @@ public:
     void ApplyFolders();
 
     std::vector<TFolderEntry> FolderEntries() const;
-    // The window's own watch; none while the capture service watches.
-    TNotificator* Notificator() const { return FNotificator.get(); }
+    // The window's own watch; none while the capture service watches or while another
+    // window of the user does.
+    TNotificator* Notificator() const { return FHost ? FHost->Notificator() : nullptr; }
     // Whether the capture service watches, and the window shows what it tells.
     bool ServiceMode() const;
     // Whether another window of the user watches, and this one waits for it.
-    bool WaitsForWatch() const { return FNotificator && !FCaptureLock.Held(); }
+    bool WaitsForWatch() const { return FHost && FHost->Waiting(); }
     TTrayIcon& TrayIcon() const { return *FTrayIcon; }
     static QString FoldersFileName();
 
@@ -91,9 +93,6 @@ public:
     QTimer* TrayTimer = nullptr;
     // Runs while a capture does, to tell its progress in the tray's tooltip.
     QTimer* ProgressTimer = nullptr;
-    // Runs while another window of the user (in another session) watches, to take
-    // the watch over when it ends.
-    QTimer* LockTimer = nullptr;
 
     // The commands, as the buttons, menus and keys run them.
     void AddBtnClick();
@@ -139,7 +138,8 @@ private:
     void ServiceGone();
     void ShowServiceState();
     void UpdateServiceLabel();
-    void LockTimerTimer();
+    void CaptureEvent(const TCaptureEvent& event);
+    void OwnWatchStarted();
     void ShowWalkIntervals();
     std::vector<TNotificator::TProgress> RunningCaptures() const;
     bool CaptureBusy() const;
@@ -173,9 +173,11 @@ private:
     void MeasureUsage(const std::vector<TFolderItem*>& items);
 
     TSettingsStore& FSettings;
-    std::unique_ptr<TNotificator> FNotificator;
-    std::unique_ptr<TServiceClient> FService;
-    TCaptureLock FCaptureLock;
+    // Who captures for the window: its own host, or the service's client (one of the
+    // two views below, the other none).
+    std::unique_ptr<TCaptureSource> FCapture;
+    TCaptureHost* FHost = nullptr;
+    TServiceClient* FService = nullptr;
     std::unique_ptr<QFileSystemWatcher> FServiceWatcher;
     bool FStillRunningTold = false;
     QDateTime FLastRevision;                // when a capture last saved a revision

@@ -48,9 +48,9 @@ void TMainForm::AddBtnClick() {
     SaveAndApply();
     // Its figures are counted once its first capture has added what it will.
     FMeasureAfterCapture.push_back(path);
-    // The service captures a folder new to its list whole by itself.
-    if (FNotificator)
-        FNotificator->CaptureFolder(path.toStdString());
+    // A service captures a folder new to its list whole by itself.
+    if (FCapture)
+        FCapture->CaptureFolder(path.toStdString());
 }
 
 // A folder inside a controlled one is controlled already: the user is told so, and
@@ -100,10 +100,8 @@ void TMainForm::DeleteBtnClick() {
     SaveAndApply();
     if (deleteHistory && outer.isEmpty()) {
         // A capture of the folder running or waiting would make its history again.
-        if (FNotificator)
-            FNotificator->StopFolder(path.toStdString());
-        else if (FService)
-            FService->StopFolder(path.toStdString());
+        if (FCapture)
+            FCapture->StopFolder(path.toStdString());
         TrashHistoryOf(path);
     }
 }
@@ -186,9 +184,9 @@ void TMainForm::FolderSettingsMnuClick() {
     const TFolderOptions options = dialog.Options();
     TApplication::Guarded([&] { dialog.SaveIgnoreFile(); });
     TApplication::Guarded([&] { WriteFolderOptions(FSettings, path, options); });
-    // The service reads the options again when they are saved.
-    if (FNotificator) {
-        FNotificator->SetOptions(path.toStdString(), options);
+    // A service reads the options again when they are saved.
+    if (FCapture) {
+        FCapture->SetFolderOptions(path.toStdString(), options);
         ShowWalkIntervals();
     }
 }

@@ -18,7 +18,7 @@ namespace tarnel {
 namespace {
 
 // How often a window that waits for another's watch asks for it again.
-constexpr int KLockRetryMs = 3000;
+constexpr std::chrono::milliseconds KLockRetry{3000};
 
 } // namespace
 
@@ -37,60 +37,77 @@ bool TMainForm::ConnectService() {
     auto service = std::make_unique<TServiceClient>();
     if (!service->Connect())
         return false;
-    FService = std::move(service);
-    FService->OnCapture = [this] { ShowActivity(); };
-    FService->OnCaptured = [this](const std::string& folder, const THistoryAmount& saved) {
-        FolderCaptured(folder, saved);
-    };
-    FService->OnMissing = [this](const TNotificator::TMissingNews& news) { FoldersMissing(news); };
-    FService->OnError = [this](const std::string& text) { ReportLater(text); };
-    FService->OnWatchError = [this](const std::string& folder, const std::string& text) {
-        FolderWatchFailed(folder, text);
-    };
-    FService->OnRealPath = [this](const std::string& folder, const std::string& real) {
-        FolderRealPath(folder, real);
-    };
-    FService->OnProgress = [this] { ProgressTimerTimer(); };
-    FService->OnState = [this] { ShowServiceState(); };
+    FHost = nullptr;
+    FService = service.get();
+    FCapture = std::move(service); // a running capture of our own ends after its file
+    FCapture->OnEvent = [this](const TCaptureEvent& event) { CaptureEvent(event); };
+    FCapture->OnState = [this] { ShowServiceState(); };
     FService->OnDisconnected = [this] {
         // Not from inside the socket's own signal: the client goes with it.
         QTimer::singleShot(0, this, &TMainForm::ServiceGone);
     };
-    FNotificator.reset(); // a running capture ends after its current file
-    FCaptureLock.Release();
     ShowServiceState();
     UpdateServiceLabel();
     return true;
 }
 
+// A Control Center of the same user in another session may watch already: this one
+// waits until it ends, so that one capturer writes the user's history.
 void TMainForm::StartOwnWatch() {
-    // A Control Center of the same user in another session may watch already: this
-    // one waits until it ends, so that one capturer writes the user's history.
-    if (!FCaptureLock.TryTake()) {
-        if (LockTimer == nullptr) {
-            LockTimer = new QTimer(this);
-            LockTimer->setInterval(KLockRetryMs);
-            connect(LockTimer, &QTimer::timeout, this, &TMainForm::LockTimerTimer);
+    auto host = std::make_unique<TCaptureHost>(FSettings, KLockRetry);
+    FService = nullptr;
+    FHost = host.get();
+    FCapture = std::move(host);
+    FCapture->OnEvent = [this](const TCaptureEvent& event) { CaptureEvent(event); };
+    connect(FHost, &TCaptureHost::WatchStarted, this, &TMainForm::OwnWatchStarted);
+    StartupStep([this] { ApplyFolders(); }); // taken in by the host, watched once it starts
+    StartupStep([this] {
+        try {
+            FHost->Start();
+        } catch (const std::exception& error) {
+            ShowWatchError({}, error.what());
+            throw;
         }
-        LockTimer->start();
-    }
-    FNotificator = std::make_unique<TNotificator>();
-    FNotificator->SetOnCapture([this](TNotificator*) { ShowActivity(); });
-    FNotificator->SetOnCaptured([this](const std::string& folder, const THistoryAmount& saved) {
-        FolderCaptured(folder, saved);
     });
-    FNotificator->SetOnMissing(
-        [this](const TNotificator::TMissingNews& news) { FoldersMissing(news); });
-    FNotificator->SetOnError([this](const std::string& text) { ReportLater(text); });
-    FNotificator->SetOnWatchError([this](const std::string& folder, const std::string& text) {
-        FolderWatchFailed(folder, text);
-    });
-    FNotificator->SetOnRealPath([this](const std::string& folder, const std::string& real) {
-        FolderRealPath(folder, real);
-    });
-    StartupStep([this] { ApplyFolders(); });
-    FNotificator->SetActive(true);
     UpdateServiceLabel();
+}
+
+// The window's own watch is made (at once, or once another window's ended).
+void TMainForm::OwnWatchStarted() {
+    ShowWalkIntervals();
+    UpdateServiceLabel();
+}
+
+// What the capture tells, the same from the window's own watch and from the service.
+void TMainForm::CaptureEvent(const TCaptureEvent& event) {
+    using TKind = TCaptureEvent::TKind;
+    switch (event.Kind) {
+    case TKind::Capture:
+        ShowActivity();
+        break;
+    case TKind::Captured:
+        FolderCaptured(event.Folder, event.Saved);
+        break;
+    case TKind::Missing: {
+        TNotificator::TMissingNews news;
+        for (const TCaptureEvent::TMissingNote& note : event.News)
+            news.emplace_back(note.Folder, note.Missing);
+        FoldersMissing(news);
+        break;
+    }
+    case TKind::Error:
+        ReportLater(event.Text);
+        break;
+    case TKind::WatchError:
+        FolderWatchFailed(event.Folder, event.Text);
+        break;
+    case TKind::RealPath:
+        FolderRealPath(event.Folder, event.Real);
+        break;
+    case TKind::Progress:
+        ProgressTimerTimer();
+        break;
+    }
 }
 
 void TMainForm::UpdateServiceLabel() {
@@ -113,18 +130,6 @@ void TMainForm::UpdateServiceLabel() {
     ServiceLbl->setVisible(shown);
 }
 
-void TMainForm::LockTimerTimer() {
-    if (!WaitsForWatch()) {
-        LockTimer->stop();
-        return;
-    }
-    if (!FCaptureLock.TryTake())
-        return;
-    LockTimer->stop();
-    TApplication::Guarded([this] { ApplyFolders(); });
-    UpdateServiceLabel();
-}
-
 // The service's socket appears in the runtime folder when it starts.
 void TMainForm::WatchForService() {
     const QString socket = ServiceSocketPath();
@@ -142,16 +147,17 @@ void TMainForm::WatchForService() {
 void TMainForm::ServiceGone() {
     if (FService == nullptr || FService->Connected())
         return;
-    FService.reset();
+    FService = nullptr;
+    FCapture.reset();
     if (ConnectService()) // another took its place
         return;
     StartOwnWatch();
 }
 
 void TMainForm::ShowServiceState() {
-    if (FService == nullptr)
+    if (!FCapture)
         return;
-    const TServiceState& state = FService->State();
+    const TServiceState& state = FCapture->State();
     UpdateItemsQuietly([&] {
         for (const TServiceFolder& folder : state.Folders)
             if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder.Path))) {
@@ -170,28 +176,22 @@ void TMainForm::ShowServiceState() {
 
 // Which folders are walked besides their watch, as whoever watches tells.
 void TMainForm::ShowWalkIntervals() {
-    if (!FNotificator && !FService)
+    if (!FCapture)
         return;
     UpdateItemsQuietly([&] {
-        for (TFolderItem* item : Items()) {
-            const std::string path = item->Entry().Path.toStdString();
-            if (FNotificator) {
-                item->SetWalkInterval(FNotificator->WalkIntervalOf(path));
-            } else if (const TServiceFolder* folder = FService->State().Find(path)) {
+        for (TFolderItem* item : Items())
+            if (const TServiceFolder* folder =
+                    FCapture->State().Find(item->Entry().Path.toStdString()))
                 item->SetWalkInterval(folder->WalkIntervalS);
-            }
-        }
     });
 }
 
 std::vector<TNotificator::TProgress> TMainForm::RunningCaptures() const {
-    if (FNotificator)
-        return FNotificator->Captures();
-    return FService ? FService->State().Captures : std::vector<TNotificator::TProgress>{};
+    return FCapture ? FCapture->Captures() : std::vector<TNotificator::TProgress>{};
 }
 
 bool TMainForm::CaptureBusy() const {
-    return FNotificator ? FNotificator->Busy() : FService != nullptr && FService->Busy();
+    return FCapture && FCapture->Busy();
 }
 
 } // namespace tarnel

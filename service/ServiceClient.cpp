@@ -86,38 +86,22 @@ void TServiceClient::ReadLines() {
                 OnState();
             continue;
         }
-        FState.Apply(event);
         Tell(event);
     }
 }
 
-// The handlers, as a watch of the window's own would call them.
-void TServiceClient::Tell(const QJsonObject& event) {
-    const QString kind = event[QStringLiteral("event")].toString();
-    const std::string folder = PathAt(event, QStringLiteral("folder"));
-    if (kind == QLatin1String("capture") && OnCapture) {
-        OnCapture();
-    } else if (kind == QLatin1String("captured") && OnCaptured) {
-        OnCaptured(folder,
-                   {static_cast<std::uint64_t>(event[QStringLiteral("revisions")].toInteger()),
-                    static_cast<std::uint64_t>(event[QStringLiteral("bytes")].toInteger())});
-    } else if (kind == QLatin1String("missing") && OnMissing) {
-        TNotificator::TMissingNews news;
-        for (const QJsonValue& value : event[QStringLiteral("news")].toArray())
-            news.emplace_back(PathAt(value.toObject(), QStringLiteral("folder")),
-                              value[QStringLiteral("missing")].toBool());
-        OnMissing(news);
-    } else if (kind == QLatin1String("error") && OnError) {
-        OnError(PathAt(event, QStringLiteral("text")));
-    } else if (kind == QLatin1String("watchError") && OnWatchError) {
-        OnWatchError(folder, PathAt(event, QStringLiteral("text")));
-    } else if (kind == QLatin1String("realPath") && OnRealPath) {
-        OnRealPath(folder, PathAt(event, QStringLiteral("real")));
-    } else if (kind == QLatin1String("progress") && OnProgress) {
-        OnProgress();
-    } else if (kind == QLatin1String("stopped")) {
-        FStopped.push_back(folder);
+// The events, as a host of the window's own tells them.
+void TServiceClient::Tell(const QJsonObject& json) {
+    if (json[QStringLiteral("event")].toString() == QLatin1String("stopped")) {
+        FStopped.push_back(PathAt(json, QStringLiteral("folder")));
+        return;
     }
+    const std::optional<TCaptureEvent> event = TCaptureEvent::FromJson(json);
+    if (!event)
+        return;
+    FState.Apply(*event);
+    if (OnEvent)
+        OnEvent(*event);
 }
 
 } // namespace tarnel

@@ -25,31 +25,6 @@ constexpr std::size_t KKeptErrors = 10;
 
 } // namespace
 
-QJsonObject ProgressJson(const TNotificator::TProgress& running) {
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-        std::chrono::steady_clock::now() - running.Since);
-    return WithPaths({{QStringLiteral("checked"), static_cast<qint64>(running.Checked)},
-                      {QStringLiteral("total"), static_cast<qint64>(running.Total)},
-                      {QStringLiteral("copied"), static_cast<qint64>(running.Copied)},
-                      {QStringLiteral("seconds"), static_cast<qint64>(seconds.count())}},
-                     {{QStringLiteral("folder"), running.Folder}});
-}
-
-namespace {
-
-TNotificator::TProgress ProgressOf(const QJsonObject& json) {
-    TNotificator::TProgress running;
-    running.Folder = PathAt(json, QStringLiteral("folder"));
-    running.Checked = static_cast<std::size_t>(json[QStringLiteral("checked")].toInteger());
-    running.Total = static_cast<std::size_t>(json[QStringLiteral("total")].toInteger());
-    running.Copied = static_cast<std::uint64_t>(json[QStringLiteral("copied")].toInteger());
-    running.Since = std::chrono::steady_clock::now() -
-                    std::chrono::seconds(json[QStringLiteral("seconds")].toInteger());
-    return running;
-}
-
-} // namespace
-
 QJsonObject WithPaths(QJsonObject fields,
                       std::initializer_list<std::pair<QString, std::string_view>> paths) {
     for (const auto& [key, path] : paths)
@@ -196,38 +171,45 @@ TServiceState TServiceState::FromJson(const QJsonObject& json) {
     return state;
 }
 
-void TServiceState::Apply(const QJsonObject& event) {
-    const QString kind = event[QStringLiteral("event")].toString();
-    const std::string folder = PathAt(event, QStringLiteral("folder"));
-    TServiceFolder* entry = Find(folder);
-    if (kind == QLatin1String("captured") && entry != nullptr) {
-        const auto revisions =
-            static_cast<std::uint64_t>(event[QStringLiteral("revisions")].toInteger());
+void TServiceState::Apply(const TCaptureEvent& event) {
+    using TKind = TCaptureEvent::TKind;
+    TServiceFolder* entry = Find(event.Folder);
+    switch (event.Kind) {
+    case TKind::Captured:
+        if (entry == nullptr)
+            break;
         entry->LastCapture = std::time(nullptr);
-        entry->Revisions += revisions;
-        entry->Bytes += static_cast<std::uint64_t>(event[QStringLiteral("bytes")].toInteger());
-        if (revisions > 0)
+        entry->Revisions += event.Saved.Revisions;
+        entry->Bytes += event.Saved.Bytes;
+        if (event.Saved.Revisions > 0)
             LastRevision = entry->LastCapture;
-    } else if (kind == QLatin1String("missing")) {
-        for (const QJsonValue& value : event[QStringLiteral("news")].toArray())
-            if (TServiceFolder* news = Find(PathAt(value.toObject(), QStringLiteral("folder")))) {
-                news->Missing = value[QStringLiteral("missing")].toBool();
-                news->WalkIntervalS = value[QStringLiteral("walkInterval")].toInt();
+        break;
+    case TKind::Missing:
+        for (const TCaptureEvent::TMissingNote& note : event.News)
+            if (TServiceFolder* news = Find(note.Folder)) {
+                news->Missing = note.Missing;
+                news->WalkIntervalS = note.WalkIntervalS;
             }
-    } else if (kind == QLatin1String("error") || kind == QLatin1String("watchError")) {
-        Errors.push_back(PathAt(event, QStringLiteral("text")));
+        break;
+    case TKind::Error:
+    case TKind::WatchError:
+        Errors.push_back(event.Text);
         if (Errors.size() > KKeptErrors)
             Errors.erase(Errors.begin());
-        if (kind == QLatin1String("watchError") && entry != nullptr) {
-            entry->Error = PathAt(event, QStringLiteral("text"));
-            entry->WalkIntervalS = event[QStringLiteral("walkInterval")].toInt();
+        if (event.Kind == TKind::WatchError && entry != nullptr) {
+            entry->Error = event.Text;
+            entry->WalkIntervalS = event.WalkIntervalS;
         }
-    } else if (kind == QLatin1String("realPath") && entry != nullptr) {
-        entry->Real = PathAt(event, QStringLiteral("real"));
-    } else if (kind == QLatin1String("progress")) {
-        Captures.clear();
-        for (const QJsonValue& value : event[QStringLiteral("captures")].toArray())
-            Captures.push_back(ProgressOf(value.toObject()));
+        break;
+    case TKind::RealPath:
+        if (entry != nullptr)
+            entry->Real = event.Real;
+        break;
+    case TKind::Progress:
+        Captures = event.Captures;
+        break;
+    case TKind::Capture:
+        break;
     }
 }
 

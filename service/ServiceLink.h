@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/Notificator.h"
+#include "service/CaptureSource.h"
 
 #include <QObject>
 #include <QString>
@@ -89,20 +90,18 @@ struct TServiceState {
     const TServiceFolder* Find(const std::string& folder) const;
     QJsonObject ToJson() const;
     static TServiceState FromJson(const QJsonObject& json);
-    // Takes in one event of the service.
-    void Apply(const QJsonObject& event);
+    // Takes in one event of the capture.
+    void Apply(const TCaptureEvent& event);
 };
 
-// One capture's progress as the service tells it.
-QJsonObject ProgressJson(const TNotificator::TProgress& running);
 // fields with each of the paths put in as InsertPath puts them.
 QJsonObject WithPaths(QJsonObject fields,
                       std::initializer_list<std::pair<QString, std::string_view>> paths);
 
 // A window's connection to the service (Qt Network's local socket, which the windows
-// load anyway; the service itself does without): the state it tells, and the same handlers a
-// watch of its own has, so that the window shows the one as the other.
-class TServiceClient : public QObject {
+// load anyway; the service itself does without): the state it tells, and its events as a
+// host of the window's own tells them, so that the window shows the one as the other.
+class TServiceClient : public QObject, public TCaptureSource {
     Q_OBJECT
 
 public:
@@ -115,21 +114,18 @@ public:
     bool Connected() const;
     // Seam: where a server's units keep their runtime folders.
     QString ServerRunRoot = QStringLiteral("/run");
-    const TServiceState& State() const { return FState; }
-    bool Busy() const { return !FState.Captures.empty(); }
+    const TServiceState& State() const override { return FState; }
+    std::vector<TNotificator::TProgress> Captures() const override { return FState.Captures; }
+    bool Busy() const override { return !FState.Captures.empty(); }
+    // The service reads the saved list and settings, and captures what its list gains.
+    void SetList(const std::vector<TFolderEntry>&) override {}
+    void SetFolderOptions(const std::string&, const TFolderOptions&) override {}
+    void CaptureFolder(const std::string&) override {}
     // Asks the service to end its captures of the folder and below, and waits for the
     // answer (before the folder's history is removed); false when none came.
-    bool StopFolder(const std::string& folder, int timeoutMs = 10000);
+    bool StopFolder(const std::string& folder) override { return StopFolder(folder, 10000); }
+    bool StopFolder(const std::string& folder, int timeoutMs);
 
-    std::function<void()> OnCapture;
-    std::function<void(const std::string& folder, const TProcessor::TCount& saved)> OnCaptured;
-    std::function<void(const TNotificator::TMissingNews& news)> OnMissing;
-    std::function<void(const std::string& text)> OnError;
-    std::function<void(const std::string& folder, const std::string& text)> OnWatchError;
-    std::function<void(const std::string& folder, const std::string& real)> OnRealPath;
-    std::function<void()> OnProgress;
-    // A new hello: the whole state anew (the service's list changed, or it watches now).
-    std::function<void()> OnState;
     // The service went (it stopped or ended).
     std::function<void()> OnDisconnected;
 

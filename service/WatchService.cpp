@@ -33,9 +33,7 @@ namespace tarnel {
 
 namespace {
 
-constexpr int KWaitForWatchMs = 200;
-constexpr int KListQuietMs = 150;
-constexpr int KProgressMs = 1000;
+constexpr std::chrono::milliseconds KWaitForWatch{200};
 
 QJsonObject Event(const char* kind, QJsonObject fields = {}) {
     fields.insert(QStringLiteral("event"), QLatin1String(kind));
@@ -98,16 +96,21 @@ void ServiceLog(TLogLevel level, const QString& text) {
 
 TWatchService::TWatchService(TSettingsStore& settings, std::vector<std::string> folders,
                              bool verbose)
-    : FSettings(settings), FGiven(std::move(folders)), FVerbose(verbose),
-      FWaitTimer(new QTimer(this)), FListTimer(new QTimer(this)), FProgressTimer(new QTimer(this)) {
-    FWaitTimer->setInterval(KWaitForWatchMs);
-    connect(FWaitTimer, &QTimer::timeout, this, &TWatchService::TryWatch);
-    FListTimer->setSingleShot(true);
-    FListTimer->setInterval(KListQuietMs);
-    connect(FListTimer, &QTimer::timeout, this, &TWatchService::ApplyList);
-    FProgressTimer->setInterval(KProgressMs);
-    connect(FProgressTimer, &QTimer::timeout, this, &TWatchService::SendProgress);
-    FState.Pid = ::getpid();
+    : FGiven(std::move(folders)), FVerbose(verbose),
+      FHost(std::make_unique<TCaptureHost>(settings, KWaitForWatch)) {
+    FHost->OnEvent = [this](const TCaptureEvent& event) { Tell(event); };
+    connect(FHost.get(), &TCaptureHost::WaitingForLock, this, [this] {
+        ServiceLog(TLogLevel::Notice, tr("Waiting for the Control Center to hand over the watch"));
+        TellSystemd(StatusText());
+    });
+    connect(FHost.get(), &TCaptureHost::Ready, this, &TWatchService::Watching);
+    connect(FHost.get(), &TCaptureHost::ListChanged, this, [this] {
+        if (!FHost->State().Watching)
+            return;
+        ServiceLog(TLogLevel::Info, StatusText());
+        TellSystemd(StatusText());
+        SendState();
+    });
 }
 
 TWatchService::~TWatchService() {
@@ -135,172 +138,82 @@ void TWatchService::Start() {
                                 .toStdString());
     }
     FServer->OnConnect = [this](int client) {
-        FServer->Send(client, QJsonDocument(FState.ToJson()).toJson(QJsonDocument::Compact) + '\n');
+        FServer->Send(client, QJsonDocument(StateJson()).toJson(QJsonDocument::Compact) + '\n');
     };
     FServer->OnLine = [this](int client, const QByteArray& line) { Request(client, line); };
-    TryWatch();
-}
-
-void TWatchService::TryWatch() {
-    if (FCaptureLock.TryTake()) {
-        FWaitTimer->stop();
-        StartWatch();
-        return;
-    }
-    if (!FWaitTimer->isActive()) {
-        ServiceLog(TLogLevel::Notice, tr("Waiting for the Control Center to hand over the watch"));
-        TellSystemd(StatusText());
-        FWaitTimer->start();
-    }
-}
-
-void TWatchService::StartWatch() {
-    FNotificator = std::make_unique<TNotificator>();
-    WireEvents();
     if (FGiven.empty()) {
-        // The list and the folders' settings are replaced whole, so their folders tell.
-        FListWatcher = std::make_unique<QFileSystemWatcher>();
-        const QString settingsFolder = QFileInfo(TSettingsStore::UserFile()).absolutePath();
-        QDir().mkpath(settingsFolder);
-        FListWatcher->addPaths({GetDataFolder(), settingsFolder});
-        connect(FListWatcher.get(), &QFileSystemWatcher::directoryChanged, this,
-                [this] { FListTimer->start(); });
+        FHost->FollowListFile();
+    } else {
+        std::vector<TFolderEntry> entries;
+        for (const std::string& folder : FGiven)
+            entries.push_back({QByteArray::fromStdString(folder), 0});
+        FHost->SetList(entries);
     }
-    ApplyList();
-    FNotificator->SetActive(true);
-    WaitUntilSettled();
+    try {
+        FHost->Start();
+    } catch (const std::exception& error) {
+        Tell(TCaptureEvent::Told(TCaptureEvent::TKind::Error, error.what()));
+    }
 }
 
-void TWatchService::WaitUntilSettled() {
-    if (!FNotificator)
-        return; // stopped while arming
-    if (!FNotificator->Settled()) {
-        QTimer::singleShot(20, this, &TWatchService::WaitUntilSettled);
-        return;
-    }
-    FState.Watching = true;
-    ::malloc_trim(0);      // what arming the trees used
-    Send(FState.ToJson()); // the windows hear it all again
+void TWatchService::Watching() {
+    ::malloc_trim(0); // what arming the trees used
+    SendState();      // the windows hear it all again
     ServiceLog(TLogLevel::Info, StatusText());
     TellSystemd(StatusText(), true);
     emit Ready();
 }
 
-void TWatchService::WireEvents() {
-    FNotificator->SetOnCapture([this](TNotificator*) {
-        Send(Event("capture"));
-        if (!FProgressTimer->isActive())
-            FProgressTimer->start();
-    });
-    FNotificator->SetOnCaptured([this](const std::string& folder, const TProcessor::TCount& saved) {
-        Send(Event("captured",
-                   WithPaths({{QStringLiteral("revisions"), static_cast<qint64>(saved.Revisions)},
-                              {QStringLiteral("bytes"), static_cast<qint64>(saved.Bytes)}},
-                             {{QStringLiteral("folder"), folder}})));
-        if (saved.Revisions > 0 || FVerbose)
-            ServiceLog(saved.Revisions > 0 ? TLogLevel::Info : TLogLevel::Debug,
-                       tr("%n revision(s) saved in %1", nullptr, static_cast<int>(saved.Revisions))
-                           .arg(PathToText(folder)));
-        SendProgress();
-    });
-    FNotificator->SetOnMissing([this](const TNotificator::TMissingNews& news) {
-        QJsonArray pairs;
-        for (const auto& [folder, missing] : news) {
-            // A folder back may be a share, walked from then on.
-            pairs.append(
-                WithPaths({{QStringLiteral("missing"), missing},
-                           {QStringLiteral("walkInterval"), FNotificator->WalkIntervalOf(folder)}},
-                          {{QStringLiteral("folder"), folder}}));
-            // A new list tells again of the folders already missing.
-            if (const TServiceFolder* entry = FState.Find(folder);
-                entry != nullptr && entry->Missing == missing)
-                continue;
-            ServiceLog(TLogLevel::Notice,
-                       (missing ? tr("%1 is missing; it is watched for") : tr("%1 is back"))
-                           .arg(PathToText(folder)));
-        }
-        Send(Event("missing", {{QStringLiteral("news"), pairs}}));
-    });
-    FNotificator->SetOnError([this](const std::string& text) {
-        ServiceLog(TLogLevel::Error, QString::fromStdString(text));
-        Send(Event("error", PathObject(QStringLiteral("text"), text)));
-    });
-    FNotificator->SetOnWatchError([this](const std::string& folder, const std::string& text) {
-        ServiceLog(TLogLevel::Error,
-                   folder.empty() ? QString::fromStdString(text)
-                                  : QStringLiteral("%1: %2").arg(PathToText(folder),
-                                                                 QString::fromStdString(text)));
-        Send(Event(
-            "watchError",
-            WithPaths({{QStringLiteral("walkInterval"), FNotificator->WalkIntervalOf(folder)}},
-                      {{QStringLiteral("folder"), folder}, {QStringLiteral("text"), text}})));
-    });
-    FNotificator->SetOnRealPath([this](const std::string& folder, const std::string& real) {
-        Send(Event("realPath", WithPaths({}, {{QStringLiteral("folder"), folder},
-                                              {QStringLiteral("real"), real}})));
-    });
+QJsonObject TWatchService::StateJson() const {
+    return FHost->State().ToJson();
 }
 
-void TWatchService::ApplyList() {
-    if (!FNotificator)
-        return;
-    std::vector<TFolderEntry> entries;
-    if (FGiven.empty())
-        entries = ReadFoldersFile(FoldersFilePath());
-    else
-        for (const std::string& folder : FGiven)
-            entries.push_back({QByteArray::fromStdString(folder), 0});
-    const std::vector<std::string> folders = SetListOptions(*FNotificator, FSettings, entries);
-    const bool changed = entries != FEntries;
-    FEntries = std::move(entries);
-    std::vector<TServiceFolder> states;
-    for (const std::string& folder : folders) {
-        const TServiceFolder* known = FState.Find(folder);
-        TServiceFolder fresh;
-        fresh.Path = folder;
-        states.push_back(known ? *known : fresh);
-    }
-    FState.Folders = std::move(states);
-    try {
-        FNotificator->SetFolders(folders);
-    } catch (const std::exception& error) {
-        ServiceLog(TLogLevel::Error, QString::fromStdString(error.what()));
-        FState.Errors.push_back(error.what());
-    }
-    // A folder's settings may change only its walk interval, which the windows show.
-    bool walksChanged = false;
-    for (TServiceFolder& folder : FState.Folders) {
-        const int interval = FNotificator->WalkIntervalOf(folder.Path);
-        walksChanged |= interval != std::exchange(folder.WalkIntervalS, interval);
-    }
-    if ((changed || walksChanged) && FState.Watching) {
-        ServiceLog(TLogLevel::Info, StatusText());
-        TellSystemd(StatusText());
-        Send(FState.ToJson());
-    }
-}
-
-void TWatchService::SendProgress() {
-    if (!FNotificator)
-        return;
-    const std::vector<TNotificator::TProgress> captures = FNotificator->Captures();
-    QJsonArray list;
-    for (const TNotificator::TProgress& running : captures)
-        list.append(ProgressJson(running));
-    Send(Event("progress", {{QStringLiteral("captures"), list}}));
-    if (!FNotificator->Busy()) {
-        FProgressTimer->stop();
-        // A long run sleeps most of the time: what a walk used goes back to the system.
-        ::malloc_trim(0);
-    }
-    TellSystemd(StatusText());
-}
-
-void TWatchService::Send(const QJsonObject& event) {
-    if (event[QStringLiteral("event")].toString() != QLatin1String("hello"))
-        FState.Apply(event);
+void TWatchService::SendState() {
     if (FServer)
-        FServer->SendAll(QJsonDocument(event).toJson(QJsonDocument::Compact) + '\n');
+        FServer->SendAll(QJsonDocument(StateJson()).toJson(QJsonDocument::Compact) + '\n');
+}
+
+// Each event to the log, as far as it is worth a line, and to every window.
+void TWatchService::Tell(const TCaptureEvent& event) {
+    using TKind = TCaptureEvent::TKind;
+    switch (event.Kind) {
+    case TKind::Captured:
+        if (event.Saved.Revisions > 0 || FVerbose)
+            ServiceLog(
+                event.Saved.Revisions > 0 ? TLogLevel::Info : TLogLevel::Debug,
+                tr("%n revision(s) saved in %1", nullptr, static_cast<int>(event.Saved.Revisions))
+                    .arg(PathToText(event.Folder)));
+        break;
+    case TKind::Missing:
+        for (const TCaptureEvent::TMissingNote& note : event.News)
+            // A new list tells again of the folders already missing.
+            if (std::exchange(FToldMissing[note.Folder], note.Missing) != note.Missing)
+                ServiceLog(TLogLevel::Notice, (note.Missing ? tr("%1 is missing; it is watched for")
+                                                            : tr("%1 is back"))
+                                                  .arg(PathToText(note.Folder)));
+        break;
+    case TKind::Error:
+        ServiceLog(TLogLevel::Error, QString::fromStdString(event.Text));
+        break;
+    case TKind::WatchError:
+        ServiceLog(TLogLevel::Error,
+                   event.Folder.empty()
+                       ? QString::fromStdString(event.Text)
+                       : QStringLiteral("%1: %2").arg(PathToText(event.Folder),
+                                                      QString::fromStdString(event.Text)));
+        break;
+    case TKind::Progress:
+        if (!FHost->Busy())
+            ::malloc_trim(0); // a long run sleeps most of the time: what a walk used goes back
+        break;
+    case TKind::Capture:
+    case TKind::RealPath:
+        break;
+    }
+    if (event.Kind == TKind::Captured || event.Kind == TKind::Progress)
+        TellSystemd(StatusText());
+    if (FServer)
+        FServer->SendAll(QJsonDocument(event.ToJson()).toJson(QJsonDocument::Compact) + '\n');
 }
 
 void TWatchService::Request(int client, const QByteArray& line) {
@@ -308,8 +221,7 @@ void TWatchService::Request(int client, const QByteArray& line) {
     if (request[QStringLiteral("request")].toString() != QLatin1String("stop"))
         return;
     const std::string folder = PathAt(request, QStringLiteral("folder"));
-    if (FNotificator)
-        FNotificator->StopFolder(folder);
+    FHost->StopFolder(folder);
     FServer->Send(client,
                   QJsonDocument(Event("stopped", PathObject(QStringLiteral("folder"), folder)))
                           .toJson(QJsonDocument::Compact) +
@@ -317,26 +229,23 @@ void TWatchService::Request(int client, const QByteArray& line) {
 }
 
 void TWatchService::Stop() {
-    FWaitTimer->stop();
-    FProgressTimer->stop();
-    FListWatcher.reset();
-    if (FNotificator) {
+    if (FHost->Notificator() != nullptr) {
         TellSystemd(tr("Stopping after the file being saved"));
         ::sd_notify(0, "STOPPING=1");
-        FNotificator.reset(); // a running capture ends after its current file
+        FHost->Stop(); // a running capture ends after its current file
         ServiceLog(TLogLevel::Info, tr("Stopped"));
     }
-    FCaptureLock.Release();
-    FState.Watching = false;
+    FHost->Stop();
     if (FServer)
         FServer->Close();
 }
 
 QString TWatchService::StatusText() const {
-    if (!FState.Watching)
+    const TServiceState& state = FHost->State();
+    if (!state.Watching)
         return tr("Waiting for the Control Center to hand over the watch");
-    if (FNotificator) {
-        const std::vector<TNotificator::TProgress> captures = FNotificator->Captures();
+    {
+        const std::vector<TNotificator::TProgress> captures = FHost->Captures();
         if (!captures.empty()) {
             const auto checked = static_cast<qlonglong>(captures.front().Checked);
             return tr("Saving revisions in %1: %Ln file(s) checked", nullptr, checked)
@@ -344,11 +253,11 @@ QString TWatchService::StatusText() const {
         }
     }
     const QString watching =
-        tr("Watching %n folder(s)", nullptr, static_cast<int>(FState.Folders.size()));
-    if (FState.LastRevision == 0)
+        tr("Watching %n folder(s)", nullptr, static_cast<int>(state.Folders.size()));
+    if (state.LastRevision == 0)
         return watching;
     return tr("%1; last revision %2")
-        .arg(watching, QDateTime::fromSecsSinceEpoch(FState.LastRevision)
+        .arg(watching, QDateTime::fromSecsSinceEpoch(state.LastRevision)
                            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "capture/FolderStore.h"
+#include "service/CaptureHost.h"
 #include "service/LineServer.h"
 #include "service/ServiceLink.h"
 
 #include <QObject>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,40 +49,29 @@ public:
     void Start();
     // Ends the watch; a running capture stops after its current file.
     void Stop();
-    const TServiceState& State() const { return FState; }
-    TNotificator* Notificator() const { return FNotificator.get(); }
+    const TServiceState& State() const { return FHost->State(); }
+    TNotificator* Notificator() const { return FHost->Notificator(); }
 
 signals:
     // The folders are watched.
     void Ready();
 
 private:
-    void TryWatch();
-    void StartWatch();
-    void WireEvents();
-    void ApplyList();
-    void ListChanged();
-    void WaitUntilSettled();
+    void Watching();
+    void Tell(const TCaptureEvent& event);
     void Request(int client, const QByteArray& line);
-    void Send(const QJsonObject& event);
-    void SendProgress();
+    QJsonObject StateJson() const;
+    void SendState();
     void TellSystemd(const QString& status, bool ready = false);
     QString StatusText() const;
 
-    TSettingsStore& FSettings;
     std::vector<std::string> FGiven;
     bool FVerbose;
     int FServiceLock = -1;
-    TCaptureLock FCaptureLock;
     std::unique_ptr<TLineServer> FServer;
-    std::unique_ptr<TNotificator> FNotificator;
-    std::unique_ptr<QFileSystemWatcher> FListWatcher;
-    QTimer* FWaitTimer = nullptr;
-    QTimer* FListTimer = nullptr;
-    QTimer* FProgressTimer = nullptr;
-    std::vector<TFolderEntry> FEntries;
-    TServiceState FState;
-    QString FToldStatus; // the status systemd was told last
+    std::unique_ptr<TCaptureHost> FHost;
+    std::map<std::string, bool> FToldMissing; // the folders logged as missing or back
+    QString FToldStatus;                      // the status systemd was told last
 };
 
 } // namespace tarnel
