@@ -20,9 +20,11 @@
 #include "capture/FolderStore.h"
 #include "capture/Notificator.h"
 #include "platform/Path.h"
+#include "platform/Settings.h"
 #include "revstore/History.h"
 #include "revstore/Stamp.h"
 #include "revstore/StampClock.h"
+#include "service/CaptureHost.h"
 #include "tests/ServiceFixture.h"
 #include "tests/TempTree.h"
 
@@ -494,13 +496,16 @@ protected:
             FHearing->start(50);
             return;
         }
-        FNotificator = std::make_unique<TNotificator>();
-        FNotificator->SetOnWatchError([](const std::string& folder, const std::string& text) {
-            ADD_FAILURE() << "not watched: " << folder << ": " << text;
-        });
-        FNotificator->SetOnError([](const std::string& text) { ADD_FAILURE() << text; });
+        FHost = std::make_unique<TCaptureHost>(FSettings, std::chrono::milliseconds(200));
+        FHost->OnEvent = [](const TCaptureEvent& event) {
+            if (event.Kind == TCaptureEvent::TKind::WatchError)
+                ADD_FAILURE() << "not watched: " << event.Folder << ": " << event.Text;
+            if (event.Kind == TCaptureEvent::TKind::Error)
+                ADD_FAILURE() << event.Text;
+        };
         SetFolders(folders);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return FNotificator->Settled(); }, 10000));
+        FHost->Start();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return FHost->State().Watching; }, 10000));
     }
     void EndCapture() {
         if (GetParam() == THost::Service) {
@@ -509,7 +514,7 @@ protected:
             EXPECT_FALSE(log.contains(QStringLiteral("error"), Qt::CaseInsensitive))
                 << log.toStdString();
         }
-        FNotificator.reset();
+        FHost.reset();
     }
     // The service is given the list as the window writes it: a folder left out is
     // paused in the list.
@@ -524,15 +529,14 @@ protected:
             if (!on && wasOn)
                 periods.back().second = now;
         }
-        if (FNotificator) {
-            FNotificator->SetFolders({folders.begin(), folders.end()});
-        } else {
-            std::vector<TFolderEntry> entries;
-            for (const auto& [folder, periods] : FControlled)
-                entries.push_back(
-                    {QByteArray::fromStdString(folder), folders.contains(folder) ? 0 : 1});
+        std::vector<TFolderEntry> entries;
+        for (const auto& [folder, periods] : FControlled)
+            entries.push_back(
+                {QByteArray::fromStdString(folder), folders.contains(folder) ? 0 : 1});
+        if (FHost)
+            FHost->SetList(entries);
+        else
             WriteFoldersFile(FoldersFilePath(), entries);
-        }
         FListed = folders;
     }
     // Whether the content stood closed for KStood within one period of its folder.
@@ -553,7 +557,8 @@ protected:
 
     const test::TTimeZone FZone{"UTC"};
     TTempTree FTree;
-    std::unique_ptr<TNotificator> FNotificator;
+    TSettingsStore FSettings;
+    std::unique_ptr<TCaptureHost> FHost;
     test::TServiceProcess FService{TARNEL_HISTORY_PROGRAM, FTree.Path("notify.sock")};
     std::unique_ptr<QTimer> FHearing;
     std::map<std::string, TPeriods> FControlled;
@@ -667,9 +672,8 @@ TEST_P(SoakTest, EveryContentClosedForOneSecondIsKept) {
         kept += wanted.size();
     std::printf(
         "soak: %zu contents written, %zu stood closed for a second, %s, %s\n", contents, kept,
-        FNotificator
-            ? (std::to_string(TChangeNotifier::OverflowCount()) + " queue overflow(s)").c_str()
-            : "in the service",
+        FHost ? (std::to_string(TChangeNotifier::OverflowCount()) + " queue overflow(s)").c_str()
+              : "in the service",
         caughtUp ? "all kept" : "some lost");
     const auto removed = std::count_if(renames.begin(), renames.end(),
                                        [](const auto& rename) { return rename.second == "-"; });
