@@ -1,5 +1,6 @@
 #include "capture/Notificator.h"
 
+#include "capture/CaptureRun.h"
 #include "capture/ChangeNotifier.h"
 #include "capture/FolderStore.h"
 #include "capture/PeriodicWalks.h"
@@ -578,19 +579,13 @@ void TNotificator::Run(TWorker& worker, TJob& job) {
             options = it->second;
         first = FCleaned.insert(job.Folder).second;
     }
-    std::string error;
     const std::string& root = job.RootPath();
-    try {
-        worker.Processor.ProcessChanges(root, job.Changes, first, options.Capture);
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
+    const TCaptureRun run = CaptureOnce(worker.Processor, root, job.Changes, first, options, [&] {
+        return !FStopping && !worker.Cancel && ThinsNow(root);
+    });
     Retry(worker, job, worker.Processor.LastFailed());
-    std::vector<std::string> damagedPins;
-    if (options.Keep.Thin && !FStopping && !worker.Cancel)
-        damagedPins = ThinAfterCapture(root, options.Keep);
-    Post([this, folder = job.Folder, count = worker.Processor.LastCount(), error,
-          direct = job.Direct, damagedPins] {
+    Post([this, folder = job.Folder, count = worker.Processor.LastCount(), error = run.Error,
+          direct = job.Direct, damagedPins = run.DamagedPins] {
         if (FOnCaptured)
             FOnCaptured(folder, count);
         // Told in the folder's State, once for each pins file.
@@ -603,19 +598,15 @@ void TNotificator::Run(TWorker& worker, TJob& job) {
     });
 }
 
-std::vector<std::string> TNotificator::ThinAfterCapture(const std::string& folder,
-                                                        const TKeepRule& rule) {
+// A folder is thinned after a capture at most once an hour.
+bool TNotificator::ThinsNow(const std::string& folder) {
     const auto now = std::chrono::steady_clock::now();
-    {
-        const std::lock_guard lock(FLock);
-        const auto last = FThinned.find(folder);
-        if (last != FThinned.end() && now - last->second < std::chrono::seconds(KThinningIntervalS))
-            return {};
-        FThinned[folder] = now;
-    }
-    const TThinPlan plan = PlanThinning(folder, rule, std::time(nullptr), false);
-    ApplyThinning(plan);
-    return plan.DamagedPins;
+    const std::lock_guard lock(FLock);
+    const auto last = FThinned.find(folder);
+    if (last != FThinned.end() && now - last->second < std::chrono::seconds(KThinningIntervalS))
+        return false;
+    FThinned[folder] = now;
+    return true;
 }
 
 std::vector<std::string> SetListOptions(TNotificator& notificator, const TSettingsStore& settings,

@@ -186,7 +186,7 @@ private:
     void WalkIfNetwork(const std::string& folder);
     // Thins the folder at most once an hour; the history folders left alone as their
     // pins cannot be read whole.
-    std::vector<std::string> ThinAfterCapture(const std::string& folder, const TKeepRule& rule);
+    bool ThinsNow(const std::string& folder);
     void Post(std::function<void()> call);
     int CheckIntervalOf(const std::string& folder) const;
 

@@ -1,6 +1,8 @@
 #include "cli/Commands.h"
 
+#include "capture/CaptureRun.h"
 #include "capture/FolderOptions.h"
+#include "capture/FolderStore.h"
 #include "capture/Processor.h"
 #include "cli/FolderCommands.h"
 #include "cli/HistoryLog.h"
@@ -376,17 +378,22 @@ int Capture(const std::vector<std::string>& operands,
     int status = 0;
     TProcessor processor;
     const TSettingsStore settings;
+    const std::vector<TFolderEntry> list = ReadFoldersFile(FoldersFilePath());
     const auto note = options.find("--note");
     for (const std::string& folder : operands) {
         std::optional<std::size_t> pinned;
         try {
-            // The size limit the Control Center keeps for the folder, found by its
-            // absolute path.
-            const std::optional<std::string> absolute = RealPath(ExistingFolder(folder));
-            const TFolderOptions chosen =
-                absolute ? ReadFolderOptions(settings, QByteArray::fromStdString(*absolute))
-                         : TFolderOptions();
-            processor.ProcessFolder(folder, true, chosen.Capture);
+            // One run as the watch's, with the options of the controlled folder it is
+            // in, thinning included.
+            TChangeSet whole;
+            whole.Whole = true;
+            const TCaptureRun run =
+                CaptureOnce(processor, ExistingFolder(folder), whole, true,
+                            OptionsForPath(settings, list, folder), [] { return true; });
+            for (const std::string& history : run.DamagedPins)
+                std::fprintf(stderr, "tarnel-history: %s\n", DamagedPinsText(history).c_str());
+            if (!run.Error.empty())
+                throw std::runtime_error(run.Error);
             if (note != options.end())
                 pinned = PinCurrentVersions(
                     folder, QString::fromLocal8Bit(note->second).toUtf8().toStdString());

@@ -423,6 +423,31 @@ TEST_F(HistoryCommandTest, CaptureKeepsTheFoldersSizeLimit) {
     EXPECT_EQ(kept[0].rfind("small.txt.", 0), 0U);
 }
 
+// A capture of a folder of the list, by another path than the list's, is the watch's
+// run: the listed folder's options, and its thinning after.
+TEST_F(HistoryCommandTest, CaptureRunsAsTheWatchWithTheListedFoldersOptions) {
+    constexpr std::time_t KMay2006 = 1'147'876'222; // 2006-05-17 14:30:22 UTC
+    const std::string real = FTree.Folder("real");
+    std::filesystem::create_directory_symlink(real, FTree.Path("listed"));
+    FTree.Write(".local/share/Kestrelow Software/Tarnel/folders.dat",
+                FTree.Path("listed") + "=0\r\n");
+    FTree.Write("real/a.txt", "now", KMay2006 + 10);
+    FTree.Write("real/large.bin", std::string(2'000'000, 'x'));
+    FTree.Write("real/__history/a.txt.34B173CB", "newest of its day");
+    FTree.Write("real/__history/a.txt.34B173C9", "older, same day");
+    TSettingsStore settings(Q(FTree.Path(".config/Kestrelow Software/Tarnel.ini")),
+                            Q(FTree.Path("machine.ini")));
+    TFolderOptions options;
+    options.Capture.MaxFileBytes = 1'000'000;
+    options.Keep.Thin = true;
+    WriteFolderOptions(settings, QByteArray::fromStdString(FTree.Path("listed")), options);
+    const TRun capture = Run({"capture", "real"});
+    ASSERT_EQ(capture.Status, 0) << capture.Err;
+    // The new revision is the newest of its day: the older two go; the large file is
+    // passed over.
+    EXPECT_EQ(TTempTree::Names(real + "/__history"), std::vector<std::string>{"a.txt.34B173D0"});
+}
+
 TEST_F(HistoryCommandTest, NamesWithBlanksAndBytesThatAreNoText) {
     const std::string name = "my r\xe9sum\xe9 1.txt"; // Latin-1 bytes in a UTF-8 locale
     ThreeVersions(name);
