@@ -72,41 +72,52 @@ bool MatchClass(std::string_view pattern, std::size_t& at, char c, bool& termina
     return matched != negated;
 }
 
-bool Match(std::string_view p, std::string_view t) {
+// How a match ended. Past a plain mismatch, git's two aborts keep the search from
+// trying every way the stars could split the text: once the text ran out, a star
+// further on (with less text left) cannot do better, and once a single star met a
+// "/", only a "**" further out can take the text on.
+enum class TWild { Match, NoMatch, AbortAll, AbortToDoubleStar };
+
+TWild Wild(std::string_view p, std::string_view t) {
     std::size_t pi = 0, ti = 0;
     while (pi < p.size()) {
         const char c = p[pi];
+        if (ti >= t.size() && c != '*')
+            return TWild::AbortAll;
         if (c == '*') {
             const bool twice = pi + 1 < p.size() && p[pi + 1] == '*';
             const bool wholePart =
                 twice && (pi == 0 || p[pi - 1] == '/') && (pi + 2 == p.size() || p[pi + 2] == '/');
             if (wholePart) {
                 if (pi + 2 == p.size())
-                    return true; // "dir/**": everything inside
+                    return TWild::Match; // "dir/**": everything inside
                 const std::string_view rest = p.substr(pi + 3);
                 const std::string_view tail = t.substr(ti);
-                if (Match(rest, tail))
-                    return true;
-                for (std::size_t k = 0; k < tail.size(); ++k)
-                    if (tail[k] == '/' && Match(rest, tail.substr(k + 1)))
-                        return true;
-                return false;
+                for (std::size_t k = 0; k <= tail.size(); ++k) {
+                    if (k > 0 && tail[k - 1] != '/')
+                        continue;
+                    const TWild found = Wild(rest, tail.substr(k));
+                    if (found == TWild::Match || found == TWild::AbortAll)
+                        return found;
+                }
+                return TWild::AbortAll;
             }
             while (pi < p.size() && p[pi] == '*')
                 ++pi;
             const std::string_view rest = p.substr(pi);
             for (std::size_t k = ti;; ++k) {
-                if (Match(rest, t.substr(k)))
-                    return true;
-                if (k >= t.size() || t[k] == '/')
-                    return false;
+                const TWild found = Wild(rest, t.substr(k));
+                if (found != TWild::NoMatch)
+                    return found;
+                if (k >= t.size())
+                    return TWild::AbortAll;
+                if (t[k] == '/')
+                    return TWild::AbortToDoubleStar;
             }
         }
-        if (ti >= t.size())
-            return false;
         if (c == '?') {
             if (t[ti] == '/')
-                return false;
+                return TWild::NoMatch;
             ++pi;
             ++ti;
             continue;
@@ -116,22 +127,22 @@ bool Match(std::string_view p, std::string_view t) {
             bool terminated = false;
             const bool matched = MatchClass(p, at, t[ti], terminated);
             if (!terminated || !matched || t[ti] == '/')
-                return false; // an unclosed bracket matches nothing at all
+                return TWild::NoMatch; // an unclosed bracket matches nothing at all
             pi = at;
             ++ti;
             continue;
         }
         if (c == '\\' && pi + 1 == p.size())
-            return false; // a lone backslash at the end: nothing either
+            return TWild::NoMatch; // a lone backslash at the end: nothing either
         char literal = c;
         if (c == '\\')
             literal = p[++pi];
         if (literal != t[ti])
-            return false;
+            return TWild::NoMatch;
         ++pi;
         ++ti;
     }
-    return ti == t.size();
+    return ti == t.size() ? TWild::Match : TWild::NoMatch;
 }
 
 // Trailing blanks go unless escaped with a backslash, as git has it: a tab stays, a
@@ -160,7 +171,7 @@ bool HasSpecials(std::string_view text) {
 } // namespace
 
 bool WildMatch(std::string_view pattern, std::string_view text) {
-    return Match(pattern, text);
+    return Wild(pattern, text) == TWild::Match;
 }
 
 TIgnoreFile::TIgnoreFile(std::string_view text) {

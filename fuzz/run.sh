@@ -14,7 +14,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARNEL_FUZZ=ON -DTARNEL_TESTS=OFF -DTARNEL_BENCH=OFF "${launcher[@]}"
-cmake --build "$build" -j2 --target psd_fuzz rtf_fuzz
+cmake --build "$build" -j2 --target psd_fuzz rtf_fuzz store_fuzz
 testdata=tests/data
 mkdir -p fuzz/findings
 run() {
@@ -31,3 +31,4 @@ run() {
 }
 run psd_fuzz fuzz/corpus/psd "$testdata/pillow/psd" "$testdata/psd-tools/colormodes"
 run rtf_fuzz fuzz/corpus/rtf "$testdata/rtf-libreoffice" "$testdata/rtf-striprtf/rtf"
+run store_fuzz fuzz/corpus/store

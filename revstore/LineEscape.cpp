@@ -14,6 +14,9 @@ void AppendEscaped(std::string& line, std::string_view text) {
         case '\n':
             line += "\\n";
             break;
+        case '\r': // a reader takes a CR before the line end for a CR LF
+            line += "\\r";
+            break;
         default:
             line += c;
         }
@@ -38,6 +41,9 @@ bool Unescape(std::string_view text, std::string& out) {
             break;
         case 'n':
             out += '\n';
+            break;
+        case 'r':
+            out += '\r';
             break;
         default:
             return false;

@@ -34,6 +34,8 @@ bool NextLine(std::string_view& text, std::string_view& line) {
     return true;
 }
 
+} // namespace
+
 TPins ParsePins(std::string_view text, bool& whole) {
     TPins pins;
     std::string_view line;
@@ -68,6 +70,8 @@ std::string PinsText(const TPins& pins) {
     }
     return text;
 }
+
+namespace {
 
 // The history folder held locked while its pins are read and replaced.
 class TPinsLock {

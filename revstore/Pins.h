@@ -25,6 +25,9 @@ using TPins = std::map<std::string, std::string, std::less<>>;
 TPins ReadPins(int historyFd, bool* whole = nullptr);
 // The same by the history folder's path.
 TPins ReadPinsOf(const std::string& historyFolder, bool* whole = nullptr);
+// A pins file's text and back; `whole` as ReadPins sets it.
+TPins ParsePins(std::string_view text, bool& whole);
+std::string PinsText(const TPins& pins);
 // The text that says a pins file cannot be read whole, naming it.
 std::string DamagedPinsText(const std::string& historyFolder);
 

@@ -42,6 +42,11 @@ TEST(IgnoreRulesTest, WildMatchAsGitHasIt) {
         {"[a", "[a", false},
         {"*", "", true},
         {"foo*bar", "foobazbar", true},
+        // Many stars that cannot match answer at once, not after every way of
+        // splitting the text between them.
+        {"*a*a*a*a*a*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        {"**/*a*a*a*a*a*a*a*a*a*a*b", "x/y/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+        {"*a*a*b", "x/aab", false},
         {"[[:digit:]]x", "1x", true},
         {"[[:digit:]]x", "ax", false},
         {"[![:space:]]", "a", true},

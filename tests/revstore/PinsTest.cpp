@@ -23,18 +23,18 @@ protected:
 };
 
 // Names and notes hold any bytes a name or a note may hold, tabs and line ends among
-// them; a note is replaced, an unpin takes the pin away, and the file is gone with the
-// last pin.
+// them (a CR at a note's end too); a note is replaced, an unpin takes the pin away, and the file is
+// gone with the last pin.
 TEST_F(PinsTest, PinReadBackUnpin) {
     const std::string odd = FTree.Write("__history/a\tb\nc\\d \xff.txt.5A8C1E04", "x");
     const std::string plain = FTree.Write("__history/a.txt.5A8C1E04", "y");
     FTree.Write("a.txt", "y");
-    PinRevision(odd, "before the\trefactoring\nline two \\n");
+    PinRevision(odd, "before the\trefactoring\nline two \\n\r");
     PinRevision(plain, "first");
     PinRevision(plain, "");
     const TPins pins = ReadPinsOf(History());
     ASSERT_EQ(pins.size(), 2U);
-    EXPECT_EQ(pins.at("a\tb\nc\\d \xff.txt.5A8C1E04"), "before the\trefactoring\nline two \\n");
+    EXPECT_EQ(pins.at("a\tb\nc\\d \xff.txt.5A8C1E04"), "before the\trefactoring\nline two \\n\r");
     EXPECT_EQ(pins.at("a.txt.5A8C1E04"), "");
     // Every reader of the store passes the file by.
     EXPECT_EQ(FindRevisions(FTree.Path("a.txt")).size(), 1U);
