@@ -4,6 +4,7 @@
 #include "capture/FolderOptions.h"
 #include "capture/FolderStore.h"
 #include "capture/Processor.h"
+#include "cli/CommandLine.h"
 #include "cli/FolderCommands.h"
 #include "cli/HistoryLog.h"
 #include "cli/KeepCommands.h"
@@ -40,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,16 +85,6 @@ const char* const KUsage = QT_TRANSLATE_NOOP(
     "tarnel-history COMMAND --help tells more of one command.\n"
     "Exit status: 0 done, 1 the command failed, 2 the command line is wrong.\n");
 
-struct TCommand {
-    const char* Name;
-    const char* Usage;
-    int MinOperands;
-    int MaxOperands;                                   // -1 for any number
-    std::vector<std::pair<std::string, bool>> Options; // name, takes a value
-    int (*Run)(const std::vector<std::string>& operands,
-               const std::map<std::string, std::string>& options);
-};
-
 // --- log --------------------------------------------------------------------------
 
 QJsonObject JsonEntry(const THistoryLog& log, const TLogEntry& entry) {
@@ -120,11 +112,11 @@ void AppendRight(std::string& line, std::string_view text, std::size_t width) {
 }
 
 // The form --date asks for; ISO 8601 without it.
-TMomentForm MomentForm(const char* command, const std::map<std::string, std::string>& options) {
-    const auto date = options.find("--date");
-    if (date == options.end())
+TMomentForm MomentForm(const char* command, const TOptions& options) {
+    const auto date = options.Find("--date");
+    if (date == nullptr)
         return TMomentForm::Iso;
-    if (const std::optional<TMomentForm> form = MomentFormNamed(date->second))
+    if (const std::optional<TMomentForm> form = MomentFormNamed(*date))
         return *form;
     throw EUsage(command, QCoreApplication::translate("tarnel-history",
                                                       "--date takes iso, local or relative"));
@@ -202,25 +194,24 @@ std::vector<const TLogEntry*> CountChanges(const THistoryLog& log, const TSearch
     return changed;
 }
 
-int Log(const std::vector<std::string>& operands,
-        const std::map<std::string, std::string>& options) {
+int Log(const std::vector<std::string>& operands, const TOptions& options) {
     const TMomentForm form = MomentForm("log", options);
     const THistoryLog log(operands[0]);
     if (log.Entries().size() < 2)
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 has no revisions")
                              .arg(PathToText(operands[0])));
     std::vector<const TLogEntry*> entries;
-    const auto pickaxe = options.contains("-S") ? options.find("-S") : options.find("-G");
-    if (pickaxe != options.end()) {
+    const auto pickaxe = options.Has("-S") ? options.Find("-S") : options.Find("-G");
+    if (pickaxe != nullptr) {
         TSearchPattern pattern;
-        pattern.Text = QString::fromLocal8Bit(pickaxe->second);
-        pattern.Regex = pickaxe->first == "-G";
+        pattern.Text = QString::fromLocal8Bit(*pickaxe);
+        pattern.Regex = !options.Has("-S");
         entries = CountChanges(log, pattern);
     } else {
         for (const TLogEntry& entry : log.Entries())
             entries.push_back(&entry);
     }
-    if (!options.contains("--json")) {
+    if (!options.Has("--json")) {
         WriteLogLines(log, form, entries);
         return 0;
     }
@@ -263,16 +254,16 @@ std::string ContentOf(const THistoryLog& log, const TLogEntry& entry) {
     return std::move(*content);
 }
 
-int Show(const std::vector<std::string>& operands, const std::map<std::string, std::string>&) {
+int Show(const std::vector<std::string>& operands, const TOptions&) {
     const THistoryLog log(operands[0]);
     Write(ContentOf(log, EntryOrNewest(log, operands.size() > 1 ? &operands[1] : nullptr)));
     return 0;
 }
 
 // Colours as git's diff has them: bold headers, cyan hunks, red and green lines.
-bool UseColour(const std::map<std::string, std::string>& options) {
-    const auto colour = options.find("--color");
-    const std::string when = colour == options.end() ? "never" : colour->second;
+bool UseColour(const TOptions& options) {
+    const auto colour = options.Find("--color");
+    const std::string when = colour == nullptr ? "never" : *colour;
     if (when == "always" || when.empty())
         return true;
     if (when == "never")
@@ -284,8 +275,7 @@ bool UseColour(const std::map<std::string, std::string>& options) {
     return ::isatty(STDOUT_FILENO) == 1 && term != nullptr && std::string_view(term) != "dumb";
 }
 
-int Diff(const std::vector<std::string>& operands,
-         const std::map<std::string, std::string>& options) {
+int Diff(const std::vector<std::string>& operands, const TOptions& options) {
     const bool colour = UseColour(options);
     const THistoryLog log(operands[0]);
     const TLogEntry* from = operands.size() > 1 ? &log.Find(operands[1]) : NewestDiffering(log);
@@ -328,14 +318,13 @@ int Diff(const std::vector<std::string>& operands,
 
 // --- restore ------------------------------------------------------------------------
 
-int Restore(const std::vector<std::string>& operands,
-            const std::map<std::string, std::string>& options) {
+int Restore(const std::vector<std::string>& operands, const TOptions& options) {
     if (DirectoryExists(operands[0]))
         return RestoreFolder(operands, options);
     const THistoryLog log(operands[0]);
     const TLogEntry& entry = log.Find(operands[1]);
-    const auto to = options.find("--to");
-    if (to == options.end()) {
+    const auto to = options.Find("--to");
+    if (to == nullptr) {
         if (entry.Position == 0)
             throw EUserError(
                 QCoreApplication::translate("tarnel-history", "%1 names the working copy itself")
@@ -344,11 +333,11 @@ int Restore(const std::vector<std::string>& operands,
         return 0;
     }
     struct stat st {};
-    if (::lstat(to->second.c_str(), &st) == 0 && !options.contains("--force"))
+    if (::lstat(to->c_str(), &st) == 0 && !options.Has("--force"))
         throw EUserError(
             QCoreApplication::translate("tarnel-history", "%1 exists; add --force to replace it")
-                .arg(PathToText(to->second)));
-    THistoryActions().SaveAs(log.PathOf(entry), to->second);
+                .arg(PathToText(*to)));
+    THistoryActions().SaveAs(log.PathOf(entry), *to);
     return 0;
 }
 
@@ -361,8 +350,7 @@ std::string ExistingFolder(const std::string& folder) {
     return folder;
 }
 
-int Deleted(const std::vector<std::string>& operands,
-            const std::map<std::string, std::string>& options) {
+int Deleted(const std::vector<std::string>& operands, const TOptions& options) {
     const TMomentForm form = MomentForm("deleted", options);
     const std::string& folder = ExistingFolder(operands[0]);
     for (const TDeletedFile& file : FindDeletedFilesBelow(folder)) {
@@ -373,13 +361,12 @@ int Deleted(const std::vector<std::string>& operands,
     return 0;
 }
 
-int Capture(const std::vector<std::string>& operands,
-            const std::map<std::string, std::string>& options) {
+int Capture(const std::vector<std::string>& operands, const TOptions& options) {
     int status = 0;
     TProcessor processor;
     const TSettingsStore settings;
     const std::vector<TFolderEntry> list = ReadFoldersFile(FoldersFilePath());
-    const auto note = options.find("--note");
+    const auto note = options.Find("--note");
     for (const std::string& folder : operands) {
         std::optional<std::size_t> pinned;
         try {
@@ -394,20 +381,20 @@ int Capture(const std::vector<std::string>& operands,
                 std::fprintf(stderr, "tarnel-history: %s\n", DamagedPinsText(history).c_str());
             if (!run.Error.empty())
                 throw std::runtime_error(run.Error);
-            if (note != options.end())
-                pinned = PinCurrentVersions(
-                    folder, QString::fromLocal8Bit(note->second).toUtf8().toStdString());
+            if (note != nullptr)
+                pinned = PinCurrentVersions(folder,
+                                            QString::fromLocal8Bit(*note).toUtf8().toStdString());
         } catch (const std::exception& error) {
             std::fprintf(stderr, "tarnel-history: %s\n", error.what());
             status = 1;
         }
         const int saved = static_cast<int>(processor.LastCount().Revisions);
-        if (options.contains("-v"))
+        if (options.Has("-v"))
             WriteText(QCoreApplication::translate("tarnel-history", "%n revision(s) saved in %1\n",
                                                   nullptr, saved)
                           .arg(PathToText(folder)));
         const int pins = static_cast<int>(pinned.value_or(0));
-        if (pinned && options.contains("-v"))
+        if (pinned && options.Has("-v"))
             WriteText(QCoreApplication::translate("tarnel-history", "%n revision(s) pinned in %1\n",
                                                   nullptr, pins)
                           .arg(PathToText(folder)));
@@ -423,10 +410,9 @@ QString SizeAndBytes(std::uint64_t bytes) {
                               .arg(bytes);
 }
 
-int Usage(const std::vector<std::string>& operands,
-          const std::map<std::string, std::string>& options) {
+int Usage(const TOperands& operands, const TOptions& options) {
     const std::string& folder = ExistingFolder(operands[0]);
-    if (options.contains("--duplicates")) {
+    if (options.Has("--duplicates")) {
         const THistoryAmount duplicates = MeasureDuplicates(folder);
         const int repeats =
             static_cast<int>(std::min<std::uint64_t>(duplicates.Revisions, INT_MAX));
@@ -678,7 +664,8 @@ const std::vector<TCommand>& Commands() {
 
 // Splits the words after the command into operands and options; "--" ends options.
 void Parse(const TCommand& command, const std::vector<std::string>& words,
-           std::vector<std::string>& operands, std::map<std::string, std::string>& options) {
+           std::vector<std::string>& operands,
+           std::map<std::string, std::string, std::less<>>& options) {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -757,9 +744,12 @@ int RunHistoryCommand(const std::vector<std::string>& args) {
             return 0;
         }
         std::vector<std::string> operands;
-        std::map<std::string, std::string> options;
-        Parse(*command, words, operands, options);
-        const int status = command->Run(operands, options);
+        std::map<std::string, std::string, std::less<>> given;
+        Parse(*command, words, operands, given);
+        std::set<std::string, std::less<>> declared;
+        for (const auto& [name, takesValue] : command->Options)
+            declared.insert(name);
+        const int status = command->Run(operands, TOptions(declared, given));
         FinishOutput();
         return status;
     } catch (const EUsage& error) {

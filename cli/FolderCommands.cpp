@@ -163,12 +163,11 @@ TMoment ReadMoment(std::string_view text) {
             .arg(decoded));
 }
 
-int At(const std::vector<std::string>& operands,
-       const std::map<std::string, std::string>& options) {
+int At(const std::vector<std::string>& operands, const TOptions& options) {
     const TFolderTimeline timeline(ExistingFolderOf(operands[0]));
     const TMoment moment = ReadMoment(operands[1]);
     const std::vector<TFolderTimeline::TAt> tree = timeline.At(moment, true);
-    if (options.contains("--json")) {
+    if (options.Has("--json")) {
         QJsonArray array;
         for (const TFolderTimeline::TAt& at : tree)
             array.append(JsonAt(timeline, at));
@@ -180,8 +179,7 @@ int At(const std::vector<std::string>& operands,
     return 0;
 }
 
-int Changes(const std::vector<std::string>& operands,
-            const std::map<std::string, std::string>& options) {
+int Changes(const std::vector<std::string>& operands, const TOptions& options) {
     const TFolderTimeline timeline(ExistingFolderOf(operands[0]));
     const TMoment since = ReadMoment(operands[1]);
     const TMoment until =
@@ -191,7 +189,7 @@ int Changes(const std::vector<std::string>& operands,
     const std::vector<TFolderTimeline::TChange> changes = timeline.Changes(since, until);
     for (const TFolderTimeline::TChange& change : changes) {
         ++counts[static_cast<int>(change.State)];
-        if (options.contains("--json")) {
+        if (options.Has("--json")) {
             QJsonObject object{{QStringLiteral("path"), PathToText(change.File->Path)},
                                {QStringLiteral("state"), QLatin1String(StateName(change.State))}};
             for (const auto& [key, version] : {std::pair(QStringLiteral("before"), change.Before),
@@ -210,7 +208,7 @@ int Changes(const std::vector<std::string>& operands,
     const int added = counts[static_cast<int>(TFolderTimeline::TState::Added)];
     const int changed = counts[static_cast<int>(TFolderTimeline::TState::Changed)];
     const int deleted = counts[static_cast<int>(TFolderTimeline::TState::Deleted)];
-    if (options.contains("--json")) {
+    if (options.Has("--json")) {
         WriteJson(QJsonObject{{QStringLiteral("since"), QString::fromStdString(Iso(since))},
                               {QStringLiteral("until"), QString::fromStdString(Iso(until))},
                               {QStringLiteral("added"), added},
@@ -286,32 +284,29 @@ void WritePlan(const TRestorePlan& plan, bool removeAdded, bool json) {
 
 } // namespace
 
-int RestoreFolder(const std::vector<std::string>& operands,
-                  const std::map<std::string, std::string>& options) {
+int RestoreFolder(const std::vector<std::string>& operands, const TOptions& options) {
     const std::string& folder = ExistingFolderOf(operands[0]);
     const TFolderTimeline timeline(folder);
     const TMoment moment = ReadMoment(operands[1]);
-    if (const auto to = options.find("--to"); to != options.end()) {
+    if (const auto to = options.Find("--to"); to != nullptr) {
         std::error_code error;
-        if (std::filesystem::exists(to->second, error) &&
-            !std::filesystem::is_directory(to->second, error))
-            ExistingFolderOf(to->second); // says it is no folder
-        if (std::filesystem::exists(to->second, error) &&
-            !std::filesystem::is_empty(to->second, error))
+        if (std::filesystem::exists(*to, error) && !std::filesystem::is_directory(*to, error))
+            ExistingFolderOf(*to); // says it is no folder
+        if (std::filesystem::exists(*to, error) && !std::filesystem::is_empty(*to, error))
             throw EUserError(
                 QCoreApplication::translate("tarnel-history",
                                             "%1 is not empty; give --to a new or empty folder")
-                    .arg(PathToText(to->second)));
-        RestoreTo(timeline, moment, to->second);
+                    .arg(PathToText(*to)));
+        RestoreTo(timeline, moment, *to);
         return 0;
     }
-    const bool removeAdded = options.contains("--remove-added");
+    const bool removeAdded = options.Has("--remove-added");
     const TRestorePlan plan = PlanRestore(timeline, moment);
-    if (options.contains("--dry-run")) {
-        WritePlan(plan, removeAdded, options.contains("--json"));
+    if (options.Has("--dry-run")) {
+        WritePlan(plan, removeAdded, options.Has("--json"));
         return 0;
     }
-    if (!options.contains("--yes")) {
+    if (!options.Has("--yes")) {
         WriteText(PlanText(plan, removeAdded));
         if (!Confirmed(
                 QCoreApplication::translate("tarnel-history", "Restore %1 as it was at %2? [y/N] ")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/CommandLine.h"
 #include "history/FolderTimeline.h"
 
 #include <map>
@@ -20,10 +21,8 @@ TMoment ReadMoment(std::string_view text);
 std::optional<TMoment> MomentNamed(std::string_view text);
 
 // tarnel-history at, changes, and restore of a folder.
-int At(const std::vector<std::string>& operands, const std::map<std::string, std::string>& options);
-int Changes(const std::vector<std::string>& operands,
-            const std::map<std::string, std::string>& options);
-int RestoreFolder(const std::vector<std::string>& operands,
-                  const std::map<std::string, std::string>& options);
+int At(const std::vector<std::string>& operands, const TOptions& options);
+int Changes(const std::vector<std::string>& operands, const TOptions& options);
+int RestoreFolder(const std::vector<std::string>& operands, const TOptions& options);
 
 } // namespace tarnel::cli

@@ -31,15 +31,13 @@ std::string RevisionNamed(const THistoryLog& log, const std::string& file, const
 
 } // namespace
 
-int Pin(const std::vector<std::string>& operands,
-        const std::map<std::string, std::string>& options) {
+int Pin(const std::vector<std::string>& operands, const TOptions& options) {
     const std::string& file = operands[0];
     const THistoryLog log(file);
-    const auto given = options.find("--note");
+    const auto given = options.Find("--note");
     // Notes are kept as UTF-8, whatever the terminal's encoding.
-    const std::string note = given == options.end()
-                                 ? std::string()
-                                 : QString::fromLocal8Bit(given->second).toUtf8().toStdString();
+    const std::string note =
+        given == nullptr ? std::string() : QString::fromLocal8Bit(*given).toUtf8().toStdString();
     const std::string rev = operands.size() > 1 ? operands[1] : std::string("0");
     const TLogEntry& entry = log.Find(rev);
     const std::string revision = RevisionNamed(log, file, rev, &note);
@@ -50,7 +48,7 @@ int Pin(const std::vector<std::string>& operands,
     return 0;
 }
 
-int Unpin(const std::vector<std::string>& operands, const std::map<std::string, std::string>&) {
+int Unpin(const std::vector<std::string>& operands, const TOptions&) {
     const std::string& file = operands[0];
     const THistoryLog log(file);
     const std::string revision = RevisionNamed(log, file, operands[1], nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/CommandLine.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -7,9 +9,7 @@
 namespace tarnel::cli {
 
 // tarnel-history pin and unpin: revisions kept for ever, with a note.
-int Pin(const std::vector<std::string>& operands,
-        const std::map<std::string, std::string>& options);
-int Unpin(const std::vector<std::string>& operands,
-          const std::map<std::string, std::string>& options);
+int Pin(const std::vector<std::string>& operands, const TOptions& options);
+int Unpin(const TOperands& operands, const TOptions& options);
 
 } // namespace tarnel::cli

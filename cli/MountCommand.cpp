@@ -15,8 +15,7 @@
 
 namespace tarnel::cli {
 
-int Mount(const std::vector<std::string>& operands,
-          const std::map<std::string, std::string>& options) {
+int Mount(const TOperands& operands, const TOptions& options) {
     if (!DirectoryExists(operands[0]))
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 is not a folder")
                              .arg(PathToText(operands[0])));
@@ -30,9 +29,9 @@ int Mount(const std::vector<std::string>& operands,
             QCoreApplication::translate("tarnel-history", "%1 is not empty, or is in use")
                 .arg(PathToText(operands[1])));
     TMountOptions mount;
-    mount.Foreground = options.contains("--foreground");
-    if (const auto at = options.find("--at"); at != options.end())
-        mount.Only = ReadMoment(at->second);
+    mount.Foreground = options.Has("--foreground");
+    if (const auto at = options.Find("--at"); at != nullptr)
+        mount.Only = ReadMoment(*at);
     // The view reads the folder by its absolute path: a daemon leaves the working folder.
     const std::optional<std::string> folder = RealPath(operands[0]);
     const std::optional<std::string> point = RealPath(operands[1]);

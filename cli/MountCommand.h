@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/CommandLine.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -7,7 +9,6 @@
 namespace tarnel::cli {
 
 // tarnel-history mount: the history as a read-only folder tree.
-int Mount(const std::vector<std::string>& operands,
-          const std::map<std::string, std::string>& options);
+int Mount(const TOperands& operands, const TOptions& options);
 
 } // namespace tarnel::cli

@@ -115,13 +115,12 @@ private:
 
 } // namespace
 
-int Grep(const std::vector<std::string>& operands,
-         const std::map<std::string, std::string>& options) {
+int Grep(const std::vector<std::string>& operands, const TOptions& options) {
     TSearchPattern pattern;
     pattern.Text = QString::fromLocal8Bit(operands[0]);
-    pattern.Regex = options.contains("-E");
-    pattern.IgnoreCase = options.contains("-i");
-    pattern.Word = options.contains("-w");
+    pattern.Regex = options.Has("-E");
+    pattern.IgnoreCase = options.Has("-i");
+    pattern.Word = options.Has("-w");
     std::optional<TTextMatcher> matcher;
     try {
         matcher.emplace(pattern);
@@ -129,12 +128,11 @@ int Grep(const std::vector<std::string>& operands,
         std::fprintf(stderr, "tarnel-history: %s\n", error.what());
         return 2;
     }
-    const auto since = options.find("--since");
-    const auto until = options.find("--until");
+    const auto since = options.Find("--since");
+    const auto until = options.Find("--until");
     const TMoment from =
-        since == options.end() ? std::numeric_limits<TMoment>::min() : ReadMoment(since->second);
-    const TMoment to =
-        until == options.end() ? std::numeric_limits<TMoment>::max() : ReadMoment(until->second);
+        since == nullptr ? std::numeric_limits<TMoment>::min() : ReadMoment(*since);
+    const TMoment to = until == nullptr ? std::numeric_limits<TMoment>::max() : ReadMoment(*until);
     // As grep: a path that cannot be searched is told, the others are searched, and
     // the status says there was an error.
     std::vector<TVersionRef> versions;
@@ -152,9 +150,9 @@ int Grep(const std::vector<std::string>& operands,
         return moment < from || moment > to;
     });
 
-    const bool namesOnly = options.contains("-l");
-    const bool json = options.contains("--json");
-    const bool asText = options.contains("-a");
+    const bool namesOnly = options.Has("-l");
+    const bool json = options.Has("--json");
+    const bool asText = options.Has("-a");
     TSameBytes same;
     std::vector<int> shared(versions.size(), 0);
     std::vector<bool> matched(versions.size(), false);

@@ -70,21 +70,19 @@ void ExecCaptureProgram(const std::vector<std::string>& folders, bool verbose) {
 
 } // namespace
 
-int Watch(const std::vector<std::string>& operands,
-          const std::map<std::string, std::string>& options) {
+int Watch(const TOperands& operands, const TOptions& options) {
     std::vector<std::string> folders;
     for (const std::string& operand : operands) {
         folders.push_back(RealPath(operand).value_or(operand));
     }
-    const bool verbose = options.contains("-v");
+    const bool verbose = options.Has("-v");
     // The lean program of the capture alone, if it is there: a long run without the
     // libraries the other commands need. The process stays the same for systemd.
     ExecCaptureProgram(folders, verbose);
     return RunWatchService(folders, verbose);
 }
 
-int Status(const std::vector<std::string>& /*operands*/,
-           const std::map<std::string, std::string>& options) {
+int Status(const std::vector<std::string>& /*operands*/, const TOptions& options) {
     TServiceClient client;
     const bool connected = client.Connect(3000);
     if (!connected) {
@@ -99,7 +97,7 @@ int Status(const std::vector<std::string>& /*operands*/,
         return 3;
     }
     const TServiceState& state = client.State();
-    if (options.contains("--json")) {
+    if (options.Has("--json")) {
         QJsonObject json = state.ToJson();
         json.remove(QStringLiteral("event"));
         Write(QJsonDocument(json).toJson(QJsonDocument::Indented).toStdString());

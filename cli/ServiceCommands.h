@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/CommandLine.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -7,10 +9,8 @@
 namespace tarnel::cli {
 
 // tarnel-history watch: the capture as a service, until SIGTERM or SIGINT.
-int Watch(const std::vector<std::string>& operands,
-          const std::map<std::string, std::string>& options);
+int Watch(const TOperands& operands, const TOptions& options);
 // tarnel-history status: what the service watches and does.
-int Status(const std::vector<std::string>& operands,
-           const std::map<std::string, std::string>& options);
+int Status(const std::vector<std::string>& operands, const TOptions& options);
 
 } // namespace tarnel::cli
