@@ -1,13 +1,25 @@
 #pragma once
 
+#include <QString>
+
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace tarnel::cli {
+
+// What the user typed cannot be a command line of ours: status 2, and a hint at the
+// command's help.
+class EUsage : public std::runtime_error {
+public:
+    EUsage(const std::string& command, const QString& text)
+        : std::runtime_error(text.toLocal8Bit().toStdString()), Command(command) {}
+    std::string Command;
+};
 
 // The options one command line gave, read only by the names its command declares:
 // reading one the table does not hold for the command is a fault of ours

@@ -327,4 +327,33 @@ int RestoreFolder(const std::vector<std::string>& operands, const TOptions& opti
     return 0;
 }
 
+const std::vector<TCommand>& FolderCommands() {
+    static const std::vector<TCommand> commands{
+        {"at",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history at FOLDER TIME [--json]\n\n"
+                           "Lists the files of FOLDER and below as they were at TIME: each\n"
+                           "file's state since (unchanged, changed, deleted, or added after\n"
+                           "TIME), the size and time of its version then, and its path.\n"
+                           "TIME is a date and time (2026-12-16 11:40, standing for its last\n"
+                           "second), as log or the History View writes it, or as date -d reads\n"
+                           "it (\"2 hours ago\", \"yesterday 17:00\").\n"),
+         2,
+         2,
+         {{"--json", false}},
+         At},
+        {"changes",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history changes FOLDER SINCE [UNTIL] [--json]\n\n"
+                           "Lists the files of FOLDER and below that were added, changed or\n"
+                           "deleted between SINCE and UNTIL (now without it), with the counts.\n"
+                           "The moments in the forms at takes.\n"),
+         2,
+         3,
+         {{"--json", false}},
+         Changes},
+    };
+    return commands;
+}
+
 } // namespace tarnel::cli

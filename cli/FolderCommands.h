@@ -25,4 +25,7 @@ int At(const std::vector<std::string>& operands, const TOptions& options);
 int Changes(const std::vector<std::string>& operands, const TOptions& options);
 int RestoreFolder(const std::vector<std::string>& operands, const TOptions& options);
 
+// The entries of the command table for at, changes.
+const std::vector<TCommand>& FolderCommands();
+
 } // namespace tarnel::cli

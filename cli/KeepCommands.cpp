@@ -60,4 +60,30 @@ int Unpin(const std::vector<std::string>& operands, const TOptions&) {
     return 0;
 }
 
+const std::vector<TCommand>& KeepCommands() {
+    static const std::vector<TCommand> commands{
+        {"pin",
+         QT_TRANSLATE_NOOP(
+             "tarnel-history",
+             "Usage: tarnel-history pin FILE [REV] [--note TEXT]\n\n"
+             "Keeps revision REV of FILE for ever: thinning, the size limit and\n"
+             "\"Clean up now\" pass it by. Without REV, or with 0, the revision that\n"
+             "holds the working copy's content, saved first if there is none. The\n"
+             "note shows in log and in the History View; pinning again replaces it.\n"),
+         1,
+         2,
+         {{"--note", true}},
+         Pin},
+        {"unpin",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history unpin FILE REV\n\n"
+                           "Lets thinning and the size limit remove revision REV of FILE again.\n"),
+         2,
+         2,
+         {},
+         Unpin},
+    };
+    return commands;
+}
+
 } // namespace tarnel::cli

@@ -12,4 +12,7 @@ namespace tarnel::cli {
 int Pin(const std::vector<std::string>& operands, const TOptions& options);
 int Unpin(const TOperands& operands, const TOptions& options);
 
+// The entries of the command table for pin, unpin.
+const std::vector<TCommand>& KeepCommands();
+
 } // namespace tarnel::cli

@@ -48,4 +48,27 @@ int Mount(const TOperands& operands, const TOptions& options) {
     return 0;
 }
 
+const std::vector<TCommand>& MountCommands() {
+    static const std::vector<TCommand> commands{
+        {"mount",
+         QT_TRANSLATE_NOOP(
+             "tarnel-history",
+             "Usage: tarnel-history mount FOLDER MOUNTPOINT [--at TIME] [--foreground]\n\n"
+             "Shows the history of FOLDER read-only at MOUNTPOINT, an empty folder, so\n"
+             "that any program can open it: at/TIME/ is the tree as it was at TIME\n"
+             "(in the forms log writes, 2026-12-16T11:40 or \"2026-12-16 11:40:00\"),\n"
+             "and at/ lists the moments that changed something, in the two weeks up to\n"
+             "the newest change;\n"
+             "versions/PATH/ holds every version of each file, deleted ones too, named\n"
+             "by their moment. --at shows one moment's tree at MOUNTPOINT itself.\n"
+             "It runs in the background until fusermount3 -u MOUNTPOINT, or in the\n"
+             "foreground with --foreground until Ctrl+C. Needs FUSE (package fuse3).\n"),
+         2,
+         2,
+         {{"--at", true}, {"--foreground", false}},
+         Mount},
+    };
+    return commands;
+}
+
 } // namespace tarnel::cli

@@ -221,4 +221,36 @@ int Grep(const std::vector<std::string>& operands, const TOptions& options) {
     return std::find(matched.begin(), matched.end(), true) != matched.end() ? 0 : 1;
 }
 
+const std::vector<TCommand>& SearchCommands() {
+    static const std::vector<TCommand> commands{
+        {"grep",
+         QT_TRANSLATE_NOOP(
+             "tarnel-history",
+             "Usage: tarnel-history grep [-i] [-F | -E] [-w] [-l] [-a] [--json]\n"
+             "                           [--since TIME] [--until TIME] PATTERN PATH...\n\n"
+             "Searches every version under each PATH (a folder's files, deleted ones\n"
+             "too, or one file): working copies and revisions. Each line that matches\n"
+             "is printed as FILE TIME (REVISION):LINE:TEXT. PATTERN is a text (-F, the\n"
+             "default) or a regular expression (-E, as PCRE2 reads it); -i ignores\n"
+             "letter case, -w matches whole words only, -l names the versions only.\n"
+             "Text is read as the History View reads it: its encoding found, an RTF\n"
+             "document as its text; binary files are passed by unless -a. Versions\n"
+             "with the same bytes are searched once, and a line says how many share\n"
+             "them. Exit status: 0 something matched, 1 nothing did, 2 an error.\n"),
+         2,
+         -1,
+         {{"-i", false},
+          {"-F", false},
+          {"-E", false},
+          {"-w", false},
+          {"-l", false},
+          {"-a", false},
+          {"--json", false},
+          {"--since", true},
+          {"--until", true}},
+         Grep},
+    };
+    return commands;
+}
+
 } // namespace tarnel::cli

@@ -134,4 +134,37 @@ int Status(const std::vector<std::string>& /*operands*/, const TOptions& options
     return 0;
 }
 
+const std::vector<TCommand>& ServiceCommands() {
+    static const std::vector<TCommand> commands{
+        {"watch",
+         QT_TRANSLATE_NOOP(
+             "tarnel-history",
+             "Usage: tarnel-history watch [-v] [FOLDER...]\n\n"
+             "Captures as the Control Center does, with no window, display or tray: a\n"
+             "revision of every file each time it is written, in each FOLDER or, with\n"
+             "none, in the Control Center's folders, following every edit of that list.\n"
+             "It runs until SIGTERM or Ctrl+C, which end it after the file being saved,\n"
+             "and logs to standard error (the journal, under systemd: systemctl --user\n"
+             "enable --now tarnel). While it runs, the Control Center shows what it does\n"
+             "and watches nothing itself. A folder on a network file system is also\n"
+             "walked at an interval (a minute unless its settings say otherwise).\n"
+             "-v also logs the captures that saved nothing.\n"),
+         0,
+         -1,
+         {{"-v", false}},
+         Watch},
+        {"status",
+         QT_TRANSLATE_NOOP("tarnel-history",
+                           "Usage: tarnel-history status [--json]\n\n"
+                           "Tells what the capture service watches: each folder's state, its\n"
+                           "last capture, the captures running and the last errors. Exit\n"
+                           "status 3 when no service runs.\n"),
+         0,
+         0,
+         {{"--json", false}},
+         Status},
+    };
+    return commands;
+}
+
 } // namespace tarnel::cli

@@ -13,4 +13,7 @@ int Watch(const TOperands& operands, const TOptions& options);
 // tarnel-history status: what the service watches and does.
 int Status(const std::vector<std::string>& operands, const TOptions& options);
 
+// The entries of the command table for watch, status.
+const std::vector<TCommand>& ServiceCommands();
+
 } // namespace tarnel::cli
