@@ -145,6 +145,7 @@ protected:
 
 private:
     void CreateParts();
+    static QKeySequence RevertKey();
     void CreateTopPanel(QWidget* parent);
     QWidget* CreateToolbars(QWidget* parent);
     QToolBar* CreateCompareBar(QWidget* parent);
