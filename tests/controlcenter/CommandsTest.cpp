@@ -12,6 +12,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Shell.h"
 #include "platform/gui/TrayIcon.h"
+#include "tests/GuiSeams.h"
 #include "tests/MenuKeys.h"
 #include "tests/TempTree.h"
 
@@ -45,24 +46,12 @@ QString Q(const std::string& text) {
 
 class CommandsTest : public ::testing::Test {
 protected:
+    test::TGuiSeams FSeams{QStringLiteral("Tarnel")};
     void SetUp() override {
-        TApplication::SetTitle(QStringLiteral("Tarnel"));
-        TMessageBox::Intercept(true);
-        TMessageBox::ClearShown();
-        TFolderDialog::Intercept(true);
-        TShell::Intercept(true);
-        TShell::ClearRequests();
-        TShell::SetOpenResult(TShell::TOpenResult::Opened);
-        TFileDialog::Intercept(true);
         QFile::remove(TMainForm::FoldersFileName());
         QFile::remove(TAutostart(QStringLiteral("tarnel.desktop")).FileName());
     }
-    void TearDown() override {
-        TMessageBox::Intercept(false);
-        TFolderDialog::Intercept(false);
-        TFileDialog::Intercept(false);
-        TTrayIcon::SetAvailableForTests(std::nullopt);
-    }
+    void TearDown() override { TTrayIcon::SetAvailableForTests(std::nullopt); }
 
     // A window over folders.dat holding `lines`.
     std::unique_ptr<TMainForm> Open(const std::string& lines = {}) {

@@ -6,6 +6,7 @@
 #include "platform/gui/Shell.h"
 #include "revstore/Pins.h"
 #include "revstore/Stamp.h"
+#include "tests/GuiSeams.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +34,8 @@ QString Q(const std::string& text) {
 
 class FolderSettingsDlgTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TApplication::SetTitle(QStringLiteral("Tarnel"));
-        TMessageBox::Intercept(true);
-        TMessageBox::ClearShown();
-        TShell::Intercept(true);
-        TShell::ClearRequests();
-    }
-    void TearDown() override {
-        TMessageBox::Intercept(false);
-        TShell::Intercept(false);
-        TFolderSettingsDlg::SetRunForTests({});
-    }
+    test::TGuiSeams FSeams{QStringLiteral("Tarnel")};
+    void TearDown() override { TFolderSettingsDlg::SetRunForTests({}); }
     static void WaitIdle(const TFolderSettingsDlg& dialog) {
         ASSERT_TRUE(QTest::qWaitFor([&dialog] { return dialog.Idle(); }, 5000));
     }

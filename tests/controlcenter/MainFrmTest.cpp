@@ -7,6 +7,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Pictures.h"
 #include "platform/gui/TrayIcon.h"
+#include "tests/GuiSeams.h"
 #include "tests/TempTree.h"
 
 #include <atomic>
@@ -32,13 +33,8 @@ QString Q(const std::string& text) {
 
 class MainFrmTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TApplication::SetTitle(QStringLiteral("Tarnel"));
-        TMessageBox::Intercept(true);
-        TMessageBox::ClearShown();
-        QFile::remove(TMainForm::FoldersFileName());
-    }
-    void TearDown() override { TMessageBox::Intercept(false); }
+    test::TGuiSeams FSeams{QStringLiteral("Tarnel")};
+    void SetUp() override { QFile::remove(TMainForm::FoldersFileName()); }
 
     static void WriteFoldersDat(const std::string& text) {
         QFile file(TMainForm::FoldersFileName());

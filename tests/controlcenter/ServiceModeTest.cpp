@@ -6,6 +6,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/TrayIcon.h"
 #include "service/ServiceLink.h"
+#include "tests/GuiSeams.h"
 #include "tests/ServiceFixture.h"
 #include "tests/TempTree.h"
 
@@ -25,13 +26,11 @@ constexpr int KWaitMs = 60000;
 
 class ServiceModeTest : public ::testing::Test {
 protected:
+    test::TGuiSeams FSeams{QStringLiteral("Tarnel")};
     void SetUp() override {
-        TMessageBox::Intercept(true);
-        TMessageBox::ClearShown();
         WriteFoldersFile(FoldersFilePath(), {{QByteArray::fromStdString(FTree.Path("docs")), 0}});
         FTree.Write("docs/first.txt", "first");
     }
-    void TearDown() override { TMessageBox::Intercept(false); }
     std::size_t Revisions() const {
         std::size_t count = 0;
         for (const std::string& name : TTempTree::Names(FTree.Path("docs/__history")))

@@ -14,6 +14,7 @@
 #include "revstore/Journal.h"
 #include "revstore/Stamp.h"
 #include "revstore/StampClock.h"
+#include "tests/GuiSeams.h"
 #include "tests/HistoryFixture.h"
 #include "tests/TempTree.h"
 
@@ -56,6 +57,7 @@ TMoment At16(int hour, int minute) {
 // is added since, and sub/d.txt is unchanged.
 class FolderTimeFrmTest : public ::testing::Test {
 protected:
+    test::TGuiSeams FSeams{QStringLiteral("Tarnel History View")};
     FolderTimeFrmTest() {
         Revision("a.txt", "a1", On16(10, 0));
         Revision("a.txt", "a2", On16(11, 0));
@@ -69,15 +71,6 @@ protected:
         Revision("sub/d.txt", "d1", On16(10, 0));
         FTree.Write("w/sub/d.txt", "d1", On16(10, 0));
         FTree.Write("w/e.txt", "e", On16(11, 15));
-    }
-    void SetUp() override {
-        TMessageBox::Intercept(true);
-        TMessageBox::ClearShown();
-        TFileDialog::Intercept(true);
-    }
-    void TearDown() override {
-        TMessageBox::Intercept(false);
-        TFileDialog::Intercept(false);
     }
     void Revision(const std::string& file, const std::string& content, std::time_t time) {
         test::WriteRevision(FTree, "w/" + file, content, time);

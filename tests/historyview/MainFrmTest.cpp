@@ -13,6 +13,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Shell.h"
 #include "revstore/Pins.h"
+#include "tests/GuiSeams.h"
 #include "tests/HistoryFixture.h"
 #include "tests/TempTree.h"
 
@@ -52,19 +53,7 @@ QString Q(const std::string& text) {
 
 class HistoryViewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TApplication::SetTitle(QStringLiteral("Tarnel History View"));
-        TMessageBox::Intercept(true);
-        TMessageBox::ClearShown();
-        TFileDialog::Intercept(true);
-        TShell::Intercept(true);
-        TShell::ClearRequests();
-        TShell::SetOpenResult(TShell::TOpenResult::Opened);
-    }
-    void TearDown() override {
-        TMessageBox::Intercept(false);
-        TFileDialog::Intercept(false);
-    }
+    test::TGuiSeams FSeams{QStringLiteral("Tarnel History View")};
 
     // report.txt with `revisions` revisions, the newest last.
     std::string MakeFile(int revisions) { return MakeFile(FTree, revisions); }

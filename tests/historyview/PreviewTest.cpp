@@ -8,6 +8,7 @@
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
+#include "tests/GuiSeams.h"
 #include "tests/TempTree.h"
 #include "translations/Translations.h"
 
@@ -53,12 +54,7 @@ std::string PngBytes(int width, int height, QRgb colour) {
 
 class PreviewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TApplication::SetTitle(QStringLiteral("Tarnel History View"));
-        TMessageBox::Intercept(true);
-        TMessageBox::ClearShown();
-    }
-    void TearDown() override { TMessageBox::Intercept(false); }
+    test::TGuiSeams FSeams{QStringLiteral("Tarnel History View")};
 
     // A working file with two revisions, the newer one given first.
     std::string Make(const std::string& name, const std::string& working, const std::string& older,

@@ -8,6 +8,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/TrayIcon.h"
+#include "tests/GuiSeams.h"
 #include "tests/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +29,8 @@ QString Q(const std::string& text) {
 
 class WaylandTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
-        TMessageBox::Intercept(true);
-        TMessageBox::ClearShown();
-    }
-    void TearDown() override { TMessageBox::Intercept(false); }
+    test::TGuiSeams FSeams{QStringLiteral("Tarnel")};
+    void SetUp() override { ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland")); }
 
     TTempTree FTree;
     TSettingsStore FSettings{Q(FTree.Path("user.ini")), Q(FTree.Path("machine.ini"))};
