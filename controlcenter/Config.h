@@ -3,7 +3,9 @@
 #include "platform/Settings.h"
 
 // Every setting the Control Center keeps, with its default. The folder list lives in
-// its own file (FolderStore), the autostart mark in the desktop's autostart folder.
+// its own file (FolderStore), the autostart mark in the desktop's autostart folder, and
+// each folder's options (largest file, keeping, walks) under "Control Center/Folders/"
+// and the folder's path in hex (capture/FolderOptions, which the service reads too).
 namespace tarnel::config {
 
 // The program's own path, recorded for installers and other tools; nothing reads it.

@@ -1,6 +1,7 @@
 #include "historyview/FolderTimeFrm.h"
 #include "history/MomentMount.h"
 
+#include "historyview/Config.h"
 #include "historyview/FolderTimeModel.h"
 #include "historyview/MainFrm.h"
 #include "historyview/MomentTime.h"
@@ -47,8 +48,6 @@ namespace tarnel::view {
 
 namespace {
 
-const QString KFormKey = QStringLiteral("History View/FolderTimeForm");
-
 TMoment NowMoment() {
     return LocalMoment(std::time(nullptr));
 }
@@ -57,7 +56,8 @@ TMoment NowMoment() {
 
 TFolderTimeForm::TFolderTimeForm(TSettingsStore& settings, const QString& folder, QWidget* parent)
     : QMainWindow(parent), FSettings(settings),
-      FFormStorage(std::make_unique<TFormStorage>(*this, settings, KFormKey, true)),
+      FFormStorage(std::make_unique<TFormStorage>(*this, settings,
+                                                  config::KFolderTimeFormPlacement.Key, true)),
       FFolder(QFile::encodeName(QDir::cleanPath(QDir(folder).absolutePath())).toStdString()) {
     setObjectName(QStringLiteral("FolderTimeForm"));
     setWindowTitle(

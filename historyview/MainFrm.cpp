@@ -71,18 +71,6 @@ QString NoHistoryText(const QString& path) {
         .arg(PathToText(FileNameOf(TextToPath(path))));
 }
 
-// TRUE, YES and Y in any case are down, FALSE, NO and N up; a number is down unless 0.
-std::optional<bool> ParseDown(const QString& text) {
-    const QString word = text.trimmed().toUpper();
-    if (word == QLatin1String("TRUE") || word == QLatin1String("YES") || word == QLatin1String("Y"))
-        return true;
-    if (word == QLatin1String("FALSE") || word == QLatin1String("NO") || word == QLatin1String("N"))
-        return false;
-    bool number = false;
-    const int value = word.toInt(&number);
-    return number ? std::optional<bool>(value != 0) : std::nullopt;
-}
-
 } // namespace
 
 bool CheckCommandLine(const QString& argument) {
@@ -359,12 +347,9 @@ void TMainForm::dropEvent(QDropEvent* event) {
 
 void TMainForm::RestoreSettings() {
     TApplication::Guarded([this] { FFormStorage->Restore(); });
-    const auto restore = [this](QToolButton* button, const TSetting& setting) {
-        if (const std::optional<bool> down =
-                ParseDown(FSettings.ReadOr(TSettingsRoot::User, setting))) {
-            const QSignalBlocker quiet(button); // acted on once, below
-            button->setChecked(*down);
-        }
+    const auto restore = [this](QToolButton* button, const TSwitchSetting& setting) {
+        const QSignalBlocker quiet(button); // acted on once, below
+        button->setChecked(FSettings.ReadSwitch(TSettingsRoot::User, setting));
     };
     PreviewSplitterBar->restoreState(QByteArray::fromBase64(
         FSettings.ReadOr(TSettingsRoot::User, config::KPreviewSplitter).toLatin1()));
@@ -380,16 +365,13 @@ void TMainForm::SaveSettings() {
     FSettingsSaved = true;
     TApplication::Guarded([this] {
         FFormStorage->Save();
-        const auto text = [](bool down) {
-            return down ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        };
-        FSettings.Write(TSettingsRoot::User, config::KCompareDown, text(CompareBtn->isChecked()));
+        FSettings.WriteSwitch(TSettingsRoot::User, config::KCompareDown, CompareBtn->isChecked());
         FSettings.Write(TSettingsRoot::User, config::KPreviewSplitter,
                         QString::fromLatin1(PreviewSplitterBar->saveState().toBase64()));
-        FSettings.Write(TSettingsRoot::User, config::KPreviewDown, text(PreviewBtn->isChecked()));
-        FSettings.Write(TSettingsRoot::User, config::KFitDown, text(FitBtn->isChecked()));
-        FSettings.Write(TSettingsRoot::User, config::KDifferencesDown,
-                        text(DifferencesBtn->isChecked()));
+        FSettings.WriteSwitch(TSettingsRoot::User, config::KPreviewDown, PreviewBtn->isChecked());
+        FSettings.WriteSwitch(TSettingsRoot::User, config::KFitDown, FitBtn->isChecked());
+        FSettings.WriteSwitch(TSettingsRoot::User, config::KDifferencesDown,
+                              DifferencesBtn->isChecked());
     });
 }
 

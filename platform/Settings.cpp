@@ -93,6 +93,17 @@ QString TSettingsStore::ReadOr(TSettingsRoot root, const TSetting& setting) cons
     }
 }
 
+bool TSettingsStore::ReadSwitch(TSettingsRoot root, const TSwitchSetting& setting) const {
+    const QString word = ReadOr(root, {setting.Key, setting.Name, QString()}).trimmed().toUpper();
+    if (word == QLatin1String("TRUE") || word == QLatin1String("YES") || word == QLatin1String("Y"))
+        return true;
+    if (word == QLatin1String("FALSE") || word == QLatin1String("NO") || word == QLatin1String("N"))
+        return false;
+    bool number = false;
+    const int value = word.toInt(&number);
+    return number ? value != 0 : setting.Default;
+}
+
 QStringList TSettingsStore::ChildKeys(TSettingsRoot root, const QString& key) const {
     const QString& file = FileOf(root);
     if (!QFileInfo(file).isFile())

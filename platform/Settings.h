@@ -27,6 +27,14 @@ struct TSetting {
     QString Default;
 };
 
+// A stored switch, written "TRUE" or "FALSE"; read are also YES, Y, NO and N in any
+// case and numbers (0 is off); anything else, or nothing, is its default.
+struct TSwitchSetting {
+    QString Key;
+    QString Name;
+    bool Default = false;
+};
+
 // The product's settings: one INI file for each root, a key is a group path inside
 // it ("" for the product's own key, "Control Center/MainForm" below it). Values are
 // strings; every operation either does what it says or throws ESettingsError.
@@ -43,6 +51,11 @@ public:
                      const QString& text);
     // The setting's value, or its default when it cannot be read.
     QString ReadOr(TSettingsRoot root, const TSetting& setting) const;
+    bool ReadSwitch(TSettingsRoot root, const TSwitchSetting& setting) const;
+    void WriteSwitch(TSettingsRoot root, const TSwitchSetting& setting, bool on) {
+        WriteString(root, setting.Key, setting.Name,
+                    on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    }
     // The keys just below key (none when the file cannot be read).
     QStringList ChildKeys(TSettingsRoot root, const QString& key) const;
     void Write(TSettingsRoot root, const TSetting& setting, const QString& text) {

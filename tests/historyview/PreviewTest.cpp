@@ -225,7 +225,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(InstallTranslations(QLocale::English)); }
 
     std::unique_ptr<TMainForm> OpenComparing(const std::string& file) {
-        FSettings.Write(TSettingsRoot::User, config::KCompareDown, QStringLiteral("TRUE"));
+        FSettings.WriteSwitch(TSettingsRoot::User, config::KCompareDown, true);
         return Open(file);
     }
     // Does what changes the selection and waits for the diff it brings.
@@ -446,7 +446,9 @@ TEST_F(CompareTest, PicturesScrollTogetherFitAndShowTheirDifferences) {
     EXPECT_TRUE(fitted.width() == room.width() || fitted.height() == room.height());
     EXPECT_NEAR(fitted.width() * 1500.0 / 2000.0, fitted.height(), 1.0);
     form->close();
-    EXPECT_EQ(FSettings.ReadOr(TSettingsRoot::User, config::KFitDown), QStringLiteral("TRUE"));
+    EXPECT_EQ(
+        FSettings.ReadString(TSettingsRoot::User, config::KFitDown.Key, config::KFitDown.Name),
+        QStringLiteral("TRUE"));
 }
 
 TEST(PreviewFrameTest, PictureAtItsOwnSizeFromTheCorner) {
