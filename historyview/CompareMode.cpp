@@ -84,7 +84,6 @@ QString PictureSummaryText(const TPictureDifference& difference, QSize left, QSi
 TCompareMode::TCompareMode(THistoryLists& lists, TPreviewArea& previews, TButtons buttons,
                            QWidget* window)
     : QObject(window), FLists(lists), FPreviews(previews), FButtons(buttons), FWindow(window) {
-    FDiffPool.setMaxThreadCount(2);
     FComparingTimer = new QTimer(this);
     FComparingTimer->setSingleShot(true);
     FComparingTimer->setInterval(KComparingDelayMs);
@@ -92,10 +91,7 @@ TCompareMode::TCompareMode(THistoryLists& lists, TPreviewArea& previews, TButton
     connect(&FPreviews, &TPreviewArea::PictureShown, this, &TCompareMode::ComparePictures);
 }
 
-TCompareMode::~TCompareMode() {
-    ++FDiffJob;
-    FDiffPool.waitForDone();
-}
+TCompareMode::~TCompareMode() = default; // the diff under way stops and is waited for
 
 void TCompareMode::ShowSide(int side) {
     if (StartDiffIfTexts())
@@ -198,43 +194,39 @@ bool TCompareMode::StartDiffIfTexts() {
     FLists.ShowCaptions();
     UpdateButtons();
     FComparingTimer->start();
-    FDiffPool.start([this, job, paths, older] {
-        const auto stale = [this, job] { return FDiffJob.load() != job; };
-        if (stale())
-            return; // a newer selection came while this one waited
-        try {
-            const TDiffSource left = ReadDiffSource(paths[0], TRichEditFrame::KMaxBytes);
-            const TDiffSource right = ReadDiffSource(paths[1], TRichEditFrame::KMaxBytes);
-            std::optional<TAlignedDiff> diff = AlignTexts(left, right, stale);
-            if (!diff)
-                return;
-            auto made = std::make_shared<TAlignedDiff>(std::move(*diff));
-            QMetaObject::invokeMethod(
-                this,
-                [this, job, made, cut = left.Cut || right.Cut, older] {
-                    ShowDiff(job, *made, cut, older);
-                },
-                Qt::QueuedConnection);
-        } catch (const std::exception&) {
-            // The previews then say what cannot be read.
-            QMetaObject::invokeMethod(
-                this,
-                [this, job] {
-                    if (job != FDiffJob.load())
-                        return;
-                    EndDiff();
-                    ShowBothSelected();
-                },
-                Qt::QueuedConnection);
-        }
-    });
+    struct TMade {
+        std::shared_ptr<TAlignedDiff> Diff; // none when a side cannot be read
+        bool Cut = false;
+    };
+    FDiffing.Start<TMade>(
+        [paths](const TBackground::TStale& stale) {
+            TMade made;
+            try {
+                const TDiffSource left = ReadDiffSource(paths[0], TRichEditFrame::KMaxBytes);
+                const TDiffSource right = ReadDiffSource(paths[1], TRichEditFrame::KMaxBytes);
+                if (std::optional<TAlignedDiff> diff = AlignTexts(left, right, stale))
+                    made.Diff = std::make_shared<TAlignedDiff>(std::move(*diff));
+                made.Cut = left.Cut || right.Cut;
+            } catch (const std::exception&) {
+            }
+            return made;
+        },
+        [this, job, older](TMade made) {
+            if (made.Diff) {
+                ShowDiff(job, *made.Diff, made.Cut, older);
+            } else if (job == FDiffJob) {
+                // The previews then say what cannot be read.
+                EndDiff();
+                ShowBothSelected();
+            }
+        });
     return true;
 }
 
 // The diff is made from left to right; what it counts as added or removed is turned
 // around when the right side is the older, so that it reads from older to newer.
 void TCompareMode::ShowDiff(quint64 job, TAlignedDiff& diff, bool cut, int olderSide) {
-    if (job != FDiffJob.load() || !FDiffMode)
+    if (job != FDiffJob || !FDiffMode)
         return;
     FComparingTimer->stop();
     TDiffSummary summary = diff.Summary;

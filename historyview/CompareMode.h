@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/Background.h"
+
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <array>
 #include <atomic>
@@ -81,9 +82,9 @@ private:
     QPointer<TDiffFrame> FDiff;
     // Set from starting a comparison until it is ended; a diff may still be made.
     bool FDiffMode = false;
-    // The latest comparison; an older one that sees a newer number stops.
-    std::atomic<quint64> FDiffJob{0};
-    QThreadPool FDiffPool;
+    // The latest comparison: the diff of an older one is not shown.
+    quint64 FDiffJob = 0;
+    TBackground FDiffing{this}; // the diff off the window's thread
     QTimer* FComparingTimer = nullptr;
 };
 

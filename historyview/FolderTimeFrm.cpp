@@ -223,28 +223,30 @@ void TFolderTimeForm::Reload() {
     UpdateButtons();
     if (FTimeline == nullptr)
         StatusLbl->setText(tr("Reading the history of %1...").arg(PathToText(FFolder)));
-    FPool.start([this, folder = FFolder] {
-        std::shared_ptr<const TFolderTimeline> timeline;
-        QString error;
-        try {
-            timeline = std::make_shared<const TFolderTimeline>(folder);
-        } catch (const std::exception& failure) {
-            error = QString::fromStdString(failure.what());
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, timeline, error] {
-                FLoading = false;
-                if (timeline)
-                    ShowTimeline(timeline);
-                else
-                    StatusLbl->setText(tr("The history of %1 cannot be read:\n%2")
-                                           .arg(PathToText(FFolder), error));
-                UpdateButtons();
-                emit Loaded();
-            },
-            Qt::QueuedConnection);
-    });
+    struct TRead {
+        std::shared_ptr<const TFolderTimeline> Timeline;
+        QString Error;
+    };
+    FReading.Start<TRead>(
+        [folder = FFolder](const TBackground::TStale&) {
+            TRead read;
+            try {
+                read.Timeline = std::make_shared<const TFolderTimeline>(folder);
+            } catch (const std::exception& failure) {
+                read.Error = QString::fromStdString(failure.what());
+            }
+            return read;
+        },
+        [this](TRead read) {
+            FLoading = false;
+            if (read.Timeline)
+                ShowTimeline(read.Timeline);
+            else
+                StatusLbl->setText(tr("The history of %1 cannot be read:\n%2")
+                                       .arg(PathToText(FFolder), read.Error));
+            UpdateButtons();
+            emit Loaded();
+        });
 }
 
 void TFolderTimeForm::ShowTimeline(std::shared_ptr<const TFolderTimeline> timeline) {

@@ -3,6 +3,7 @@
 #include "history/FolderRestore.h"
 #include "history/FolderTimeline.h"
 #include "history/HistoryActions.h"
+#include "platform/Background.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -136,7 +137,8 @@ private:
     std::vector<const TFolderTimeline::TVersion*> FAsked;
     std::vector<std::unique_ptr<TMomentMount>> FMounts;
     bool FMountable = false;
-    QThreadPool FPool; // the read and the restores; waited for when the window goes
+    QThreadPool FPool;          // the restores; waited for when the window goes
+    TBackground FReading{this}; // the folder's history, read anew
 };
 
 } // namespace view

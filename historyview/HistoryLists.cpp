@@ -27,9 +27,7 @@ THistoryLists::THistoryLists(QWidget* parent) : QObject(parent) {
     FPanels = {CreatePanel(parent, true), CreatePanel(parent, false)};
 }
 
-THistoryLists::~THistoryLists() {
-    FMarker = {}; // stops and waits for it
-}
+THistoryLists::~THistoryLists() = default; // the marking stops and is waited for
 
 QWidget* THistoryLists::CreatePanel(QWidget* parent, bool left) {
     auto* panel = new QWidget(parent);
@@ -147,16 +145,11 @@ void THistoryLists::Show(THistory history) {
 }
 
 void THistoryLists::MarkEntries() {
-    FMarker = {};
-    FMarker = std::jthread(
-        [this, paths = FHistory.RevisionPaths, load = FLoad](const std::stop_token& stop) {
-            std::vector<TEntryMark> marks =
-                tarnel::MarkEntries(paths, [&stop] { return stop.stop_requested(); });
-            if (!stop.stop_requested())
-                QMetaObject::invokeMethod(
-                    this, [this, load, marks = std::move(marks)] { ShowMarks(load, marks); },
-                    Qt::QueuedConnection);
-        });
+    FMarker.Start<std::vector<TEntryMark>>(
+        [paths = FHistory.RevisionPaths](const TBackground::TStale& stale) {
+            return tarnel::MarkEntries(paths, stale);
+        },
+        [this, load = FLoad](std::vector<TEntryMark> marks) { ShowMarks(load, marks); });
 }
 
 void THistoryLists::ShowMarks(quint64 load, const std::vector<TEntryMark>& marks) {

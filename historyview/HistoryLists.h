@@ -1,6 +1,7 @@
 #pragma once
 
 #include "history/HistoryLoad.h"
+#include "platform/Background.h"
 
 #include <QObject>
 
@@ -113,7 +114,7 @@ private:
     bool FFilling = false;
     int FActive = 0;
     std::array<TEntryRef, 2> FLastSelected{};
-    std::jthread FMarker;
+    TBackground FMarker{this};
 };
 
 } // namespace view

@@ -27,30 +27,29 @@ QString TVersionFilter::Text() const {
 }
 
 void TVersionFilter::Search() {
-    const quint64 generation = ++FGeneration;
-    FWorker = {}; // the search under way stops at its next version
     const QString text = SearchEdit->text();
     if (text.isEmpty()) {
+        FSearch.Cancel(); // the search under way stops at its next version
         emit Found(std::nullopt);
         return;
     }
-    FWorker = std::jthread([this, generation, text, paths = FPaths](const std::stop_token& stop) {
-        const TTextMatcher matcher({text, false, true, false});
-        const std::optional<std::vector<std::size_t>> indexes =
-            FilesContaining(paths, matcher, [&stop] { return stop.stop_requested(); });
-        if (!indexes || stop.stop_requested())
-            return;
-        std::set<int> found;
-        for (const std::size_t index : *indexes)
-            found.insert(static_cast<int>(index));
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, found] {
-                if (generation == FGeneration)
-                    emit Found(found);
-            },
-            Qt::QueuedConnection);
-    });
+    using TFound = std::optional<std::set<int>>;
+    FSearch.Start<TFound>(
+        [text, paths = FPaths](const TBackground::TStale& stale) -> TFound {
+            const TTextMatcher matcher({text, false, true, false});
+            const std::optional<std::vector<std::size_t>> indexes =
+                FilesContaining(paths, matcher, stale);
+            if (!indexes)
+                return std::nullopt;
+            std::set<int> found;
+            for (const std::size_t index : *indexes)
+                found.insert(static_cast<int>(index));
+            return found;
+        },
+        [this](TFound found) {
+            if (found)
+                emit Found(found);
+        });
 }
 
 } // namespace tarnel::view

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Background.h"
+
 #include <QObject>
 #include <QString>
 
@@ -37,8 +39,7 @@ private:
     void Search();
 
     std::vector<std::string> FPaths;
-    quint64 FGeneration = 0;
-    std::jthread FWorker;
+    TBackground FSearch{this};
 };
 
 } // namespace tarnel::view
