@@ -229,13 +229,14 @@ void TWatchService::Request(int client, const QByteArray& line) {
 }
 
 void TWatchService::Stop() {
-    if (FHost->Notificator() != nullptr) {
+    const bool watched = FHost->Notificator() != nullptr;
+    if (watched) {
         TellSystemd(tr("Stopping after the file being saved"));
         ::sd_notify(0, "STOPPING=1");
-        FHost->Stop(); // a running capture ends after its current file
-        ServiceLog(TLogLevel::Info, tr("Stopped"));
     }
-    FHost->Stop();
+    FHost->Stop(); // a running capture ends after its current file
+    if (watched)
+        ServiceLog(TLogLevel::Info, tr("Stopped"));
     if (FServer)
         FServer->Close();
 }

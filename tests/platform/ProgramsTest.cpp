@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace tarnel {
@@ -30,6 +31,12 @@ TEST(ProgramsTest, FindsTheProgramsOfItsOwnInstallationFirst) {
     tree.Folder("build/service/tarnel-capture"); // a folder is no program
     program("path/tarnelview");
     program("path/tarnel-capture");
+    // A relative entry of the PATH would mean wherever this program was started: one
+    // that names a program from here is passed by.
+    program("relative/tarnelview");
+    program("relative/tarnel-capture");
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(tree.Root());
     const std::string path = "relative:" + tree.Path("empty") + ":" + tree.Path("path");
     const struct {
         std::string Self;
@@ -50,6 +57,7 @@ TEST(ProgramsTest, FindsTheProgramsOfItsOwnInstallationFirst) {
     for (const auto& c : cases)
         EXPECT_EQ(FindProgramFrom(c.Name, c.Self, c.SearchPath), c.Found)
             << c.Self << " " << c.Name << " " << c.SearchPath;
+    std::filesystem::current_path(started);
 }
 
 } // namespace
