@@ -465,7 +465,8 @@ TEST_F(NotificatorTest, EditingTheListWalksOnlyTheNewFolder) {
         EXPECT_EQ(listed, (std::set<std::string>{FTree.Path("b"), FTree.Path("b/e")}));
     }
     FTree.Write("a/d/h.txt", "z", KMay2006);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return Saved("a/d").size() == 2; }, 10000));
+    // Until no capture runs: the hook above uses this test's locals.
+    WaitUntil([this] { return Saved("a/d").size() == 2; });
 }
 
 // Two trees walked whole again leave a worker free: a folder new to the list is
