@@ -141,9 +141,13 @@ void TProcessor::TRun::SaveFiles(int dirFd, const TDirListing& listing, const st
             FOwner.FChecked.fetch_add(1, std::memory_order_relaxed);
         const char* name = entry.Name.data();
         struct stat st {};
-        // An empty file is kept only when it was emptied: it held something before.
+        // An empty file is kept only when it was emptied: it held something before, and
+        // nothing has it open for writing (a rewrite in place empties it at the open, and
+        // its close is a change of its own).
         if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            (st.st_size > 0 || FWriter.NewestHasContent(dirFd, history, name)) && !tooLarge(st)) {
+            (st.st_size > 0 ||
+             (FWriter.NewestHasContent(dirFd, history, name) && !OpenForWritingAt(dirFd, name))) &&
+            !tooLarge(st)) {
             switch (FWriter.Save(dirFd, history, name, st)) {
             case TRevisionWriter::TSaveResult::Saved:
                 FCount.Revisions += 1;

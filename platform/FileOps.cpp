@@ -212,6 +212,21 @@ bool SameContentAt(int firstDirFd, const char* first, int secondDirFd, const cha
                          TFileHandle(::openat(secondDirFd, second, KFlags)), {});
 }
 
+bool OpenForWritingAt(int dirFd, const char* name) {
+    const TFileHandle file(
+        ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // A read lease is refused while any process holds the file open for writing. A writer
+    // opening it in the moment the lease is held waits for its release, and the signal
+    // that tells the holder goes to one that is ignored unless handled.
+    if (!file || ::fcntl(file.Get(), F_SETSIG, SIGURG) != 0)
+        return false;
+    if (::fcntl(file.Get(), F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(file.Get(), F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    return errno == EAGAIN;
+}
+
 bool SameBytes(int firstFd, int secondFd, std::uint64_t size) {
     constexpr std::size_t KChunk = 64 * 1024;
     // Buffers kept for the thread: a capture compares thousands of files in a row.

@@ -28,6 +28,10 @@ bool SameContentAt(int firstDirFd, const char* first, int secondDirFd, const cha
 // with no status calls of its own and without moving their file positions: for
 // comparing many small files, one read each.
 bool SameBytes(int firstFd, int secondFd, std::uint64_t size);
+// True when the kernel says the regular file name (in dirFd, link not followed) is open
+// for writing at this moment, by any process; false when it is not, or when that cannot
+// be told (another user's file, a file system without leases).
+bool OpenForWritingAt(int dirFd, const char* name);
 // True when path names something that is not a folder.
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -440,6 +440,34 @@ TEST_F(NotificatorTest, NewListCapturesWhatWasPendingAndWhatWasOff) {
                                 10000));
 }
 
+// A folder that comes into the list while a file in it is being rewritten in place (empty
+// since its open): the walk keeps no empty revision, and the close is captured, closed
+// empty or written.
+TEST_F(NotificatorTest, FileBeingRewrittenWhenItsFolderIsArmedIsKeptAtItsClose) {
+    for (const std::string content : {"written at the close", ""}) {
+        SCOPED_TRACE(content);
+        TTempTree tree;
+        const std::string file = tree.Write("w/a.txt", "alpha", KMay2006);
+        FNotificator.SetFolders({tree.Path("w")});
+        WaitUntil([&] { return TTempTree::Names(tree.Path("w/__history")).size() == 1; });
+        FNotificator.SetFolders({});
+        auto writer = std::make_unique<std::ofstream>(file, std::ios::trunc);
+        *writer << content;
+        Watch({tree.Path("w")});
+        const auto revisions = [&] {
+            std::vector<std::string> contents;
+            for (const std::string& name : TTempTree::Names(tree.Path("w/__history")))
+                if (name.front() != '.')
+                    contents.push_back(TTempTree::Read(tree.Path("w/__history/" + name)));
+            return contents;
+        };
+        EXPECT_EQ(revisions(), std::vector<std::string>{"alpha"});
+        writer.reset();
+        WaitUntil([&] { return revisions().size() == 2; });
+        EXPECT_EQ(revisions().back(), content);
+    }
+}
+
 // A folder that stays in the list keeps its watch: an edit walks only the folder that
 // came in (walking every tree again at each edit kept the captures behind), and a
 // change in the one that stayed is still seen.

@@ -139,6 +139,22 @@ TEST_F(ProcessorTest, FirstRunSavesEveryVisibleFileAndASecondRunNothing) {
     EXPECT_EQ(TTempTree::Read(FTree.Path("__history/empty.txt.34B1740B")), "");
 }
 
+// A file rewritten in place is empty from its open to its first write: while anything
+// has it open for writing, that emptiness is no content of its own; closed empty, it is.
+TEST_F(ProcessorTest, FileEmptiedByAWriteInProgressIsKeptOnlyOnceClosed) {
+    FTree.Write("a.txt", "alpha", KMay2006);
+    FProcessor.ProcessFolder(FTree.Path());
+    {
+        const TFileHandle writer(::open(FTree.Path("a.txt").c_str(), O_WRONLY | O_TRUNC));
+        ASSERT_TRUE(writer.Valid());
+        FProcessor.ProcessFolder(FTree.Path());
+        EXPECT_EQ(Saved(), std::vector<std::string>{"a.txt.34B173CB"});
+    }
+    FProcessor.ProcessFolder(FTree.Path());
+    ASSERT_EQ(Saved().size(), 2U);
+    EXPECT_EQ(TTempTree::Read(FTree.Path("__history/" + Saved().back())), "");
+}
+
 // Keeping only changed content: a save of the newest revision's bytes keeps nothing,
 // other bytes of the same size do, and so does going back to older bytes; a whole
 // walk and a run over the changes agree.

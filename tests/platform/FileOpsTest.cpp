@@ -3,6 +3,7 @@
 #include "platform/IOError.h"
 #include "tests/TempTree.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -168,6 +169,28 @@ TEST(FileOpsTest, SameContentComparesBytesOfRegularFiles) {
     int chunks = 0;
     EXPECT_FALSE(SameContent(a, b, [&chunks] { return ++chunks > 1; }));
     EXPECT_EQ(chunks, 2);
+}
+
+// Open for writing is told by any open that may write, and the look leaves no lease
+// behind: a writer that opens without waiting is not turned away afterwards.
+TEST(FileOpsTest, OpenForWritingIsToldByTheKernel) {
+    TTempTree tree;
+    tree.Write("f.txt", "text");
+    ASSERT_EQ(::symlink("f.txt", tree.Path("link").c_str()), 0);
+    const TFileHandle dir = OpenFolder(tree.Root());
+    const struct {
+        int Flags; // -1: not open
+        bool Writing;
+    } cases[] = {{-1, false}, {O_RDONLY, false}, {O_WRONLY, true}, {O_RDWR | O_APPEND, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Flags);
+        const TFileHandle open(c.Flags < 0 ? -1 : ::open(tree.Path("f.txt").c_str(), c.Flags));
+        EXPECT_EQ(OpenForWritingAt(dir.Get(), "f.txt"), c.Writing);
+        EXPECT_FALSE(OpenForWritingAt(dir.Get(), "link"));
+        const TFileHandle writer(::open(tree.Path("f.txt").c_str(), O_WRONLY | O_NONBLOCK));
+        EXPECT_TRUE(writer.Valid()) << std::strerror(errno);
+    }
+    EXPECT_FALSE(OpenForWritingAt(dir.Get(), "missing"));
 }
 
 TEST(FileOpsTest, AttributesAndTimes) {
