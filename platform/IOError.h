@@ -5,7 +5,8 @@
 namespace tarnel {
 
 // The I/O error of the file layer: carries the errno value and a short text
-// that users of the programs see ("File not found", "File access denied" ...).
+// that users of the programs see, by default the system's own ("No such file or
+// directory", "Permission denied" ...).
 class EInOutError : public std::runtime_error {
 public:
     explicit EInOutError(int errorCode);

@@ -2,29 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
-    <name>EInOutError</name>
-    <message>
-        <source>File not found</source>
-        <translation>Datei nicht gefunden</translation>
-    </message>
-    <message>
-        <source>Invalid filename</source>
-        <translation>Ungültiger Dateiname</translation>
-    </message>
-    <message>
-        <source>Too many open files</source>
-        <translation>Zu viele geöffnete Dateien</translation>
-    </message>
-    <message>
-        <source>File access denied</source>
-        <translation>Zugriff auf die Datei verweigert</translation>
-    </message>
-    <message>
-        <source>I/O error %1</source>
-        <translation>Ein-/Ausgabefehler %1</translation>
-    </message>
-</context>
-<context>
     <name>TAutostart</name>
     <message>
         <source>Unable to read the autostart entry %1</source>

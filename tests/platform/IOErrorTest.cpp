@@ -6,16 +6,15 @@
 namespace tarnel {
 namespace {
 
+// The system's words for the code, not a number.
 TEST(IOErrorTest, TextsFollowTheErrorCode) {
     const struct {
         int Code;
         const char* Text;
     } cases[] = {
-        {ENOENT, "File not found"},         {ENOTDIR, "Invalid filename"},
-        {ENAMETOOLONG, "Invalid filename"}, {EMFILE, "Too many open files"},
-        {ENFILE, "Too many open files"},    {EACCES, "File access denied"},
-        {EPERM, "File access denied"},      {EROFS, "File access denied"},
-        {EEXIST, "I/O error 17"},           {ENOSPC, "I/O error 28"},
+        {ENOENT, "No such file or directory"}, {EACCES, "Permission denied"},
+        {EROFS, "Read-only file system"},      {EEXIST, "File exists"},
+        {ENOSPC, "No space left on device"},   {EIO, "Input/output error"},
     };
     for (const auto& c : cases) {
         const EInOutError error(c.Code);

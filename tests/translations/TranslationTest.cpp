@@ -3,6 +3,7 @@
 #include "controlcenter/MainFrm.h"
 #include "history/HistoryLoad.h"
 #include "historyview/MainFrm.h"
+#include "platform/FileOps.h"
 #include "platform/IOError.h"
 #include "platform/Settings.h"
 #include "tests/MenuKeys.h"
@@ -65,7 +66,8 @@ TEST_F(TranslationTest, QtsOwnTextsSpeakGerman) {
 }
 
 TEST_F(TranslationTest, LowerLayersSpeakGerman) {
-    EXPECT_STREQ(EInOutError(ENOENT).what(), "Datei nicht gefunden");
+    EXPECT_TRUE(std::string(ETargetChanged("/w/a.txt").what()).starts_with("/w/a.txt wurde"))
+        << ETargetChanged("/w/a.txt").what();
     const std::string file = FTree.Write("w/a.txt", "x");
     FTree.Folder("w/__history");
     THistory history;
