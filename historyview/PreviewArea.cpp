@@ -3,6 +3,7 @@
 #include "history/HistoryActions.h"
 #include "historyview/ImagePreviewFrm.h"
 #include "historyview/RichEditFrm.h"
+#include "platform/PathText.h"
 #include "platform/SizeText.h"
 #include "preview/PreviewKind.h"
 
@@ -13,6 +14,7 @@
 
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
 
 namespace tarnel::view {
 
@@ -40,6 +42,7 @@ QWidget* TPreviewArea::CreateSide(bool left) {
     auto* pages = new QStackedLayout;
     auto* none = new QLabel(tr("No preview"), panel);
     none->setAlignment(Qt::AlignCenter);
+    none->setWordWrap(true);
     QFont italic = none->font();
     italic.setItalic(true);
     none->setFont(italic);
@@ -67,8 +70,23 @@ void TPreviewArea::Show(const QString& path, THistoryRowKind kind, int side) {
         return;
     FBehind[index] = false;
     delete FFrames[index];
+    const std::string file = TextToPath(path);
+    // A file that cannot be read says why in its place, and in a box once: showing the
+    // same file again (its list taking the focus back once the box closes) does not
+    // bring the box back.
+    try {
+        Load(path, file, revision, side);
+        FFailed[index].clear();
+    } catch (const std::exception& failure) {
+        ShowUnreadable(QString::fromStdString(failure.what()), side);
+        if (std::exchange(FFailed[index], path) != path)
+            throw;
+    }
+}
+
+void TPreviewArea::Load(const QString& path, const std::string& file, bool revision, int side) {
+    const std::size_t index = Index(side);
     QWidget* panel = FSides[index];
-    const std::string file = QFile::encodeName(path).toStdString();
     const TPreviewKind preview = PreviewKindOf(file, revision);
     if (preview == TPreviewKind::Text) {
         auto* frame = new TRichEditFrame(panel);
@@ -88,7 +106,7 @@ void TPreviewArea::Show(const QString& path, THistoryRowKind kind, int side) {
     // The frame shows what the temporary path holds, or nothing.
     const std::optional<std::string> temporary =
         revision ? FActions.TemporaryCopy(file, false) : std::nullopt;
-    frame->LoadFile(temporary ? QFile::decodeName(QByteArray::fromStdString(*temporary)) : path);
+    frame->LoadFile(temporary ? PathToText(*temporary) : path);
     ShowFrame(frame, side);
     emit PictureShown();
 }
@@ -104,6 +122,12 @@ void TPreviewArea::ShowNoPreview(const std::string& file, bool isRevision, int s
             ? tr("No preview") + QLatin1Char('\n') +
                   tr("%1, %2").arg(type, SizeText(static_cast<std::uint64_t>(st.st_size)))
             : tr("No preview"));
+    pages->setCurrentIndex(0);
+}
+
+void TPreviewArea::ShowUnreadable(const QString& why, int side) {
+    QStackedLayout* pages = FPages[Index(side)];
+    static_cast<QLabel*>(pages->widget(0))->setText(tr("No preview") + QLatin1Char('\n') + why);
     pages->setCurrentIndex(0);
 }
 

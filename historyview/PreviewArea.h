@@ -21,7 +21,8 @@ namespace view {
 
 // The previews under the two lists (side 0 under the left one, 1 under the right): a
 // text frame for text, a picture frame for pictures (a revision's through a temporary
-// copy), and for anything else "No preview" with what the file is. While the area is
+// copy), and for anything else "No preview" with what the file is, or why it cannot be
+// read. While the area is
 // hidden a side only notes that it is behind, to show its entry once the area is back.
 class TPreviewArea : public QObject {
     Q_OBJECT
@@ -55,7 +56,9 @@ private:
     static std::size_t Index(int side) { return static_cast<std::size_t>(side); }
     QWidget* CreateSide(bool left);
     void ShowFrame(QWidget* frame, int side);
+    void Load(const QString& path, const std::string& file, bool revision, int side);
     void ShowNoPreview(const std::string& file, bool isRevision, int side);
+    void ShowUnreadable(const QString& why, int side);
 
     THistoryActions& FActions;
     QWidget* FPanel = nullptr;
@@ -64,6 +67,8 @@ private:
     std::array<QPointer<QWidget>, 2> FFrames;
     // A side whose selection changed while the area was hidden.
     std::array<bool, 2> FBehind{};
+    // The file each side last failed to read, told once.
+    std::array<QString, 2> FFailed;
 };
 
 } // namespace view

@@ -1,5 +1,7 @@
 #include "historyview/RichEditFrm.h"
 
+#include "platform/IOError.h"
+#include "platform/PathText.h"
 #include "preview/PlainText.h"
 #include "preview/RtfReader.h"
 
@@ -43,10 +45,11 @@ TRichEditFrame::TRichEditFrame(QWidget* parent) : QFrame(parent) {
 }
 
 void TRichEditFrame::LoadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            tr("Cannot open file \"%1\". %2").arg(path, file.errorString()).toStdString());
+    QFile file;
+    if (!OpenForReading(file, path))
+        throw std::runtime_error(tr("Cannot open file \"%1\". %2")
+                                     .arg(path, QString::fromStdString(EInOutError::TextFor(errno)))
+                                     .toStdString());
     const QByteArray bytes = file.read(KMaxBytes);
     const std::int64_t size = file.size();
     if (bytes.size() < std::min(size, KMaxBytes))

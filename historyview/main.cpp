@@ -1,5 +1,6 @@
 // tarnelview: the History View of one file, named by the first argument.
 #include "historyview/MainFrm.h"
+#include "platform/PathText.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "translations/Translations.h"
@@ -35,5 +36,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnelview"));
 
     TSettingsStore settings;
-    return view::RunHistoryView(settings, QApplication::arguments().mid(1));
+    // Read from the bytes, not from QApplication::arguments(), which loses those of a name
+    // that is no UTF-8; Qt has taken its own options out of argv by now.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(PathToText(argv[i]));
+    return view::RunHistoryView(settings, arguments);
 }

@@ -1,5 +1,7 @@
 #include "preview/AlignedDiff.h"
 
+#include "platform/IOError.h"
+#include "platform/PathText.h"
 #include "preview/PlainText.h"
 #include "preview/RtfReader.h"
 #include "preview/TextDiff.h"
@@ -157,9 +159,9 @@ QStringView TTextLines::Line(int index) const {
 }
 
 TDiffSource ReadDiffSource(const QString& path, qint64 maxBytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
+    QFile file;
+    if (!OpenForReading(file, path))
+        throw std::runtime_error(EInOutError::TextFor(errno));
     TDiffSource source{file.read(maxBytes), false, false};
     if (source.Bytes.size() < std::min(file.size(), maxBytes))
         throw std::runtime_error(file.errorString().toStdString());

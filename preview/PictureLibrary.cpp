@@ -1,6 +1,7 @@
 #include "preview/PictureLibrary.h"
 
 #include "platform/Path.h"
+#include "platform/PathText.h"
 #include "preview/PreviewKind.h"
 
 #include <QBuffer>
@@ -56,8 +57,8 @@ QByteArray RecogniseByContent(const QByteArray& data) {
 }
 
 QByteArray FormatForExtension(const QString& fileName) {
-    const QByteArray format = QByteArray::fromStdString(
-        ExtensionOf(FileNameOf(QFile::encodeName(fileName).toStdString())));
+    const QByteArray format =
+        QByteArray::fromStdString(ExtensionOf(FileNameOf(TextToPath(fileName))));
     if (format == "psd" || format == "psb")
         return QByteArrayLiteral("psd");
     if (format == "jpg" || format == "jpeg")
@@ -87,8 +88,8 @@ QImage DecodePicture(const QByteArray& data, const QByteArray& format,
 }
 
 QImage LoadPicture(const QString& path, const TPictureLimits& limits) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenForReading(file, path))
         return {};
     const QByteArray data = file.readAll();
     file.close();

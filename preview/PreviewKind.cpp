@@ -1,6 +1,7 @@
 #include "preview/PreviewKind.h"
 
 #include "platform/Path.h"
+#include "platform/PathText.h"
 #include "revstore/Stamp.h"
 
 #include <QFile>
@@ -20,11 +21,10 @@ std::string_view WorkingName(std::string_view path, bool isRevision) {
 
 // The content type by the working name and the file's first bytes.
 QMimeType ContentType(std::string_view path, bool isRevision) {
-    QFile file(QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size()))));
-    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
-    const std::string_view name = WorkingName(path, isRevision);
-    return QMimeDatabase().mimeTypeForFileNameAndData(
-        QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))), head);
+    QFile file;
+    const QByteArray head = OpenForReading(file, PathToText(path)) ? file.read(4096) : QByteArray();
+    return QMimeDatabase().mimeTypeForFileNameAndData(PathToText(WorkingName(path, isRevision)),
+                                                      head);
 }
 
 bool IsReadablePicture(const QMimeType& type) {

@@ -5,6 +5,7 @@
 #include "historyview/MainFrm.h"
 #include "historyview/RichEditFrm.h"
 #include "platform/FileOps.h"
+#include "platform/PathText.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
@@ -99,6 +100,42 @@ TEST_F(PreviewTest, TextIsReadInPlace) {
     EXPECT_EQ(FrameOf<TRichEditFrame>(*form, 1)->RichEdit->toPlainText(),
               QStringLiteral("old text"));
     EXPECT_EQ(form->PreviewFrame(1)->objectName(), QStringLiteral("preview1"));
+}
+
+// A name that is no UTF-8 (Latin-1 bytes) is read by its bytes: the working copy and
+// each revision are there and show what they hold.
+TEST_F(PreviewTest, NameThatIsNoUtf8IsReadByItsBytes) {
+    const std::string file = Make("caf\xe9.txt", "working text", "old text", "new text");
+    auto form = std::make_unique<TMainForm>(FSettings, QStringList{PathToText(file)});
+    form->show();
+    ASSERT_EQ(form->LeftList->topLevelItemCount(), 3);
+    EXPECT_TRUE(
+        form->LeftList->topLevelItem(0)->text(0).startsWith(QStringLiteral("Working copy (")));
+    EXPECT_EQ(Text(*form, 0), QStringLiteral("working text"));
+    Select(form->LeftList, 2);
+    EXPECT_EQ(Text(*form, 0), QStringLiteral("old text"));
+}
+
+// A revision that cannot be read says why in its preview, and in one box however
+// often its list takes the focus again (each time a box closed, it came back).
+TEST_F(PreviewTest, UnreadableRevisionSaysWhyInItsPlace) {
+    auto form = Open(Make("notes.txt", "working text", "old text", "new text"));
+    ASSERT_TRUE(
+        std::filesystem::remove(FTree.Path("w/__history/notes.txt." + std::string(KOlder))));
+    Select(form->LeftList, 2);
+    for (int i = 0; i < 3; ++i) {
+        form->RightList->setFocus();
+        form->LeftList->setFocus();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(TMessageBox::Shown().size(), 1U);
+    auto* label = form->LeftPreviewPanel->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_TRUE(label->text().endsWith(QStringLiteral("No such file or directory")))
+        << label->text().toStdString();
+    Select(form->LeftList, 1);
+    EXPECT_EQ(Text(*form, 0), QStringLiteral("new text"));
 }
 
 TEST_F(PreviewTest, PictureRevisionsGoThroughOneTemporaryCopy) {

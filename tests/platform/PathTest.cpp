@@ -54,6 +54,31 @@ TEST(PathTest, RelativeAndNormalizedPaths) {
     EXPECT_EQ(NormalizedPath("a//b/"), "a/b");
 }
 
+// Any bytes make a text and come back from it whole; UTF-8 reads as itself, and each
+// byte that is none shows as one unreadable character.
+TEST(PathTextTest, TextKeepsEveryByte) {
+    const struct {
+        std::string Path;
+        qsizetype Length;
+    } cases[] = {
+        {"/w/caf\xc3\xa9.txt", 11},
+        {"/w/caf\xe9.txt", 11},
+        {"\xff\xfe", 2},
+        {"\xf0\x9f\x98\x80\xe9\xf0\x9f\x98\x80", 5},
+        {"\xed\xa0\x80", 3},     // a surrogate written as UTF-8: no UTF-8
+        {"\xc0\xaf\xe2\x82", 4}, // an overlong form and a cut-off sequence
+        {"\xf4\x90\x80\x80", 4}, // beyond U+10FFFF
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        const QString text = PathToText(c.Path);
+        EXPECT_EQ(text.size(), c.Length) << c.Path;
+        EXPECT_EQ(TextToPath(text), c.Path);
+        EXPECT_EQ(TextToPath(text + QStringLiteral("/x")), c.Path + "/x");
+    }
+    EXPECT_EQ(PathToText("caf\xc3\xa9"), QStringLiteral("caf\u00e9"));
+}
+
 // A path reaches JSON and comes back byte for byte; its bytes are written beside the
 // text only where they are no UTF-8.
 TEST(PathTextTest, PathsGoThroughJsonWhole) {
@@ -70,7 +95,7 @@ TEST(PathTextTest, PathsGoThroughJsonWhole) {
     for (const auto& c : cases) {
         const QJsonObject object = PathObject(QStringLiteral("path"), c.Path);
         EXPECT_EQ(object.contains(QStringLiteral("path_base64")), c.Bytes) << c.Path;
-        EXPECT_EQ(object[QStringLiteral("path")].toString(), PathToText(c.Path)) << c.Path;
+        EXPECT_EQ(object[QStringLiteral("path")].toString(), QString::fromUtf8(c.Path)) << c.Path;
         EXPECT_EQ(PathAt(object, QStringLiteral("path")), c.Path);
         EXPECT_EQ(PathAt(QJsonDocument::fromJson(QJsonDocument(object).toJson()).object(),
                          QStringLiteral("path")),
