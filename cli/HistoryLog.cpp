@@ -4,6 +4,7 @@
 #include "platform/FileHandle.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
+#include "platform/PathText.h"
 #include "revstore/History.h"
 #include "revstore/StampClock.h"
 
@@ -272,10 +273,16 @@ THistoryLog::THistoryLog(std::string file)
     FEntries.push_back(working);
     ReadRevisions();
     FPins = ReadPinsOf(FFolder);
+    if (!working.Exists && FEntries.size() == 1 && S_ISDIR(st.st_mode))
+        throw EUserError(QCoreApplication::translate(
+                             "tarnel-history",
+                             "%1 is a folder: \"tarnel-history at %1 TIME\" lists it as it was "
+                             "then, \"tarnel-history changes %1 SINCE\" what changed since")
+                             .arg(PathToText(FFile)));
     if (!working.Exists && FEntries.size() == 1)
         throw EUserError(QCoreApplication::translate("tarnel-history",
                                                      "%1: no such file, and no revisions of it")
-                             .arg(QFile::decodeName(FFile.c_str())));
+                             .arg(PathToText(FFile)));
     // Newest first: by time, then in the order a step's contents were written; then
     // by name.
     const auto key = [](const TLogEntry& e) {

@@ -54,6 +54,11 @@ void TFileNameEdit::EditReturnPressed() {
         Edit->setText(FFileName);
         return;
     }
+    if (QFileInfo(typed).isDir()) {
+        Edit->setText(FFileName);
+        emit FolderTyped(QFileInfo(typed).absoluteFilePath());
+        return;
+    }
     if (!QFileInfo(typed).isFile()) {
         TMessageBox::Show(window(), QMessageBox::Critical, TApplication::Title(),
                           tr("File \"%1\" not found.").arg(typed), QMessageBox::Ok);

@@ -35,6 +35,8 @@ public:
 signals:
     void Changed();
     void DeletedFilesRequested();
+    // A folder was typed: it has no history of its own, but moments.
+    void FolderTyped(const QString& folder);
 
 private:
     QString FFileName;

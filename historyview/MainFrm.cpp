@@ -99,7 +99,10 @@ TCommandLine ReadCommandLine(const QStringList& arguments) {
             switches = false;
         else if (switches && argument == QStringLiteral("--deleted"))
             line.Deleted = true;
-        else if (line.Path.isEmpty())
+        else if (switches && argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
+            if (line.Unknown.isEmpty())
+                line.Unknown = argument;
+        } else if (line.Path.isEmpty())
             line.Path = Unquoted(argument);
     }
     return line;
@@ -142,6 +145,11 @@ TMainForm::TMainForm(TSettingsStore& settings, const QStringList& arguments, QWi
     connect(FilenameEdit, &TFileNameEdit::DeletedFilesRequested, this, [this] {
         const QString current = FilenameEdit->FileName();
         ShowDeletedFiles(current.isEmpty() ? QDir::homePath() : QFileInfo(current).path());
+    });
+    connect(FilenameEdit, &TFileNameEdit::FolderTyped, this, [this](const QString& folder) {
+        auto* form = new TFolderTimeForm(FSettings, folder, this);
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        form->show();
     });
     if (!arguments.isEmpty()) {
         const QString argument = Unquoted(arguments.front());

@@ -39,10 +39,12 @@ class TVersionFilter;
 // not open (no such file, or a file without history).
 bool CheckCommandLine(const QString& argument);
 // The program's arguments: the path (a file, or a folder to browse back in time), and
-// whether a folder's deleted files are asked for (--deleted). "--" ends the switches.
+// whether a folder's deleted files are asked for (--deleted). "--" ends the switches;
+// before it, the first other argument that starts with "-" is an unknown option.
 struct TCommandLine {
     QString Path;
     bool Deleted = false;
+    QString Unknown;
 };
 TCommandLine ReadCommandLine(const QStringList& arguments);
 // The program once its information switches are answered: 1 when the file named

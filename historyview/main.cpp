@@ -5,6 +5,8 @@
 #include "platform/gui/Application.h"
 #include "translations/Translations.h"
 
+#include <cstdio>
+
 using namespace tarnel;
 
 namespace {
@@ -21,7 +23,8 @@ const char* const KUsage = QT_TRANSLATE_NOOP(
                   "  --deleted    on a FOLDER: choose one of its deleted files\n"
                   "  -h, --help   show this help and exit\n"
                   "  --version    show the version and exit\n\n"
-                  "The exit status is 1 when FILE does not exist or has no revisions.\n");
+                  "The exit status is 1 when FILE does not exist or has no revisions, and 2\n"
+                  "for an unknown option.\n");
 
 } // namespace
 
@@ -41,5 +44,13 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.push_back(PathToText(argv[i]));
+    if (const QString unknown = view::ReadCommandLine(arguments).Unknown; !unknown.isEmpty()) {
+        const QString said =
+            QCoreApplication::translate("tarnelview", "tarnelview: unknown option %1\n\n")
+                .arg(unknown) +
+            QCoreApplication::translate("tarnelview", KUsage);
+        std::fputs(said.toLocal8Bit().constData(), stderr);
+        return 2;
+    }
     return view::RunHistoryView(settings, arguments);
 }

@@ -1019,6 +1019,10 @@ R체ckgabewert 3, wenn kein Dienst l채uft.
         <translation>%1 behalten: die Datei wurde w채hrend der Wiederherstellung erneut gespeichert
 </translation>
     </message>
+    <message>
+        <source>%1 is a folder: &quot;tarnel-history at %1 TIME&quot; lists it as it was then, &quot;tarnel-history changes %1 SINCE&quot; what changed since</source>
+        <translation>%1 ist ein Ordner: &quot;tarnel-history at %1 ZEIT&quot; listet ihn, wie er damals war, &quot;tarnel-history changes %1 SEIT&quot;, was sich seitdem ge채ndert hat</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TDeleteConfirmDlg</name>
@@ -2466,7 +2470,8 @@ moment, and restores files or the whole folder to it.
   -h, --help   show this help and exit
   --version    show the version and exit
 
-The exit status is 1 when FILE does not exist or has no revisions.
+The exit status is 1 when FILE does not exist or has no revisions, and 2
+for an unknown option.
 </source>
         <translation>Aufruf: tarnelview [--] [DATEI]
        tarnelview [--deleted] [--] ORDNER
@@ -2481,7 +2486,16 @@ er zu jedem Zeitpunkt war, und stellt Dateien oder den ganzen Ordner darauf zur�
   -h, --help   diese Hilfe zeigen und beenden
   --version    die Version zeigen und beenden
 
-Der R체ckgabewert ist 1, wenn DATEI nicht existiert oder keine Versionen hat.
+Der R체ckgabewert ist 1, wenn DATEI nicht existiert oder keine Versionen hat, und 2
+bei einer unbekannten Option.
+</translation>
+    </message>
+    <message>
+        <source>tarnelview: unknown option %1
+
+</source>
+        <translation>tarnelview: unbekannte Option %1
+
 </translation>
     </message>
 </context>

@@ -495,6 +495,16 @@ TEST_F(HistoryCommandTest, UsageErrorsAndHelp) {
     const TRun none = Run({"log", "nothing.txt"});
     EXPECT_EQ(none.Status, 1);
     EXPECT_EQ(none.Err, "tarnel-history: nothing.txt: no such file, and no revisions of it\n");
+    // A folder has no log of its own: the commands that show one are named.
+    FTree.Folder("sub");
+    for (const char* command : {"log", "show"}) {
+        const TRun folder = Run({command, "sub"});
+        EXPECT_EQ(folder.Status, 1);
+        EXPECT_EQ(
+            folder.Err.rfind("tarnel-history: sub is a folder: \"tarnel-history at sub TIME\"", 0),
+            0U)
+            << folder.Err;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "historyview/CaptionPanel.h"
 #include "historyview/DeletedFilesDlg.h"
 #include "historyview/FileNameEdit.h"
+#include "historyview/FolderTimeFrm.h"
 #include "historyview/PinDlg.h"
 #include "historyview/RichEditFrm.h"
 #include "platform/FileOps.h"
@@ -152,6 +153,41 @@ TEST_F(HistoryViewTest, CommandLineIsChecked) {
     EXPECT_EQ(form.FilenameEdit->FileName(), Q(file));
     TMainForm quoted(FSettings, {QLatin1Char('"') + Q(lonely) + QLatin1Char('"')});
     EXPECT_TRUE(quoted.FilenameEdit->FileName().isEmpty());
+}
+
+// An unknown option is refused with the usage, not taken as a file to look for; after
+// "--" it is a name.
+TEST_F(HistoryViewTest, UnknownOptionsAreRefused) {
+    const struct {
+        QStringList Arguments;
+        QString Path, Unknown;
+        bool Deleted;
+    } cases[] = {
+        {{QStringLiteral("--bogus"), QStringLiteral("a.txt")},
+         QStringLiteral("a.txt"),
+         QStringLiteral("--bogus"),
+         false},
+        {{QStringLiteral("--"), QStringLiteral("--bogus")}, QStringLiteral("--bogus"), {}, false},
+        {{QStringLiteral("--deleted"), QStringLiteral("-")}, QStringLiteral("-"), {}, true},
+    };
+    for (const auto& c : cases) {
+        const TCommandLine line = ReadCommandLine(c.Arguments);
+        EXPECT_EQ(line.Path, c.Path);
+        EXPECT_EQ(line.Unknown, c.Unknown);
+        EXPECT_EQ(line.Deleted, c.Deleted);
+    }
+    QProcess view;
+    view.setProcessEnvironment([] {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return environment;
+    }());
+    view.start(QStringLiteral(TARNEL_VIEW_PROGRAM), {QStringLiteral("--bogus")});
+    ASSERT_TRUE(view.waitForFinished(60000));
+    EXPECT_EQ(view.exitCode(), 2);
+    const QString said = QString::fromLocal8Bit(view.readAllStandardError());
+    EXPECT_TRUE(said.startsWith(QStringLiteral("tarnelview: unknown option --bogus\n\nUsage:")))
+        << said.toStdString();
 }
 
 TEST_F(HistoryViewTest, ReloadWithoutFileKeepsAndWithoutHistoryEmpties) {
@@ -804,6 +840,17 @@ TEST_F(HistoryViewTest, TypedPathIsLoadedWithEnter) {
     EXPECT_EQ(TMessageBox::Shown()[0].Text,
               QStringLiteral("File \"%1\" not found.").arg(Q(FTree.Path("x/none.txt"))));
     EXPECT_EQ(form->FilenameEdit->FileName(), Q(other));
+
+    // A folder opens its moments in a window of its own; the file stays.
+    TMessageBox::ClearShown();
+    form->FilenameEdit->Edit->setText(Q(FTree.Path("x")));
+    QTest::keyClick(form->FilenameEdit->Edit, Qt::Key_Return);
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+    auto* folderForm = form->findChild<TFolderTimeForm*>();
+    ASSERT_NE(folderForm, nullptr);
+    EXPECT_TRUE(folderForm->isWindow() && folderForm->isVisible());
+    EXPECT_EQ(form->FilenameEdit->Edit->text(), Q(other));
+    folderForm->close();
 }
 
 // A file dropped on the window is loaded.
