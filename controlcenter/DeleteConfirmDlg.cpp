@@ -186,7 +186,7 @@ int ConfirmFolderDelete(QWidget* parent, const QString& path, bool& deleteHistor
     }
     TDeleteConfirmDlg dialog(parent);
     dialog.MessageText = TDeleteConfirmDlg::tr("Are you sure you want to stop controlling this "
-                                               "folder\nand delete it from list?");
+                                               "folder\nand delete it from the list?");
     dialog.setWindowTitle(TDeleteConfirmDlg::tr("Delete From List"));
     dialog.chkbxDelFolder->setChecked(deleteHistory);
     const int result = dialog.ShowForFolder(path, amount, outer);

@@ -100,14 +100,14 @@ void TMainForm::CreateToolBar() {
         target->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         target->setMinimumSize(42, 36);
         target->setToolTip(tip);
-        target->setAccessibleName(caption);
+        target->setAccessibleName(QString(caption).remove(QStringLiteral("..."))); // read out plain
         toolBar->addWidget(target);
     };
-    button(AddBtn, "AddBtn", tr("Add"), QStringLiteral("add"),
+    button(AddBtn, "AddBtn", tr("Add..."), QStringLiteral("add"),
            tr("Add a folder to control (Insert)"));
-    button(EditBtn, "EditBtn", tr("Edit"), QStringLiteral("edit"),
+    button(EditBtn, "EditBtn", tr("Edit..."), QStringLiteral("edit"),
            tr("Change the selected folder (Enter)"));
-    button(DeleteBtn, "DeleteBtn", tr("Delete"), QStringLiteral("delete"),
+    button(DeleteBtn, "DeleteBtn", tr("Delete..."), QStringLiteral("delete"),
            tr("Remove the selected folder from the list (Delete)"));
     toolBar->addSeparator();
     button(ControlBtn, "ControlBtn", tr("Control"), QStringLiteral("control"),
@@ -134,9 +134,9 @@ void TMainForm::CreateMenus() {
         target->setObjectName(QLatin1String(name));
         connect(target, &QAction::triggered, this, handler);
     };
-    item(AddMnu, "AddMnu", tr("&Add"), &TMainForm::AddBtnClick);
+    item(AddMnu, "AddMnu", tr("&Add..."), &TMainForm::AddBtnClick);
     item(EditMnu, "EditMnu", tr("&Edit..."), &TMainForm::EditBtnClick);
-    item(DeleteMnu, "DeleteMnu", tr("&Delete"), &TMainForm::DeleteBtnClick);
+    item(DeleteMnu, "DeleteMnu", tr("&Delete..."), &TMainForm::DeleteBtnClick);
     folders->addSeparator();
     item(ControlMnu, "ControlMnu", tr("&Control"), &TMainForm::ControlMnuClick);
     ControlMnu->setCheckable(true);

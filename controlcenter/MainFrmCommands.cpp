@@ -18,6 +18,7 @@
 #include "platform/gui/TrayIcon.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStatusBar>
@@ -28,6 +29,9 @@
 namespace tarnel {
 
 void TMainForm::AddBtnClick() {
+    if (BrowseForFolderDialog->Directory
+            .isEmpty()) // first, the home folder; then where it was left
+        BrowseForFolderDialog->Directory = QDir::homePath();
     if (!BrowseForFolderDialog->Execute(this) ||
         !QFileInfo(BrowseForFolderDialog->Directory).isDir())
         return;

@@ -1040,7 +1040,7 @@ Rückgabewert 3, wenn kein Dienst läuft.
     </message>
     <message>
         <source>Are you sure you want to stop controlling this folder
-and delete it from list?</source>
+and delete it from the list?</source>
         <translation>Soll dieser Ordner wirklich nicht mehr überwacht
 und aus der Liste entfernt werden?</translation>
     </message>
@@ -1351,24 +1351,24 @@ und aus der Liste entfernt werden?</translation>
         <translation>Ordner</translation>
     </message>
     <message>
-        <source>Add</source>
-        <translation>Hinzufügen</translation>
+        <source>Add...</source>
+        <translation>Hinzufügen...</translation>
     </message>
     <message>
         <source>Add a folder to control (Insert)</source>
         <translation>Einen Ordner zur Überwachung hinzufügen (Einfg)</translation>
     </message>
     <message>
-        <source>Edit</source>
-        <translation>Ändern</translation>
+        <source>Edit...</source>
+        <translation>Ändern...</translation>
     </message>
     <message>
         <source>Change the selected folder (Enter)</source>
         <translation>Den gewählten Ordner ändern (Eingabe)</translation>
     </message>
     <message>
-        <source>Delete</source>
-        <translation>Entfernen</translation>
+        <source>Delete...</source>
+        <translation>Entfernen...</translation>
     </message>
     <message>
         <source>Control</source>
@@ -1474,16 +1474,16 @@ Einzeln hinzugefügt, kann er eigene Einstellungen haben und bleibt überwacht, 
 Hinzufügen?</translation>
     </message>
     <message>
-        <source>&amp;Add</source>
-        <translation>&amp;Hinzufügen</translation>
+        <source>&amp;Add...</source>
+        <translation>&amp;Hinzufügen...</translation>
     </message>
     <message>
         <source>&amp;Edit...</source>
         <translation>Ä&amp;ndern...</translation>
     </message>
     <message>
-        <source>&amp;Delete</source>
-        <translation>&amp;Entfernen</translation>
+        <source>&amp;Delete...</source>
+        <translation>&amp;Entfernen...</translation>
     </message>
     <message>
         <source>&amp;Control</source>

@@ -22,6 +22,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -111,6 +112,7 @@ TEST_F(CommandsTest, AddCapturesTheNewFolderAtOnce) {
     TFolderDialog::SetNextAnswer(std::nullopt);
     form->AddBtnClick();
     EXPECT_EQ(FoldersDat(), "(none)");
+    EXPECT_EQ(TFolderDialog::LastStartFolder(), QDir::homePath());
     TFolderDialog::SetNextAnswer(Q(FTree.Path("not-there")));
     form->AddBtnClick();
     EXPECT_EQ(form->FoldersList->topLevelItemCount(), 0);

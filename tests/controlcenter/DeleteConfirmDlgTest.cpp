@@ -22,7 +22,7 @@ protected:
     void Open(const std::string& path, const std::optional<THistoryAmount>& amount = {},
               const std::string& outer = {}) {
         FDialog.MessageText = QStringLiteral("Are you sure you want to stop controlling this "
-                                             "folder\nand delete it from list?");
+                                             "folder\nand delete it from the list?");
         FDialog.PrepareForFolder(QString::fromStdString(path), amount,
                                  QString::fromStdString(outer));
         FDialog.show();
@@ -103,7 +103,7 @@ TEST_F(DeleteConfirmDlgTest, LaysOutAtALargeFont) {
     {
         TDeleteConfirmDlg dialog;
         dialog.MessageText = QStringLiteral("Are you sure you want to stop controlling this "
-                                            "folder\nand delete it from list?");
+                                            "folder\nand delete it from the list?");
         dialog.PrepareForFolder(QString::fromStdString(FTree.Folder("kept")),
                                 THistoryAmount{987654, 98'765'432'100});
         dialog.show();

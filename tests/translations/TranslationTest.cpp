@@ -43,7 +43,7 @@ TEST_F(TranslationTest, TheSystemLocaleIsGerman) {
 TEST_F(TranslationTest, ControlCenterSpeaksGerman) {
     TMainForm form(FSettings);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Tarnel-Kontrollzentrum"));
-    EXPECT_EQ(form.AddBtn->text(), QStringLiteral("Hinzufügen"));
+    EXPECT_EQ(form.AddBtn->text(), QStringLiteral("Hinzufügen..."));
 }
 
 // The German menus keep an access key for each command, none of them twice.
