@@ -124,6 +124,10 @@ void TFolderTimeForm::CreateTop(QWidget* parent) {
     connect(FFilter, &TVersionFilter::Found, this, &TFolderTimeForm::FilterFound);
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, SearchEdit,
             [this] { SearchEdit->setFocus(Qt::ShortcutFocusReason); });
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q),
+          QKeySequence(Qt::Key_Escape)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
     SummaryLbl = new QLabel(parent);
     SummaryLbl->setObjectName(QStringLiteral("SummaryLbl"));
     row->addWidget(label);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QTimer>
 
 #include <utility>
 
@@ -37,7 +38,18 @@ QMessageBox::StandardButton TMessageBox::Show(QWidget* parent, QMessageBox::Icon
     QMessageBox box(icon, title, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return static_cast<QMessageBox::StandardButton>(Exec(box));
+}
+
+int TMessageBox::Exec(QMessageBox& box) {
+    // A box of no window (one at start-up) is not given the focus by every window
+    // manager: it asks for it, so that Return, Escape and Space answer it at once.
+    if (box.parentWidget() == nullptr)
+        QTimer::singleShot(0, &box, [&box] {
+            box.raise();
+            box.activateWindow();
+        });
+    return box.exec();
 }
 
 QMessageBox::StandardButton TMessageBox::Ask(QWidget* parent, const TQuestion& question,
@@ -60,7 +72,7 @@ QMessageBox::StandardButton TMessageBox::Ask(QWidget* parent, const TQuestion& q
         check = new QCheckBox(question.CheckText, &box); // the box owns it
         box.setCheckBox(check);
     }
-    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto answer = static_cast<QMessageBox::StandardButton>(Exec(box));
     checked = check != nullptr && check->isChecked();
     return answer;
 }

@@ -46,6 +46,9 @@ public:
     static void Intercept(bool on);
     static const std::deque<TShown>& Shown();
     static void ClearShown();
+
+private:
+    static int Exec(QMessageBox& box);
 };
 
 } // namespace tarnel

@@ -189,6 +189,21 @@ TEST_F(FolderTimeFrmTest, KeysStepFromChangeToChange) {
     EXPECT_EQ(form->TimelineBar->BucketSeconds(), 3600);
 }
 
+// The window closes by keyboard as the History View does, and with Escape.
+TEST_F(FolderTimeFrmTest, KeysCloseTheWindow) {
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_Q),
+          QKeySequence(Qt::Key_Escape)}) {
+        auto form = Open();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->FilesTree->setFocus();
+        QTest::keySequence(QApplication::focusWidget(), key);
+        EXPECT_FALSE(form->isVisible()) << key.toString().toStdString();
+    }
+}
+
 // The field keeps the files whose version at the moment holds the text, in any letter
 // case; a new moment asks its own versions, a new text all again.
 TEST_F(FolderTimeFrmTest, FilesContainingATextAtTheMoment) {
