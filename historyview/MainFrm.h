@@ -89,6 +89,7 @@ public:
     // Reverts the working copy to a revision, telling the user what failed.
     void RevertTo(const std::string& revision, const std::string& workingCopy);
     void SaveAsBtnClick();
+    QString SaveAsSuggestion(const THistoryEntry& entry) const;
     // Keeps the selected entry for ever with a note (the working copy through a
     // revision of its content), changes the note, or stops keeping it.
     void PinBtnClick();

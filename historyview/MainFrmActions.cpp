@@ -59,10 +59,10 @@ void TMainForm::RevertTo(const std::string& revision, const std::string& working
                           tr("The file was saved again while it was being reverted, so "
                              "nothing was replaced. Its new version is kept."),
                           QMessageBox::Ok);
-    } catch (const EInOutError&) {
+    } catch (const EInOutError& error) {
         TMessageBox::Show(this, QMessageBox::Critical, tr("Failed to revert"),
-                          tr("Failed to revert.File may be locked by application.\n"
-                             "Try closing it before reverting."),
+                          tr("\"%1\" could not be reverted, and nothing was replaced:\n%2")
+                              .arg(PathToText(workingCopy), QString::fromStdString(error.what())),
                           QMessageBox::Ok);
     }
     // The lists keep the entries the user had chosen.
@@ -118,35 +118,48 @@ void TMainForm::OpenMomentActClick() {
     TShell::Explore(PathToText(FMounts.back()->Point()));
 }
 
+// "report (15 Apr 2025 14-00-32).txt": beside the working copy, named by the moment
+// the list shows, in characters a file name can hold.
+QString TMainForm::SaveAsSuggestion(const THistoryEntry& entry) const {
+    const std::string working = TextToPath(FilenameEdit->FileName());
+    const std::string name(FileNameOf(working));
+    const std::size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot != 0;
+    QString moment = FTexts.Text(entry.Time);
+    moment.replace(QLatin1Char(':'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('-'));
+    return PathToText(JoinPath(FolderOf(working), hasExtension ? name.substr(0, dot) : name)) +
+           QStringLiteral(" (%1)").arg(moment) +
+           (hasExtension ? PathToText(name.substr(dot)) : QString());
+}
+
 void TMainForm::SaveAsBtnClick() {
     const QTreeWidgetItem* item = SelectedItem();
-    if (item == nullptr)
+    const THistoryEntry* entry = item != nullptr ? FLists->EntryOf(*item) : nullptr;
+    if (entry == nullptr)
         return;
     const std::string path = EntryPath(*item);
-    // In the working copy's folder, whichever program started this one.
-    const QString suggestion =
-        THistoryLists::Kind(*item) == THistoryRowKind::WorkingCopy
-            ? PathToText(path)
-            : PathToText(JoinPath(FolderOf(TextToPath(FilenameEdit->FileName())),
-                                  SplitRevisionName(FileNameOf(path)).first));
-    const std::optional<QString> chosen = TFileDialog::SaveFile(this, tr("Save As"), suggestion);
+    const std::optional<QString> chosen =
+        TFileDialog::SaveFile(this, tr("Save As"), SaveAsSuggestion(*entry));
     if (!chosen)
         return;
     const std::string target = TextToPath(*chosen);
     if (SameFile(path, target))
         return; // onto itself: nothing to do
-    // Onto the working copy: a revert, which keeps the current content first.
-    if (SameFile(target, TextToPath(FilenameEdit->FileName())))
-        return RevertTo(path, target);
     if (FileExists(target) &&
         TMessageBox::Show(this, QMessageBox::Warning, tr("Save As"),
                           tr("\"%1\" already exists.\nDo you want to replace it?").arg(*chosen),
                           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
+    // Onto the working copy: a revert, which keeps the current content first.
+    if (SameFile(target, TextToPath(FilenameEdit->FileName())))
+        return RevertTo(path, target);
     try {
         FActions.SaveAs(path, target);
-    } catch (const EInOutError&) {
-        // Not reported: the user sees the file is not there.
+    } catch (const EInOutError& error) {
+        TMessageBox::Show(
+            this, QMessageBox::Critical, tr("Save As"),
+            tr("\"%1\" could not be saved:\n%2").arg(*chosen, QString::fromStdString(error.what())),
+            QMessageBox::Ok);
     }
 }
 

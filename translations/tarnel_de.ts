@@ -2214,12 +2214,6 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
         <translation>Zurücksetzen fehlgeschlagen</translation>
     </message>
     <message>
-        <source>Failed to revert.File may be locked by application.
-Try closing it before reverting.</source>
-        <translation>Das Zurücksetzen ist fehlgeschlagen. Vielleicht hält ein Programm die Datei geöffnet.
-Schließen Sie sie und versuchen Sie es noch einmal.</translation>
-    </message>
-    <message>
         <source>Error opening file</source>
         <translation>Fehler beim Öffnen</translation>
     </message>
@@ -2384,6 +2378,18 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>Keep only the versions whose text contains this (%1)</source>
         <translation>Nur die Versionen behalten, deren Text dies enthält (%1)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be reverted, and nothing was replaced:
+%2</source>
+        <translation>&quot;%1&quot; konnte nicht zurückgesetzt werden; nichts wurde ersetzt:
+%2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be saved:
+%2</source>
+        <translation>&quot;%1&quot; konnte nicht gespeichert werden:
+%2</translation>
     </message>
 </context>
 <context>

@@ -38,6 +38,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -324,8 +325,8 @@ TEST_F(HistoryViewTest, RevertFailsOnReadOnlyOrOntoItself) {
     ASSERT_EQ(TMessageBox::Shown().size(), 2u);
     EXPECT_EQ(TMessageBox::Shown()[1].Title, QStringLiteral("Failed to revert"));
     EXPECT_EQ(TMessageBox::Shown()[1].Text,
-              QStringLiteral("Failed to revert.File may be locked by "
-                             "application.\nTry closing it before reverting."));
+              Q("\"" + file + "\" could not be reverted, and nothing was replaced:\n" +
+                std::strerror(EACCES)));
     EXPECT_EQ(TTempTree::Read(file), "working");
     ::chmod(file.c_str(), 0644);
 
@@ -351,7 +352,11 @@ TEST_F(HistoryViewTest, SaveAsSuggestsAndReplaces) {
     TFileDialog::SetNextAnswer(Q(target));
     TMessageBox::SetNextAnswer(QMessageBox::No);
     form->SaveAsBtnClick();
-    EXPECT_EQ(TFileDialog::LastSuggestion(), Q(file)); // in the working copy's folder
+    // Beside the working copy, named by the moment its list shows.
+    QString moment = form->LeftList->topLevelItem(1)->text(0);
+    moment.replace(QLatin1Char(':'), QLatin1Char('-'));
+    EXPECT_EQ(TFileDialog::LastSuggestion(),
+              Q(FTree.Path("w/report (")) + moment + QStringLiteral(").txt"));
     EXPECT_EQ(TTempTree::Read(target), "old");
     ASSERT_EQ(TMessageBox::Shown().size(), 1u);
     EXPECT_EQ(TMessageBox::Shown()[0].Text,
@@ -366,11 +371,28 @@ TEST_F(HistoryViewTest, SaveAsSuggestsAndReplaces) {
     EXPECT_EQ(TMessageBox::Shown().size(), 2u);
     TMessageBox::ClearShown();
 
+    // A revision onto the working copy is asked too: it replaces the file.
+    TFileDialog::SetNextAnswer(Q(file));
+    TMessageBox::SetNextAnswer(QMessageBox::No);
+    form->SaveAsBtnClick();
+    EXPECT_EQ(TTempTree::Read(file), "working");
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Text,
+              Q("\"" + file + "\" already exists.\nDo you want to replace it?"));
+    // A failure says what and why.
+    TMessageBox::ClearShown();
+    TFileDialog::SetNextAnswer(Q(FTree.Path("none/copy.txt")));
+    form->SaveAsBtnClick();
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_EQ(TMessageBox::Shown()[0].Text, Q("\"" + FTree.Path("none/copy.txt") +
+                                              "\" could not be saved:\nNo such file or directory"));
+    TMessageBox::ClearShown();
+
     form->LeftList->setFocus();
     Choose(*form, 0); // the working copy
     TFileDialog::SetNextAnswer(std::nullopt);
     form->SaveAsBtnClick();
-    EXPECT_EQ(TFileDialog::LastSuggestion(), Q(file));
+    EXPECT_TRUE(TFileDialog::LastSuggestion().startsWith(Q(FTree.Path("w/report ("))));
     TFileDialog::SetNextAnswer(Q(file)); // onto itself: nothing changes, nothing is said
     form->SaveAsBtnClick();
     EXPECT_EQ(TTempTree::Read(file), "working");
@@ -397,6 +419,7 @@ TEST_F(HistoryViewTest, RevertAndSaveAsKeepTheCurrentContent) {
     form->ReloadBtnClick();
     Choose(*form, 1);
     TFileDialog::SetNextAnswer(Q(file));
+    TMessageBox::SetNextAnswer(QMessageBox::Yes); // it replaces the working copy
     form->FilenameEdit->setFocus();
     form->SaveAsBtnClick();
     EXPECT_NE(TTempTree::Read(file), "edited later");
@@ -615,7 +638,7 @@ TEST_F(HistoryViewTest, KeysReachEveryAction) {
     form->RightList->setFocus();
     TFileDialog::SetNextAnswer(std::nullopt);
     Press(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(TFileDialog::LastSuggestion(), Q(file));
+    EXPECT_TRUE(TFileDialog::LastSuggestion().startsWith(Q(FTree.Path("w/report ("))));
     Press(Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(TShell::Requests().size(), 1);
     TMessageBox::SetNextAnswer(QMessageBox::No);
