@@ -176,7 +176,7 @@ void FinishOutput() {
 }
 
 void WriteText(const QString& text) {
-    Write(text.toLocal8Bit().toStdString());
+    Write(TextToPath(text)); // a path's bytes as they are, the rest as UTF-8
 }
 
 std::string IsoText(const TStampTime& time, char separator) {

@@ -117,6 +117,10 @@ int Status(const std::vector<std::string>& /*operands*/, const TOptions& options
                   .arg(state.Pid));
     for (const TServiceFolder& folder : state.Folders)
         WriteText(FolderLine(folder));
+    for (const std::string& folder : state.Paused)
+        WriteText(QStringLiteral("  %1\n    %2\n")
+                      .arg(PathToText(folder),
+                           Translated(QT_TRANSLATE_NOOP("tarnel-history", "paused"))));
     for (const TNotificator::TProgress& running : state.Captures) {
         const int checked = static_cast<int>(running.Checked);
         WriteText(QCoreApplication::translate("tarnel-history",
@@ -157,8 +161,8 @@ const std::vector<TCommand>& ServiceCommands() {
          QT_TRANSLATE_NOOP("tarnel-history",
                            "Usage: tarnel-history status [--json]\n\n"
                            "Tells what the capture service watches: each folder's state, its\n"
-                           "last capture, the captures running and the last errors. Exit\n"
-                           "status 3 when no service runs.\n"),
+                           "last capture, the folders paused in the list, the captures running\n"
+                           "and the last errors. Exit status 3 when no service runs.\n"),
          0,
          0,
          {{"--json", false}},

@@ -189,6 +189,10 @@ void TCaptureHost::SetList(const std::vector<TFolderEntry>& entries) {
         states.push_back(known ? *known : fresh);
     }
     FState.Folders = std::move(states);
+    FState.Paused.clear();
+    for (const TFolderEntry& entry : entries)
+        if (!entry.Controlled())
+            FState.Paused.push_back(entry.Path.toStdString());
     std::exception_ptr failed;
     try {
         FNotificator->SetFolders(folders);

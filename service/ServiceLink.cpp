@@ -137,6 +137,9 @@ QJsonObject TServiceState::ToJson() const {
     QJsonArray captures;
     for (const TNotificator::TProgress& running : Captures)
         captures.append(ProgressJson(running));
+    QJsonArray paused;
+    for (const std::string& folder : Paused)
+        paused.append(PathObject(QStringLiteral("path"), folder));
     QJsonArray errors;
     for (const std::string& error : Errors)
         errors.append(PathObject(QStringLiteral("text"), error));
@@ -144,6 +147,7 @@ QJsonObject TServiceState::ToJson() const {
             {QStringLiteral("pid"), Pid},
             {QStringLiteral("watching"), Watching},
             {QStringLiteral("folders"), folders},
+            {QStringLiteral("paused"), paused},
             {QStringLiteral("captures"), captures},
             {QStringLiteral("lastRevision"), static_cast<qint64>(LastRevision)},
             {QStringLiteral("errors"), errors}};
@@ -163,6 +167,8 @@ TServiceState TServiceState::FromJson(const QJsonObject& json) {
              static_cast<std::uint64_t>(folder[QStringLiteral("revisions")].toInteger()),
              static_cast<std::uint64_t>(folder[QStringLiteral("bytes")].toInteger())});
     }
+    for (const QJsonValue& value : json[QStringLiteral("paused")].toArray())
+        state.Paused.push_back(PathAt(value.toObject(), QStringLiteral("path")));
     for (const QJsonValue& value : json[QStringLiteral("captures")].toArray())
         state.Captures.push_back(ProgressOf(value.toObject()));
     state.LastRevision = static_cast<std::time_t>(json[QStringLiteral("lastRevision")].toInteger());

@@ -82,6 +82,7 @@ struct TServiceState {
     qint64 Pid = 0;
     bool Watching = false; // false while it waits for the watch to be handed over
     std::vector<TServiceFolder> Folders;
+    std::vector<std::string> Paused; // listed, and paused by the user
     std::vector<TNotificator::TProgress> Captures;
     std::time_t LastRevision = 0;
     std::vector<std::string> Errors; // the last few, oldest first

@@ -915,20 +915,6 @@ Minute, sofern seine Einstellungen nichts anderes sagen).
 -v protokolliert auch die Sicherungen, die nichts gespeichert haben.
 </translation>
     </message>
-    <message>
-        <source>Usage: tarnel-history status [--json]
-
-Tells what the capture service watches: each folder&apos;s state, its
-last capture, the captures running and the last errors. Exit
-status 3 when no service runs.
-</source>
-        <translation>Aufruf: tarnel-history status [--json]
-
-Sagt, was der Sicherungsdienst überwacht: den Zustand jedes Ordners, seine
-letzte Sicherung, die laufenden Sicherungen und die letzten Fehler.
-Rückgabewert 3, wenn kein Dienst läuft.
-</translation>
-    </message>
     <message numerus="yes">
         <source>, also walked every %n second(s)</source>
         <translation>
@@ -1022,6 +1008,24 @@ Rückgabewert 3, wenn kein Dienst läuft.
     <message>
         <source>%1 is a folder: &quot;tarnel-history at %1 TIME&quot; lists it as it was then, &quot;tarnel-history changes %1 SINCE&quot; what changed since</source>
         <translation>%1 ist ein Ordner: &quot;tarnel-history at %1 ZEIT&quot; listet ihn, wie er damals war, &quot;tarnel-history changes %1 SEIT&quot;, was sich seitdem geändert hat</translation>
+    </message>
+    <message>
+        <source>paused</source>
+        <translation>angehalten</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history status [--json]
+
+Tells what the capture service watches: each folder&apos;s state, its
+last capture, the folders paused in the list, the captures running
+and the last errors. Exit status 3 when no service runs.
+</source>
+        <translation>Aufruf: tarnel-history status [--json]
+
+Sagt, was der Sicherungsdienst überwacht: den Zustand jedes Ordners, seine
+letzte Sicherung, die in der Liste angehaltenen Ordner, die laufenden
+Sicherungen und die letzten Fehler. Rückgabewert 3, wenn kein Dienst läuft.
+</translation>
     </message>
 </context>
 <context>

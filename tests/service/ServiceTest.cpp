@@ -1,6 +1,7 @@
 #include "capture/FolderOptions.h"
 #include "capture/FolderStore.h"
 #include "history/MomentMount.h"
+#include "platform/PathText.h"
 #include "platform/Settings.h"
 #include "service/ServiceLink.h"
 #include "tests/ServiceFixture.h"
@@ -193,6 +194,21 @@ TEST_F(ServiceTest, FollowsTheFolderList) {
             return folder != nullptr && !folder->Missing && folder->Revisions >= 1;
         },
         KWaitMs));
+    // Paused in the list, a folder is watched no more and status says it is paused.
+    WriteFoldersFile(FoldersFilePath(), {{QByteArray::fromStdString(FTree.Path("a")), 0},
+                                         {QByteArray::fromStdString(FTree.Path(latin1)), 1}});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const TServiceState state = TServiceState::FromJson(StatusJson());
+            return state.Paused == std::vector<std::string>{FTree.Path(latin1)} &&
+                   state.Find(FTree.Path(latin1)) == nullptr;
+        },
+        KWaitMs));
+    QProcess status;
+    status.start(QStringLiteral(TARNEL_HISTORY_PROGRAM), {QStringLiteral("status")});
+    ASSERT_TRUE(status.waitForFinished(KWaitMs));
+    EXPECT_TRUE(status.readAllStandardOutput().toStdString().find(
+                    FTree.Path(latin1) + "\n    paused\n") != std::string::npos);
     EXPECT_EQ(FService.Terminate(), 0);
 }
 
