@@ -10,9 +10,12 @@
 #include "platform/SizeText.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -34,10 +37,21 @@ std::string ExistingFolder(const std::string& folder) {
 int Deleted(const std::vector<std::string>& operands, const TOptions& options) {
     const TMomentForm form = MomentForm("deleted", options);
     const std::string& folder = ExistingFolder(operands[0]);
-    for (const TDeletedFile& file : FindDeletedFilesBelow(folder)) {
+    const std::vector<TDeletedFile> files = FindDeletedFilesBelow(folder);
+    if (options.Has("--json")) {
+        QJsonArray array;
+        for (const TDeletedFile& file : files) {
+            QJsonObject object = PathObject(QStringLiteral("path"), JoinPath(folder, file.Name));
+            object.insert(QStringLiteral("newest"), QString::fromStdString(IsoText(file.Newest)));
+            array.append(object);
+        }
+        WriteJson(array);
+        return 0;
+    }
+    for (const TDeletedFile& file : files) {
         Write(MomentText(file.Newest, form) + "  ");
         Write(JoinPath(folder, file.Name));
-        Write(std::string_view("\n"));
+        EndRecord(options.Has("-z"));
     }
     return 0;
 }
@@ -91,10 +105,34 @@ QString SizeAndBytes(std::uint64_t bytes) {
                               .arg(bytes);
 }
 
+QJsonValue Number(std::uint64_t value) {
+    return static_cast<qint64>(std::min<std::uint64_t>(value, INT64_MAX));
+}
+
+QJsonObject UsageJson(const THistoryUsage& usage) {
+    QJsonArray largest;
+    for (const THistoryUsage::TFileHistory& file : usage.Largest) {
+        QJsonObject object = PathObject(QStringLiteral("path"), file.Path);
+        object.insert(QStringLiteral("revisions"), Number(file.Revisions));
+        object.insert(QStringLiteral("bytes"), Number(file.Bytes));
+        largest.append(object);
+    }
+    return {{QStringLiteral("revisions"), Number(usage.Revisions)},
+            {QStringLiteral("bytes"), Number(usage.Bytes)},
+            {QStringLiteral("disk_bytes"), Number(usage.DiskBytes)},
+            {QStringLiteral("largest"), largest}};
+}
+
 int Usage(const TOperands& operands, const TOptions& options) {
     const std::string& folder = ExistingFolder(operands[0]);
+    const bool json = options.Has("--json");
     if (options.Has("--duplicates")) {
         const THistoryAmount duplicates = MeasureDuplicates(folder);
+        if (json) {
+            WriteJson(QJsonObject{{QStringLiteral("revisions"), Number(duplicates.Revisions)},
+                                  {QStringLiteral("bytes"), Number(duplicates.Bytes)}});
+            return 0;
+        }
         const int repeats =
             static_cast<int>(std::min<std::uint64_t>(duplicates.Revisions, INT_MAX));
         WriteText(QCoreApplication::translate(
@@ -105,14 +143,18 @@ int Usage(const TOperands& operands, const TOptions& options) {
         return 0;
     }
     const THistoryUsage usage = MeasureHistory(folder, 10);
+    for (const std::string& history : usage.DamagedPins)
+        std::fprintf(stderr, "tarnel-history: %s\n", DamagedPinsText(history).c_str());
+    if (json) {
+        WriteJson(UsageJson(usage));
+        return 0;
+    }
     const int revisions = static_cast<int>(std::min<std::uint64_t>(usage.Revisions, INT_MAX));
     WriteText(
         QCoreApplication::translate("tarnel-history", "%n revision(s), %1\n", nullptr, revisions)
             .arg(SizeAndBytes(usage.Bytes)));
     WriteText(QCoreApplication::translate("tarnel-history", "%1 on disk\n")
                   .arg(SizeAndBytes(usage.DiskBytes)));
-    for (const std::string& history : usage.DamagedPins)
-        std::fprintf(stderr, "tarnel-history: %s\n", DamagedPinsText(history).c_str());
     if (usage.Largest.empty())
         return 0;
     WriteText(QCoreApplication::translate("tarnel-history", "Largest histories:\n"));
@@ -132,12 +174,13 @@ const std::vector<TCommand>& CaptureCommands() {
     static const std::vector<TCommand> commands{
         {"deleted",
          QT_TRANSLATE_NOOP("tarnel-history",
-                           "Usage: tarnel-history deleted FOLDER [--date=FORM]\n\n"
+                           "Usage: tarnel-history deleted FOLDER [--date=FORM] [--json | -z]\n\n"
                            "Lists the files in and below FOLDER that no longer exist but have\n"
-                           "revisions, with the time of the newest, in the FORM log takes.\n"),
+                           "revisions, with the time of the newest, in the FORM log takes.\n"
+                           "-z ends each line with a NUL instead of a newline.\n"),
          1,
          1,
-         {{"--date", true}},
+         {{"--date", true}, {"--json", false}, {"-z", false}},
          Deleted},
         {"capture",
          QT_TRANSLATE_NOOP("tarnel-history",
@@ -153,7 +196,7 @@ const std::vector<TCommand>& CaptureCommands() {
          Capture},
         {"du",
          QT_TRANSLATE_NOOP("tarnel-history",
-                           "Usage: tarnel-history du [--duplicates] FOLDER\n\n"
+                           "Usage: tarnel-history du [--duplicates] [--json] FOLDER\n\n"
                            "Counts the revisions and bytes of history in and below FOLDER, the\n"
                            "space they add on disk (blocks that copies share counted once, and\n"
                            "blocks the files themselves hold not at all), and lists the ten\n"
@@ -162,7 +205,7 @@ const std::vector<TCommand>& CaptureCommands() {
                            "those of the revision before them, and what they take.\n"),
          1,
          1,
-         {{"--duplicates", false}},
+         {{"--duplicates", false}, {"--json", false}},
          Usage},
     };
     return commands;

@@ -94,16 +94,9 @@ const char* StateName(TFolderTimeline::TState state) {
     return "";
 }
 
-void WriteJson(const QJsonValue& value) {
-    const QByteArray json = value.isArray()
-                                ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented)
-                                : QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
-    Write(std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
-}
-
 QJsonObject JsonAt(const TFolderTimeline& timeline, const TFolderTimeline::TAt& at) {
-    QJsonObject object{{QStringLiteral("path"), PathToText(at.File->Path)},
-                       {QStringLiteral("state"), QLatin1String(StateName(at.State))}};
+    QJsonObject object = PathObject(QStringLiteral("path"), at.File->Path);
+    object.insert(QStringLiteral("state"), QLatin1String(StateName(at.State)));
     if (at.Version != nullptr) {
         object.insert(QStringLiteral("time"), QString::fromStdString(Iso(at.Version->Time)));
         object.insert(QStringLiteral("size"),
@@ -118,7 +111,7 @@ QJsonObject JsonAt(const TFolderTimeline& timeline, const TFolderTimeline::TAt& 
 }
 
 // "changed      1234  2026-12-16 10:00:00  a.txt"
-void WriteAtLine(const TFolderTimeline& timeline, const TFolderTimeline::TAt& at) {
+void WriteAtLine(const TFolderTimeline& timeline, const TFolderTimeline::TAt& at, bool nul) {
     char head[64];
     if (at.Version != nullptr)
         std::snprintf(head, sizeof head, "%-9s %10llu  %s  ", StateName(at.State),
@@ -132,7 +125,7 @@ void WriteAtLine(const TFolderTimeline& timeline, const TFolderTimeline::TAt& at
         WriteText(
             QCoreApplication::translate("tarnel-history", "  (gone at an unknown time after %1)")
                 .arg(QString::fromStdString(Iso(at.Version->Time))));
-    Write(std::string_view("\n"));
+    EndRecord(nul);
 }
 
 } // namespace
@@ -175,7 +168,7 @@ int At(const std::vector<std::string>& operands, const TOptions& options) {
         return 0;
     }
     for (const TFolderTimeline::TAt& at : tree)
-        WriteAtLine(timeline, at);
+        WriteAtLine(timeline, at, options.Has("-z"));
     return 0;
 }
 
@@ -190,8 +183,8 @@ int Changes(const std::vector<std::string>& operands, const TOptions& options) {
     for (const TFolderTimeline::TChange& change : changes) {
         ++counts[static_cast<int>(change.State)];
         if (options.Has("--json")) {
-            QJsonObject object{{QStringLiteral("path"), PathToText(change.File->Path)},
-                               {QStringLiteral("state"), QLatin1String(StateName(change.State))}};
+            QJsonObject object = PathObject(QStringLiteral("path"), change.File->Path);
+            object.insert(QStringLiteral("state"), QLatin1String(StateName(change.State)));
             for (const auto& [key, version] : {std::pair(QStringLiteral("before"), change.Before),
                                                std::pair(QStringLiteral("after"), change.After)})
                 if (version != nullptr)
@@ -203,7 +196,7 @@ int Changes(const std::vector<std::string>& operands, const TOptions& options) {
         std::snprintf(head, sizeof head, "%-9s ", StateName(change.State));
         Write(head);
         Write(change.File->Path);
-        Write(std::string_view("\n"));
+        EndRecord(options.Has("-z"));
     }
     const int added = counts[static_cast<int>(TFolderTimeline::TState::Added)];
     const int changed = counts[static_cast<int>(TFolderTimeline::TState::Changed)];
@@ -217,6 +210,8 @@ int Changes(const std::vector<std::string>& operands, const TOptions& options) {
                               {QStringLiteral("changes"), array}});
         return 0;
     }
+    if (options.Has("-z"))
+        return 0; // records only
     WriteText(QCoreApplication::translate("tarnel-history", "%n added, ", nullptr, added) +
               QCoreApplication::translate("tarnel-history", "%n changed, ", nullptr, changed) +
               QCoreApplication::translate("tarnel-history", "%n deleted\n", nullptr, deleted));
@@ -331,26 +326,28 @@ const std::vector<TCommand>& FolderCommands() {
     static const std::vector<TCommand> commands{
         {"at",
          QT_TRANSLATE_NOOP("tarnel-history",
-                           "Usage: tarnel-history at FOLDER TIME [--json]\n\n"
+                           "Usage: tarnel-history at FOLDER TIME [--json | -z]\n\n"
                            "Lists the files of FOLDER and below as they were at TIME: each\n"
                            "file's state since (unchanged, changed, deleted, or added after\n"
                            "TIME), the size and time of its version then, and its path.\n"
                            "TIME is a date and time (2026-12-16 11:40, standing for its last\n"
                            "second), as log or the History View writes it, or as date -d reads\n"
-                           "it (\"2 hours ago\", \"yesterday 17:00\").\n"),
+                           "it (\"2 hours ago\", \"yesterday 17:00\"). -z ends each line with a\n"
+                           "NUL instead of a newline, for names that hold one.\n"),
          2,
          2,
-         {{"--json", false}},
+         {{"--json", false}, {"-z", false}},
          At},
         {"changes",
          QT_TRANSLATE_NOOP("tarnel-history",
-                           "Usage: tarnel-history changes FOLDER SINCE [UNTIL] [--json]\n\n"
+                           "Usage: tarnel-history changes FOLDER SINCE [UNTIL] [--json | -z]\n\n"
                            "Lists the files of FOLDER and below that were added, changed or\n"
                            "deleted between SINCE and UNTIL (now without it), with the counts.\n"
-                           "The moments in the forms at takes.\n"),
+                           "The moments in the forms at takes. -z ends each line with a NUL\n"
+                           "and leaves the counts out.\n"),
          2,
          3,
-         {{"--json", false}},
+         {{"--json", false}, {"-z", false}},
          Changes},
     };
     return commands;

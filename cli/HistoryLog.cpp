@@ -10,6 +10,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <cerrno>
@@ -173,6 +176,17 @@ void FinishOutput() {
         throw EOutputError(error);
     if (std::fclose(stdout) != 0)
         throw EOutputError(errno);
+}
+
+void EndRecord(bool nul) {
+    Write(nul ? std::string_view("\0", 1) : std::string_view("\n"));
+}
+
+void WriteJson(const QJsonValue& value) {
+    const QByteArray json = value.isArray()
+                                ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented)
+                                : QJsonDocument(value.toObject()).toJson(QJsonDocument::Indented);
+    Write(std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
 }
 
 void WriteText(const QString& text) {

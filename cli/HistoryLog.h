@@ -2,9 +2,11 @@
 
 #include "platform/DirListing.h"
 #include "platform/IOError.h"
+#include "platform/PathText.h"
 #include "revstore/Pins.h"
 #include "revstore/Stamp.h"
 
+#include <QJsonValue>
 #include <QString>
 
 #include <cstdint>
@@ -21,13 +23,16 @@ namespace tarnel::cli {
 class EUserError : public std::runtime_error {
 public:
     // The text in the locale's encoding, as the terminal shows it.
-    explicit EUserError(const QString& text)
-        : std::runtime_error(text.toLocal8Bit().toStdString()) {}
+    explicit EUserError(const QString& text) : std::runtime_error(TextToPath(text)) {}
 };
 
 // Bytes, and text in the locale's encoding, to standard output.
 void Write(std::string_view bytes);
 void WriteText(const QString& text);
+// The end of one record of a list: a newline, or with -z a NUL, which no path holds.
+void EndRecord(bool nul);
+// An array or object, indented.
+void WriteJson(const QJsonValue& value);
 // Writing the output failed (a full disk, a closed pipe): the command fails with the
 // system's reason.
 class EOutputError : public EInOutError {

@@ -384,18 +384,6 @@ Inhalt sich von der Arbeitskopie unterscheidet. WANN ist auto (Farbe in einem
 Terminal), always oder never (die Vorgabe).
 </translation>
     </message>
-    <message>
-        <source>Usage: tarnel-history deleted FOLDER [--date=FORM]
-
-Lists the files in and below FOLDER that no longer exist but have
-revisions, with the time of the newest, in the FORM log takes.
-</source>
-        <translation>Aufruf: tarnel-history deleted ORDNER [--date=FORM]
-
-Listet die Dateien in und unter ORDNER auf, die nicht mehr existieren, aber
-Versionen haben, mit der Zeit der neuesten, in der FORM, die log nimmt.
-</translation>
-    </message>
     <message numerus="yes">
         <source>%n year(s) ago</source>
         <translation>
@@ -480,40 +468,6 @@ Version gesichert. Seitdem hinzugekommene Dateien bleiben, außer mit
 --dry-run zeigt nur. Ausgegeben wird der Zeitpunkt, mit dem sich das
 Zurücksetzen rückgängig machen lässt. Mit --to wird der Baum, wie er war,
 stattdessen in VERZ geschrieben, einen neuen oder leeren Ordner.
-</translation>
-    </message>
-    <message>
-        <source>Usage: tarnel-history at FOLDER TIME [--json]
-
-Lists the files of FOLDER and below as they were at TIME: each
-file&apos;s state since (unchanged, changed, deleted, or added after
-TIME), the size and time of its version then, and its path.
-TIME is a date and time (2026-12-16 11:40, standing for its last
-second), as log or the History View writes it, or as date -d reads
-it (&quot;2 hours ago&quot;, &quot;yesterday 17:00&quot;).
-</source>
-        <translation>Aufruf: tarnel-history at ORDNER ZEIT [--json]
-
-Listet die Dateien in und unter ORDNER auf, wie sie zur ZEIT waren: den
-Zustand jeder Datei seitdem (unchanged, changed, deleted oder added nach
-ZEIT), Größe und Zeit ihrer damaligen Fassung und ihren Pfad.
-ZEIT ist ein Datum mit Uhrzeit (2026-12-16 11:40, steht für seine letzte
-Sekunde), wie log oder die Verlaufsansicht es schreibt, oder wie date -d es
-liest („2 hours ago“, „yesterday 17:00“).
-</translation>
-    </message>
-    <message>
-        <source>Usage: tarnel-history changes FOLDER SINCE [UNTIL] [--json]
-
-Lists the files of FOLDER and below that were added, changed or
-deleted between SINCE and UNTIL (now without it), with the counts.
-The moments in the forms at takes.
-</source>
-        <translation>Aufruf: tarnel-history changes ORDNER SEIT [BIS] [--json]
-
-Listet die Dateien in und unter ORDNER auf, die zwischen SEIT und BIS (ohne
-BIS: jetzt) hinzugefügt, geändert oder gelöscht wurden, mit ihrer Anzahl.
-Die Zeitpunkte in den Formen, die at versteht.
 </translation>
     </message>
     <message numerus="yes">
@@ -661,26 +615,6 @@ Lets thinning and the size limit remove revision REV of FILE again.
 
 Erlaubt dem Ausdünnen und der Größengrenze wieder, die Version REV von DATEI
 zu entfernen.
-</translation>
-    </message>
-    <message>
-        <source>Usage: tarnel-history du [--duplicates] FOLDER
-
-Counts the revisions and bytes of history in and below FOLDER, the
-space they add on disk (blocks that copies share counted once, and
-blocks the files themselves hold not at all), and lists the ten
-largest histories. Hidden folders, which Tarnel does not watch, are
-left out. --duplicates counts instead the revisions whose bytes are
-those of the revision before them, and what they take.
-</source>
-        <translation>Aufruf: tarnel-history du [--duplicates] ORDNER
-
-Zählt die Versionen und Bytes des Verlaufs in und unter ORDNER, den Platz, den
-sie auf dem Datenträger zusätzlich belegen (Blöcke, die Kopien teilen, einmal
-gezählt, Blöcke der Dateien selbst gar nicht), und listet die zehn größten
-Verläufe auf. Verborgene Ordner, die Tarnel nicht überwacht, bleiben außen
-vor. --duplicates zählt stattdessen die Versionen, deren Bytes denen der
-Version davor gleichen, und was sie belegen.
 </translation>
     </message>
     <message>
@@ -1025,6 +959,78 @@ and the last errors. Exit status 3 when no service runs.
 Sagt, was der Sicherungsdienst überwacht: den Zustand jedes Ordners, seine
 letzte Sicherung, die in der Liste angehaltenen Ordner, die laufenden
 Sicherungen und die letzten Fehler. Rückgabewert 3, wenn kein Dienst läuft.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history deleted FOLDER [--date=FORM] [--json | -z]
+
+Lists the files in and below FOLDER that no longer exist but have
+revisions, with the time of the newest, in the FORM log takes.
+-z ends each line with a NUL instead of a newline.
+</source>
+        <translation>Aufruf: tarnel-history deleted ORDNER [--date=FORM] [--json | -z]
+
+Listet die Dateien in und unter ORDNER auf, die nicht mehr existieren, aber
+Versionen haben, mit der Zeit der neuesten, in der FORM, die log nimmt.
+-z beendet jede Zeile mit einem NUL statt einem Zeilenumbruch.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history du [--duplicates] [--json] FOLDER
+
+Counts the revisions and bytes of history in and below FOLDER, the
+space they add on disk (blocks that copies share counted once, and
+blocks the files themselves hold not at all), and lists the ten
+largest histories. Hidden folders, which Tarnel does not watch, are
+left out. --duplicates counts instead the revisions whose bytes are
+those of the revision before them, and what they take.
+</source>
+        <translation>Aufruf: tarnel-history du [--duplicates] [--json] ORDNER
+
+Zählt die Versionen und Bytes des Verlaufs in und unter ORDNER, den Platz, den
+sie auf dem Datenträger zusätzlich belegen (Blöcke, die Kopien teilen, einmal
+gezählt, Blöcke der Dateien selbst gar nicht), und listet die zehn größten
+Verläufe auf. Verborgene Ordner, die Tarnel nicht überwacht, bleiben außen
+vor. --duplicates zählt stattdessen die Versionen, deren Bytes denen der
+Version davor gleichen, und was sie belegen.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history at FOLDER TIME [--json | -z]
+
+Lists the files of FOLDER and below as they were at TIME: each
+file&apos;s state since (unchanged, changed, deleted, or added after
+TIME), the size and time of its version then, and its path.
+TIME is a date and time (2026-12-16 11:40, standing for its last
+second), as log or the History View writes it, or as date -d reads
+it (&quot;2 hours ago&quot;, &quot;yesterday 17:00&quot;). -z ends each line with a
+NUL instead of a newline, for names that hold one.
+</source>
+        <translation>Aufruf: tarnel-history at ORDNER ZEIT [--json | -z]
+
+Listet die Dateien in und unter ORDNER auf, wie sie zur ZEIT waren: den
+Zustand jeder Datei seitdem (unchanged, changed, deleted oder added nach
+ZEIT), Größe und Zeit ihrer damaligen Fassung und ihren Pfad.
+ZEIT ist ein Datum mit Uhrzeit (2026-12-16 11:40, steht für seine letzte
+Sekunde), wie log oder die Verlaufsansicht es schreibt, oder wie date -d es
+liest („2 hours ago“, „yesterday 17:00“). -z beendet jede Zeile mit einem
+NUL statt einem Zeilenumbruch, für Namen, die einen enthalten.
+</translation>
+    </message>
+    <message>
+        <source>Usage: tarnel-history changes FOLDER SINCE [UNTIL] [--json | -z]
+
+Lists the files of FOLDER and below that were added, changed or
+deleted between SINCE and UNTIL (now without it), with the counts.
+The moments in the forms at takes. -z ends each line with a NUL
+and leaves the counts out.
+</source>
+        <translation>Aufruf: tarnel-history changes ORDNER SEIT [BIS] [--json | -z]
+
+Listet die Dateien in und unter ORDNER auf, die zwischen SEIT und BIS (ohne
+BIS: jetzt) hinzugefügt, geändert oder gelöscht wurden, mit ihrer Anzahl.
+Die Zeitpunkte in den Formen, die at versteht. -z beendet jede Zeile mit
+einem NUL und lässt die Anzahlen weg.
 </translation>
     </message>
 </context>

@@ -1,5 +1,6 @@
 // tarnel-history through the real process: exit statuses, output, and names as bytes.
 #include "capture/FolderOptions.h"
+#include "platform/PathText.h"
 #include "platform/Settings.h"
 #include "revstore/Stamp.h"
 #include "tests/HistoryFixture.h"
@@ -512,6 +513,54 @@ TEST_F(HistoryCommandTest, UsageErrorsAndHelp) {
 
 namespace tarnel {
 namespace {
+
+// Names with a newline or no UTF-8 reach a script whole: as JSON (their bytes in base64
+// where they are no UTF-8) and as NUL-ended lines.
+TEST_F(HistoryCommandTest, ScriptsGetEveryNameWhole) {
+    const std::string newline = "two\nlines.txt", latin1 = "caf\xe9.txt";
+    FTree.Write("w/" + newline, "n\n", test::Utc(2026, 12, 16, 10, 0, 0));
+    FTree.Write("w/" + latin1, "l\n", test::Utc(2026, 12, 16, 10, 0, 0));
+    ASSERT_EQ(Run({"capture", "w"}).Status, 0);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"at", "w", "2026-12-16 10:30", "-z"},
+          std::vector<std::string>{"changes", "w", "2026-12-16 09:00", "-z"}}) {
+        const TRun run = Run(command);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\0'), 2) << command[0];
+        EXPECT_NE(run.Out.find(newline + '\0'), std::string::npos) << command[0];
+        EXPECT_NE(run.Out.find(latin1 + '\0'), std::string::npos) << command[0];
+    }
+    ::unlink(FTree.Path("w/" + newline).c_str());
+    ::unlink(FTree.Path("w/" + latin1).c_str());
+
+    const TRun deleted = Run({"deleted", "w", "-z", "--date=iso"});
+    EXPECT_EQ(deleted.Status, 0) << deleted.Err;
+    std::vector<std::string> records;
+    for (std::size_t at = 0, end; (end = deleted.Out.find('\0', at)) != std::string::npos;
+         at = end + 1)
+        records.push_back(deleted.Out.substr(deleted.Out.find("  ", at) + 2,
+                                             end - deleted.Out.find("  ", at) - 2));
+    EXPECT_EQ(records, (std::vector<std::string>{"w/" + latin1, "w/" + newline}));
+    const QJsonArray json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Run({"deleted", "w", "--json"}).Out))
+            .array();
+    ASSERT_EQ(json.size(), 2);
+    EXPECT_EQ(PathAt(json[0].toObject(), QStringLiteral("path")), "w/" + latin1);
+    EXPECT_EQ(PathAt(json[1].toObject(), QStringLiteral("path")), "w/" + newline);
+    EXPECT_EQ(json[1].toObject()[QStringLiteral("newest")].toString(),
+              QStringLiteral("2026-12-16T10:00:00"));
+
+    const QJsonObject du =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Run({"du", "w", "--json"}).Out)).object();
+    EXPECT_EQ(du[QStringLiteral("revisions")].toInt(), 2);
+    EXPECT_EQ(du[QStringLiteral("bytes")].toInt(), 4);
+    EXPECT_EQ(du[QStringLiteral("largest")].toArray().size(), 2);
+    const QJsonObject duplicates =
+        QJsonDocument::fromJson(
+            QByteArray::fromStdString(Run({"du", "--duplicates", "--json", "w"}).Out))
+            .object();
+    EXPECT_EQ(duplicates[QStringLiteral("revisions")].toInt(), 0);
+}
 
 // A folder at a moment, what changed since, and its restore: the plan first, a
 // question nobody answers restores nothing, --yes restores and names the moment
