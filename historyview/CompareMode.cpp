@@ -5,6 +5,7 @@
 #include "historyview/ImagePreviewFrm.h"
 #include "historyview/PreviewArea.h"
 #include "historyview/RichEditFrm.h"
+#include "platform/FileOps.h"
 #include "platform/PathText.h"
 #include "platform/SizeText.h"
 #include "platform/gui/Application.h"
@@ -23,13 +24,23 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace tarnel::view {
 
 namespace {
 
-// `since` says from which entry the lines count as added or removed.
-QString SummaryText(const TDiffSummary& summary, bool cut, const QString& since) {
+// `since` says from which entry the lines count as added or removed. A diff of the
+// files' beginnings (cut) that shows no change says so only of them, unless the whole
+// files were found the same bytes or other ones (restSame).
+QString SummaryText(const TDiffSummary& summary, bool cut, std::optional<bool> restSame,
+                    const QString& since) {
+    const QString first = SizeText(static_cast<std::uint64_t>(TRichEditFrame::KMaxBytes));
+    if (cut && summary.Sameness == TSameness::Identical && restSame)
+        return *restSame ? TCompareMode::tr("Identical")
+                         : TCompareMode::tr("The first %1 are identical; the files differ after "
+                                            "them")
+                               .arg(first);
     QString text;
     switch (summary.Sameness) {
     case TSameness::Different:
@@ -57,9 +68,7 @@ QString SummaryText(const TDiffSummary& summary, bool cut, const QString& since)
         text = TCompareMode::tr("Only the formatting differs");
         break;
     }
-    return cut ? TCompareMode::tr("%1 (in the first %2)")
-                     .arg(text, SizeText(static_cast<std::uint64_t>(TRichEditFrame::KMaxBytes)))
-               : text;
+    return cut ? TCompareMode::tr("%1 (in the first %2)").arg(text, first) : text;
 }
 
 QString PictureSummaryText(const TPictureDifference& difference, QSize left, QSize right) {
@@ -197,6 +206,7 @@ bool TCompareMode::StartDiffIfTexts() {
     struct TMade {
         std::shared_ptr<TAlignedDiff> Diff; // none when a side cannot be read
         bool Cut = false;
+        std::optional<bool> RestSame; // of cut files whose beginnings are the same bytes
     };
     FDiffing.Start<TMade>(
         [paths](const TBackground::TStale& stale) {
@@ -207,13 +217,20 @@ bool TCompareMode::StartDiffIfTexts() {
                 if (std::optional<TAlignedDiff> diff = AlignTexts(left, right, stale))
                     made.Diff = std::make_shared<TAlignedDiff>(std::move(*diff));
                 made.Cut = left.Cut || right.Cut;
+                // Files longer than what is compared: the same bytes only if all of
+                // them are (files of other sizes never; else read to the end).
+                if (made.Cut && made.Diff && made.Diff->Summary.Sameness == TSameness::Identical)
+                    if (const bool same =
+                            SameContent(TextToPath(paths[0]), TextToPath(paths[1]), stale);
+                        !stale())
+                        made.RestSame = same;
             } catch (const std::exception&) {
             }
             return made;
         },
         [this, job, older](TMade made) {
             if (made.Diff) {
-                ShowDiff(job, *made.Diff, made.Cut, older);
+                ShowDiff(job, *made.Diff, made.Cut, made.RestSame, older);
             } else if (job == FDiffJob) {
                 // The previews then say what cannot be read.
                 EndDiff();
@@ -225,7 +242,8 @@ bool TCompareMode::StartDiffIfTexts() {
 
 // The diff is made from left to right; what it counts as added or removed is turned
 // around when the right side is the older, so that it reads from older to newer.
-void TCompareMode::ShowDiff(quint64 job, TAlignedDiff& diff, bool cut, int olderSide) {
+void TCompareMode::ShowDiff(quint64 job, TAlignedDiff& diff, bool cut, std::optional<bool> restSame,
+                            int olderSide) {
     if (job != FDiffJob || !FDiffMode)
         return;
     FComparingTimer->stop();
@@ -247,7 +265,7 @@ void TCompareMode::ShowDiff(quint64 job, TAlignedDiff& diff, bool cut, int older
     for (int side = 0; side < 2; ++side)
         FPreviews.Place(FDiff->Pane(side), side);
     connect(FDiff, &TDiffFrame::Moved, this, &TCompareMode::UpdateButtons);
-    FLists.ShowCaptions(SummaryText(summary, cut, since).trimmed());
+    FLists.ShowCaptions(SummaryText(summary, cut, restSame, since).trimmed());
     FDiff->ShowChange(0);
     UpdateButtons();
     emit DiffShown();

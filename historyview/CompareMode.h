@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <optional>
 
 class QLabel;
 class QTimer;
@@ -70,7 +71,8 @@ private:
     void ShowSelected(int side);
     void ShowBothSelected();
     bool StartDiffIfTexts();
-    void ShowDiff(quint64 job, TAlignedDiff& diff, bool cut, int olderSide);
+    void ShowDiff(quint64 job, TAlignedDiff& diff, bool cut, std::optional<bool> restSame,
+                  int olderSide);
     int OlderSide(const std::array<QTreeWidgetItem*, 2>& items) const;
     void EndDiff();
     void UpdateButtons();

@@ -32,7 +32,7 @@ void TImagePreviewFrame::LoadFile(const QString& path) noexcept {
         FPicture = LoadPicture(path);
         ShowCurrent();
     } catch (...) {
-        // A picture that cannot be shown leaves the frame blank, without a word.
+        // A picture that cannot be shown leaves the frame empty; its owner says why.
     }
 }
 

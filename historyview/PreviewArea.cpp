@@ -107,21 +107,27 @@ void TPreviewArea::Load(const QString& path, const std::string& file, bool revis
     const std::optional<std::string> temporary =
         revision ? FActions.TemporaryCopy(file, false) : std::nullopt;
     frame->LoadFile(temporary ? PathToText(*temporary) : path);
+    if (frame->Picture().isNull()) { // damaged, or of a kind no library here reads
+        ShowNoPreview(file, revision, side, tr("This picture cannot be read"));
+        return;
+    }
     ShowFrame(frame, side);
     emit PictureShown();
 }
 
-// "No preview", with what the file is and its size.
-void TPreviewArea::ShowNoPreview(const std::string& file, bool isRevision, int side) {
+// "No preview" (or another heading), with what the file is and its size.
+void TPreviewArea::ShowNoPreview(const std::string& file, bool isRevision, int side,
+                                 const QString& heading) {
     QStackedLayout* pages = FPages[Index(side)];
     auto* label = static_cast<QLabel*>(pages->widget(0));
     struct stat st {};
     const QString type = ContentTypeText(file, isRevision);
+    const QString title = heading.isEmpty() ? tr("No preview") : heading;
     label->setText(
         ::stat(file.c_str(), &st) == 0
-            ? tr("No preview") + QLatin1Char('\n') +
+            ? title + QLatin1Char('\n') +
                   tr("%1, %2").arg(type, SizeText(static_cast<std::uint64_t>(st.st_size)))
-            : tr("No preview"));
+            : title);
     pages->setCurrentIndex(0);
 }
 

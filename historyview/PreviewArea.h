@@ -57,7 +57,8 @@ private:
     QWidget* CreateSide(bool left);
     void ShowFrame(QWidget* frame, int side);
     void Load(const QString& path, const std::string& file, bool revision, int side);
-    void ShowNoPreview(const std::string& file, bool isRevision, int side);
+    void ShowNoPreview(const std::string& file, bool isRevision, int side,
+                       const QString& heading = {});
     void ShowUnreadable(const QString& why, int side);
 
     THistoryActions& FActions;

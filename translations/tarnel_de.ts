@@ -1819,6 +1819,10 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
         <source>change %1 of %2</source>
         <translation>Änderung %1 von %2</translation>
     </message>
+    <message>
+        <source>The first %1 are identical; the files differ after them</source>
+        <translation>Die ersten %1 sind gleich; danach unterscheiden sich die Dateien</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::view::TFolderTimeForm</name>
@@ -2446,6 +2450,10 @@ Soll die Datei ersetzt werden?</translation>
     <message>
         <source>Comparing...</source>
         <translation>Wird verglichen...</translation>
+    </message>
+    <message>
+        <source>This picture cannot be read</source>
+        <translation>Dieses Bild kann nicht gelesen werden</translation>
     </message>
 </context>
 <context>

@@ -181,6 +181,16 @@ TEST_F(PreviewTest, OtherKindsShowNoPreview) {
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), QString::fromUtf8(c.Said));
     }
+    // A damaged picture says so, with its type and size, instead of a blank pane.
+    {
+        const std::string damaged = std::string("\x89PNG\r\n\x1a\n", 8) + "no chunks here";
+        auto form = Open(Make("broken.png", damaged, damaged, damaged));
+        auto* label = form->LeftPreviewPanel->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_EQ(label->text(),
+                  QStringLiteral("This picture cannot be read\nPNG image, 22 bytes"));
+    }
     // Leaving a text entry for one without a preview destroys its frame.
     auto form = Open(Make("mixed.txt", "text", "a", "b"));
     ASSERT_NE(form->PreviewFrame(0), nullptr);
@@ -337,6 +347,24 @@ TEST_F(CompareTest, TwoTextsShowTheirAlignedDiffAndItsSummary) {
     EXPECT_EQ(Text(*form, 0), QStringLiteral("a\nb\nc\n"));
     EXPECT_EQ(form->LeftCaptionPanel->text(), QStringLiteral("Working copy"));
     EXPECT_FALSE(form->CompareBar->isVisible());
+}
+
+// Files longer than what the diff reads: identical only when all their bytes are.
+TEST_F(CompareTest, LongFilesAreIdenticalOnlyToTheirEnd) {
+    const std::string head(static_cast<std::size_t>(TRichEditFrame::KMaxBytes) + 10, 'a');
+    const std::string file = Make("long.txt", head + "end\n", head + "END\n", head + "end\n!");
+    FTree.Write("w/__history/long.txt.5A8F8000", head + "end\n");
+    auto form = OpenComparing(file);
+    DiffAfter(*form, [] {});
+    const std::pair<int, QString> cases[] = {
+        {1, QStringLiteral("Identical")},
+        {2, QStringLiteral("The first 8.4 MB are identical; the files differ after them")},
+        {3, QStringLiteral("The first 8.4 MB are identical; the files differ after them")},
+    };
+    for (const auto& [row, summary] : cases) {
+        ASSERT_NE(DiffAfter(*form, [&] { Select(form->RightList, row); }), nullptr) << row;
+        EXPECT_EQ(Summary(*form, 1), summary) << row;
+    }
 }
 
 TEST_F(CompareTest, NextAndPreviousChangeMoveBothSidesTogether) {
