@@ -4,6 +4,7 @@
 #include "platform/HiddenFile.h"
 #include "platform/IOError.h"
 #include "platform/Path.h"
+#include "revstore/GitExclude.h"
 #include "revstore/History.h"
 
 #include <QCoreApplication>
@@ -349,6 +350,7 @@ bool TRevisionWriter::OpenHistory(int dirFd, THistorySlot& history) {
         if (folder && ::fstat(dirFd, &parent) == 0)
             ::fchmod(folder.Get(), parent.st_mode & (KPermissionBits | S_ISVTX));
         HideInFolder(dirFd, name);
+        ExcludeHistoryFromGit(dirFd);
     } else if (!folder && errno == EEXIST) {
         folder = OpenFolderQuietlyAt(dirFd, name); // another capturer made it first
     }

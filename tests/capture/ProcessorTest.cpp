@@ -155,6 +155,25 @@ TEST_F(ProcessorTest, FileEmptiedByAWriteInProgressIsKeptOnlyOnceClosed) {
     EXPECT_EQ(TTempTree::Read(FTree.Path("__history/" + Saved().back())), "");
 }
 
+// In a git work tree the history stays out of git's way: git status lists the files,
+// not their history folders.
+TEST_F(ProcessorTest, GitStatusDoesNotListTheHistory) {
+    if (std::system("git --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "git is not installed";
+    const std::string repo = FTree.Folder("repo");
+    ASSERT_EQ(std::system(("git init -q '" + repo + "'").c_str()), 0);
+    FTree.Write("repo/a.txt", "alpha", KMay2006);
+    FTree.Write("repo/sub/b.txt", "beta", KMay2006);
+    FProcessor.ProcessFolder(repo);
+    ASSERT_EQ(Saved("repo/sub").size(), 1U);
+    const std::string listing = FTree.Path("status.txt");
+    ASSERT_EQ(std::system(("git -C '" + repo + "' status --porcelain --untracked-files=all > '" +
+                           listing + "'")
+                              .c_str()),
+              0);
+    EXPECT_EQ(TTempTree::Read(listing), "?? a.txt\n?? sub/b.txt\n");
+}
+
 // Keeping only changed content: a save of the newest revision's bytes keeps nothing,
 // other bytes of the same size do, and so does going back to older bytes; a whole
 // walk and a run over the changes agree.
