@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
 
 namespace tarnel {
 
@@ -38,14 +39,23 @@ TFolderEntry ParseLine(const QByteArray& line) {
     return {line, 1};
 }
 
+// An absolute path of printable bytes (any that are no UTF-8 among them).
+bool NamesAFolder(const QByteArray& path) {
+    return path.startsWith('/') && std::none_of(path.begin(), path.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x20 || c == '\x7f';
+           });
+}
+
 } // namespace
 
 bool FolderPathLess(const QByteArray& left, const QByteArray& right) {
     return std::strcoll(left.constData(), right.constData()) < 0;
 }
 
-std::vector<TFolderEntry> ParseFolders(const QByteArray& text) {
+std::vector<TFolderEntry> ParseFolders(const QByteArray& text, int* passedBy) {
     std::vector<TFolderEntry> entries;
+    std::set<QByteArray> named;
+    int junk = 0;
     const QByteArray content = text.left(text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'));
     qsizetype start = 0;
     while (start < content.size()) {
@@ -53,10 +63,17 @@ std::vector<TFolderEntry> ParseFolders(const QByteArray& text) {
         while (end < content.size() && content[end] != '\r' && content[end] != '\n')
             ++end;
         const QByteArray line = content.mid(start, end - start);
-        if (!line.trimmed().isEmpty())
-            entries.push_back(ParseLine(line));
+        if (!line.trimmed().isEmpty()) {
+            TFolderEntry entry = ParseLine(line);
+            if (NamesAFolder(entry.Path) && named.insert(entry.Path).second)
+                entries.push_back(std::move(entry));
+            else
+                ++junk;
+        }
         start = end + (content.mid(end, 2) == "\r\n" ? 2 : 1);
     }
+    if (passedBy != nullptr)
+        *passedBy = junk;
     return entries;
 }
 
@@ -79,10 +96,13 @@ QString FoldersFilePath() {
     return GetDataFolder() + QStringLiteral("folders.dat");
 }
 
-std::vector<TFolderEntry> ReadFoldersFile(const QString& fileName) {
+std::vector<TFolderEntry> ReadFoldersFile(const QString& fileName, int* passedBy) {
     const std::optional<std::string> text =
         ReadRegularFile(QFile::encodeName(fileName).toStdString());
-    return text ? ParseFolders(QByteArray::fromStdString(*text)) : std::vector<TFolderEntry>{};
+    if (passedBy != nullptr)
+        *passedBy = 0;
+    return text ? ParseFolders(QByteArray::fromStdString(*text), passedBy)
+                : std::vector<TFolderEntry>{};
 }
 
 void WriteFoldersFile(const QString& fileName, const std::vector<TFolderEntry>& entries) {

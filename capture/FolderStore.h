@@ -24,8 +24,10 @@ bool FolderPathLess(const QByteArray& left, const QByteArray& right);
 
 // The lines of folders.dat, in file order. A line is split at its last "=" when
 // what follows is a whole number; a line without one is a not-controlled entry named
-// by the whole line. Blank lines are skipped; the text ends at a zero byte.
-std::vector<TFolderEntry> ParseFolders(const QByteArray& text);
+// by the whole line. Blank lines are skipped; the text ends at a zero byte. A line that
+// names no folder (no absolute path, control characters in it, a folder named before)
+// is passed by and counted in passedBy.
+std::vector<TFolderEntry> ParseFolders(const QByteArray& text, int* passedBy = nullptr);
 // "path=state" and CR LF for every entry, in the given order.
 QByteArray FormatFolders(const std::vector<TFolderEntry>& entries);
 
@@ -48,7 +50,7 @@ QString GetDataFolder();
 // The folder list of the Control Center, folders.dat in the data folder.
 QString FoldersFilePath();
 // The entries of the file, or none when it is missing or cannot be read.
-std::vector<TFolderEntry> ReadFoldersFile(const QString& fileName);
+std::vector<TFolderEntry> ReadFoldersFile(const QString& fileName, int* passedBy = nullptr);
 // Replaces the file whole; on any failure the old file stays and EInOutError is thrown.
 void WriteFoldersFile(const QString& fileName, const std::vector<TFolderEntry>& entries);
 

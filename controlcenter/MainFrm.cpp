@@ -477,8 +477,16 @@ void TMainForm::MeasureUsage(const std::vector<TFolderItem*>& items) {
 
 void TMainForm::LoadFolders() {
     FoldersList->clear();
-    for (const TFolderEntry& entry : ReadFoldersFile(FoldersFileName()))
+    int passedBy = 0;
+    for (const TFolderEntry& entry : ReadFoldersFile(FoldersFileName(), &passedBy))
         AddFolderItem(entry);
+    if (passedBy == 0)
+        return;
+    // Said once, without a box; the file keeps those lines until the list is changed.
+    const QString text =
+        tr("%n line(s) of folders.dat could not be read and are left out.", nullptr, passedBy);
+    statusBar()->showMessage(text);
+    FTrayIcon->ShowBalloon(QStringLiteral("Tarnel"), text, QSystemTrayIcon::Warning, 10000);
 }
 
 std::vector<TFolderEntry> TMainForm::FolderEntries() const {

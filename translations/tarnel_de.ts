@@ -1653,6 +1653,13 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
         <source>Another Control Center of yours, in another session, watches these folders; this one watches them once it ends.</source>
         <translation>Ein anderes Kontrollzentrum von Ihnen überwacht diese Ordner in einer anderen Sitzung; dieses überwacht sie, sobald jenes beendet ist.</translation>
     </message>
+    <message numerus="yes">
+        <source>%n line(s) of folders.dat could not be read and are left out.</source>
+        <translation>
+            <numerusform>%n Zeile der folders.dat konnte nicht gelesen werden und bleibt außen vor.</numerusform>
+            <numerusform>%n Zeilen der folders.dat konnten nicht gelesen werden und bleiben außen vor.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TRichEditFrame</name>

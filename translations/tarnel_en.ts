@@ -286,6 +286,13 @@
             <numerusform>Tarnel: %n folders watched by the capture service</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n line(s) of folders.dat could not be read and are left out.</source>
+        <translation>
+            <numerusform>%n line of folders.dat could not be read and is left out.</numerusform>
+            <numerusform>%n lines of folders.dat could not be read and are left out.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TWatchService</name>

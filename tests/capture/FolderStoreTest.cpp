@@ -27,18 +27,19 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Lines that name no folder are passed by and counted: they are not shown as folders.
 TEST(FolderStoreTest, ParsesLines) {
     struct TCase {
         const char* Name;
         QByteArray Text;
         TEntries Expected;
+        int PassedBy = 0;
     };
     const TCase cases[] = {
-        {"two lines", "D:\\Work=1\r\nC:\\Data=0\r\n", {{"D:\\Work", 1}, {"C:\\Data", 0}}},
+        {"two lines", "/work=1\r\n/data=0\r\n", {{"/work", 1}, {"/data", 0}}},
         {"no line end at the end", "/a=0\r\n/b=1", {{"/a", 0}, {"/b", 1}}},
         {"LF and CR alone", "/a=0\n/b=1\r/c=0", {{"/a", 0}, {"/b", 1}, {"/c", 0}}},
         {"other states kept", "/a=2\n/b=-1", {{"/a", 2}, {"/b", -1}}},
-        {"duplicates", "/a=0\n/a=0\n", {{"/a", 0}, {"/a", 0}}},
         {"= inside the path", "/x/a=b=0\n/y/c=d\n", {{"/x/a=b", 0}, {"/y/c=d", 1}}},
         {"no = at all", "/plain folder\n", {{"/plain folder", 1}}},
         {"state not a number",
@@ -48,11 +49,18 @@ TEST(FolderStoreTest, ParsesLines) {
         {"text ends at a zero byte",
          QByteArray("/a=0\n/b", 7) + '\0' + "=1\n",
          {{"/a", 0}, {"/b", 1}}},
-        {"empty path", "=0\n", {{"", 0}}},
+        {"bytes that are no UTF-8", "/caf\xe9=0\n", {{"/caf\xe9", 0}}},
         {"empty file", "", {}},
+        {"a folder named again", "/a=0\n/a=1\n/b=0\n", {{"/a", 0}, {"/b", 0}}, 1},
+        {"empty path", "=0\n", {}, 1},
+        {"no absolute path", "C:\\Data=0\nrelative/x=0\n", {}, 2},
+        {"binary junk", QByteArray("/ok=0\n\x01\x02=0\n/a\tb=0\n/c\x7f\n", 22), {{"/ok", 0}}, 3},
     };
-    for (const TCase& c : cases)
-        EXPECT_EQ(ParseFolders(c.Text), c.Expected) << c.Name;
+    for (const TCase& c : cases) {
+        int passedBy = -1;
+        EXPECT_EQ(ParseFolders(c.Text, &passedBy), c.Expected) << c.Name;
+        EXPECT_EQ(passedBy, c.PassedBy) << c.Name;
+    }
 }
 
 TEST(FolderStoreTest, FormatsEveryLineWithCrLf) {

@@ -15,6 +15,7 @@
 #include "tests/GuiSeams.h"
 #include "tests/MenuKeys.h"
 #include "tests/TempTree.h"
+#include "translations/Translations.h"
 
 #include <QThread>
 #include <atomic>
@@ -436,6 +437,26 @@ TEST_F(CommandsTest, BusyPictureLastsUntilTheCaptureEnds) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator()->Busy(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->TrayTimer->isActive(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->TrayIcon().PictureIndex() == 0; }, 5000));
+}
+
+// Lines of folders.dat that name no folder are left out and said once, and the file
+// keeps them until the list is changed.
+TEST_F(CommandsTest, ListLinesThatAreNoFolderAreLeftOutAndSaid) {
+    ASSERT_TRUE(InstallTranslations(QLocale::English)); // "3 lines", not "3 line(s)"
+    TTrayIcon::SetAvailableForTests(true);
+    const std::string a = FTree.Folder("a");
+    const std::string lines = a + "=0\r\n=0\r\n\x01\x02junk\r\n" + a + "=1\r\n";
+    auto form = Open(lines);
+    ASSERT_EQ(form->FoldersList->topLevelItemCount(), 1);
+    EXPECT_EQ(form->FoldersList->topLevelItem(0)->text(0), Q(a));
+    const QString said =
+        QStringLiteral("3 lines of folders.dat could not be read and are left out.");
+    EXPECT_EQ(form->statusBar()->currentMessage(), said);
+    ASSERT_TRUE(form->TrayIcon().LastBalloon().has_value());
+    EXPECT_EQ(form->TrayIcon().LastBalloon()->Text, said);
+    EXPECT_EQ(form->TrayIcon().BalloonCount(), 1);
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+    EXPECT_EQ(FoldersDat(), lines);
 }
 
 TEST_F(CommandsTest, CloseBoxHidesToTheTrayWithABalloon) {

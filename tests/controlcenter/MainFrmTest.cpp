@@ -58,14 +58,14 @@ protected:
 };
 
 TEST_F(MainFrmTest, LoadsSortedAndSavesInListOrder) {
-    WriteFoldersDat("D:\\Work=1\r\nC:\\Data=0\r\n/x/a=b=2\r\nloose line");
+    WriteFoldersDat("/work=1\r\n/data=0\r\n/x/a=b=2\r\n/loose line");
     TMainForm form(FSettings);
     EXPECT_EQ(Captions(form),
-              (QStringList{QStringLiteral("/x/a=b"), QStringLiteral("C:\\Data"),
-                           QStringLiteral("D:\\Work"), QStringLiteral("loose line")}));
+              (QStringList{QStringLiteral("/data"), QStringLiteral("/loose line"),
+                           QStringLiteral("/work"), QStringLiteral("/x/a=b")}));
     form.SaveFolders();
     EXPECT_EQ(TTempTree::Read(TMainForm::FoldersFileName().toStdString()),
-              "/x/a=b=2\r\nC:\\Data=0\r\nD:\\Work=1\r\nloose line=1\r\n");
+              "/data=0\r\n/loose line=1\r\n/work=1\r\n/x/a=b=2\r\n");
     EXPECT_TRUE(TMessageBox::Shown().empty());
 }
 
