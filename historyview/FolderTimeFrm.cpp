@@ -99,6 +99,10 @@ void TFolderTimeForm::CreateTop(QWidget* parent) {
                                      .remove(QStringLiteral(" t"))
                                      .remove(QLatin1Char('t'))
                                      .trimmed());
+    // Blank, not the field's own start (1 Jan 2000), until the history is read.
+    MomentEdit->setSpecialValueText(QStringLiteral(" "));
+    MomentEdit->setDateTime(MomentEdit->minimumDateTime());
+    MomentEdit->setEnabled(false);
     label->setBuddy(MomentEdit);
     // Tab goes on to the next control; Left and Right move between the fields.
     MomentEdit->installEventFilter(this);
@@ -261,15 +265,23 @@ void TFolderTimeForm::ShowTimeline(std::shared_ptr<const TFolderTimeline> timeli
     std::vector<TMoment> changes = FTimeline->ChangeMoments();
     {
         const QSignalBlocker blocker(MomentEdit);
+        MomentEdit->setSpecialValueText(QString());
+        MomentEdit->setEnabled(true);
         if (!changes.empty())
             MomentEdit->setMinimumDateTime(DateTimeOf(changes.front()));
         MomentEdit->setMaximumDateTime(DateTimeOf(now));
     }
-    TimelineBar->SetTimes(FTimeline->RevisionTimes(), std::move(changes), now);
+    std::vector<TMoment> revisions = FTimeline->RevisionTimes();
+    FHasHistory = !revisions.empty();
+    TimelineBar->SetTimes(std::move(revisions), std::move(changes), now);
     FKnown.clear(); // of the timeline that went
     FAsked.clear();
     FModel->SetTimeline(FTimeline, moment);
-    if (first)
+    if (!FHasHistory)
+        StatusLbl->setText(tr("%1 has no history yet: add it in Tarnel Control Center, and a "
+                              "revision of each file is kept each time it is saved.")
+                               .arg(PathToText(FFolder)));
+    else if (first)
         StatusLbl->clear();
     ShowMoment(moment);
 }
@@ -365,12 +377,13 @@ void TFolderTimeForm::TreeSelectionChange() {
 
 void TFolderTimeForm::UpdateButtons() {
     const bool ready = FTimeline != nullptr && !FLoading && !FRestoring;
+    const bool restorable = ready && FHasHistory; // with no revision there is nothing to put back
     const TFolderTimeline::TAt* at =
         FilesTree != nullptr ? FModel->AtOf(FilesTree->currentIndex()) : nullptr;
     CompareBtn->setEnabled(ready && at != nullptr &&
                            at->State == TFolderTimeModel::TState::Changed);
-    RestoreSelectedBtn->setEnabled(ready && FilesTree->selectionModel()->hasSelection());
-    RestoreFolderBtn->setEnabled(ready);
+    RestoreSelectedBtn->setEnabled(restorable && FilesTree->selectionModel()->hasSelection());
+    RestoreFolderBtn->setEnabled(restorable);
     SaveCopyBtn->setEnabled(ready);
     OpenMomentBtn->setEnabled(FTimeline != nullptr && FMountable);
     UndoBtn->setVisible(FUndoMoment.has_value());

@@ -128,6 +128,7 @@ private:
     TPreviewArea* FPreviews = nullptr;
     bool FLoading = false;
     bool FRestoring = false;
+    bool FHasHistory = false; // a revision anywhere in the folder's tree
     std::optional<TMoment> FUndoMoment;
     // The folders open in the tree, kept across moments.
     QSet<QByteArray> FExpanded;

@@ -2038,6 +2038,10 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
             <numerusform>%n hinzugekommene Dateien bleiben: Sie wurden während der Wiederherstellung erneut gespeichert.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1 has no history yet: add it in Tarnel Control Center, and a revision of each file is kept each time it is saved.</source>
+        <translation>%1 hat noch keinen Verlauf: Fügen Sie den Ordner im Tarnel-Kontrollzentrum hinzu, dann wird von jeder Datei bei jedem Speichern eine Version behalten.</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::view::TFolderTimeModel</name>

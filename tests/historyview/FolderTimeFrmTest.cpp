@@ -189,6 +189,26 @@ TEST_F(FolderTimeFrmTest, KeysStepFromChangeToChange) {
     EXPECT_EQ(form->TimelineBar->BucketSeconds(), 3600);
 }
 
+// A folder with no history yet says how it comes, and offers no restore that would do
+// nothing.
+TEST_F(FolderTimeFrmTest, FolderWithoutHistorySaysHowItComes) {
+    FTree.Write("plain/x.txt", "x");
+    TFolderTimeForm form(FSettings, Q(FTree.Path("plain")));
+    EXPECT_TRUE(form.MomentEdit->text().trimmed().isEmpty()) << "no moment before one is read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Loading(); }, KWaitMs));
+    EXPECT_EQ(form.StatusLbl->text(),
+              Q(FTree.Path("plain")) +
+                  QStringLiteral(" has no history yet: add it in Tarnel Control Center, and a "
+                                 "revision of each file is kept each time it is saved."));
+    EXPECT_FALSE(form.RestoreFolderBtn->isEnabled());
+    form.FilesTree->selectAll();
+    EXPECT_FALSE(form.RestoreSelectedBtn->isEnabled());
+    // With history, the restore is there.
+    auto withHistory = Open();
+    EXPECT_TRUE(withHistory->RestoreFolderBtn->isEnabled());
+    EXPECT_TRUE(withHistory->StatusLbl->text().isEmpty());
+}
+
 // The window closes by keyboard as the History View does, and with Escape.
 TEST_F(FolderTimeFrmTest, KeysCloseTheWindow) {
     for (const QKeySequence& key :
