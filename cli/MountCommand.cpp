@@ -3,6 +3,7 @@
 #include "cli/FolderCommands.h"
 #include "cli/HistoryLog.h"
 #include "history/HistoryTree.h"
+#include "history/MomentMount.h"
 #include "mount/HistoryMount.h"
 #include "platform/FileOps.h"
 #include "platform/PathText.h"
@@ -16,6 +17,13 @@
 namespace tarnel::cli {
 
 int Mount(const TOperands& operands, const TOptions& options) {
+    // One that a killed mount left is cleared, as the windows clear theirs.
+    if (DeadMountAt(operands[1]) && !ClearDeadMount(operands[1]))
+        throw EUserError(QCoreApplication::translate(
+                             "tarnel-history",
+                             "a dead mount is at %1 (the program serving it ended); clear it "
+                             "with fusermount3 -u %1")
+                             .arg(PathToText(operands[1])));
     if (!DirectoryExists(operands[0]))
         throw EUserError(QCoreApplication::translate("tarnel-history", "%1 is not a folder")
                              .arg(PathToText(operands[0])));

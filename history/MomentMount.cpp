@@ -49,23 +49,29 @@ QString Text(const char* text) {
     return QCoreApplication::translate("TMomentMount", text);
 }
 
-// A mount whose process was killed stays behind, dead ("not connected"), and its name
-// could never be made again: such mounts in the folder go.
+// Such mounts in the folder go, with their names.
 void ClearDeadMounts(const QString& base) {
     for (const QFileInfo& entry : QDir(base).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                           QDir::System | QDir::Hidden)) {
-        // Its attributes are still known for a while; its file system is asked at once.
-        struct statfs info {};
-        if (::statfs(QFile::encodeName(entry.absoluteFilePath()).constData(), &info) == 0 ||
-            errno != ENOTCONN)
-            continue;
-        QProcess::execute(QStringLiteral("fusermount3"),
-                          {QStringLiteral("-uz"), entry.absoluteFilePath()});
-        QDir().rmdir(entry.absoluteFilePath());
-    }
+                                                           QDir::System | QDir::Hidden))
+        if (ClearDeadMount(QFile::encodeName(entry.absoluteFilePath()).toStdString()))
+            QDir().rmdir(entry.absoluteFilePath());
 }
 
 } // namespace
+
+bool DeadMountAt(const std::string& point) {
+    // Its attributes are still known for a while; its file system is asked at once.
+    struct statfs info {};
+    return ::statfs(point.c_str(), &info) != 0 && errno == ENOTCONN;
+}
+
+bool ClearDeadMount(const std::string& point) {
+    if (!DeadMountAt(point))
+        return false;
+    QProcess::execute(QStringLiteral("fusermount3"),
+                      {QStringLiteral("-uz"), QFile::decodeName(point.c_str())});
+    return !DeadMountAt(point);
+}
 
 std::optional<std::string> TMomentMount::WhyNoFuse() {
     if (::access("/dev/fuse", R_OK | W_OK) != 0)

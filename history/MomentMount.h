@@ -14,6 +14,12 @@ namespace tarnel {
 // `tarnel-history mount --at`, a child process) in a folder of the user's runtime
 // folder, and unmounted when this goes, or when the program ends. The program that
 // serves it is handed in by the caller (tarnel-history, found by FindProgram).
+// A mount whose process was killed stays behind, dead ("not connected"): nothing can be
+// read there, and it is not even a folder until it is unmounted.
+bool DeadMountAt(const std::string& point);
+// Unmounts a dead mount at point; true when there was one and it is gone.
+bool ClearDeadMount(const std::string& point);
+
 class TMomentMount {
 public:
     // Why this user cannot mount a FUSE file system here (no FUSE device, no

@@ -1033,6 +1033,10 @@ Die Zeitpunkte in den Formen, die at versteht. -z beendet jede Zeile mit
 einem NUL und lässt die Anzahlen weg.
 </translation>
     </message>
+    <message>
+        <source>a dead mount is at %1 (the program serving it ended); clear it with fusermount3 -u %1</source>
+        <translation>unter %1 liegt eine tote Einhängung (das Programm, das sie bediente, ist beendet); entfernen Sie sie mit fusermount3 -u %1</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TDeleteConfirmDlg</name>

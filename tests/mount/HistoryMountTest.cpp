@@ -180,17 +180,41 @@ TEST_F(HistoryMountTest, OneMomentAndTheErrors) {
     EXPECT_EQ(Shell(Program() + " mount '" + FTree.Path() + "' '" + FTree.Path("a.txt") + "'"), 1);
 }
 
+bool MountedAt(const std::string& point) {
+    std::ifstream list("/proc/self/mounts");
+    for (std::string line; std::getline(list, line);)
+        if (line.find(" " + point + " ") != std::string::npos)
+            return true;
+    return false;
+}
+
+// A mount whose program was killed is dead; mounting there again clears it first.
+TEST_F(HistoryMountTest, ADeadMountIsClearedByTheNextMount) {
+    const std::string folder = FTree.Path(); // no allocation after fork()
+    const pid_t server = ::fork();
+    ASSERT_GE(server, 0);
+    if (server == 0) {
+        ::execl(TARNEL_HISTORY_PROGRAM, "tarnel-history", "mount", "--foreground", folder.c_str(),
+                FMount.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!MountedAt(FMount) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(MountedAt(FMount));
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    ASSERT_TRUE(DeadMountAt(FMount));
+    Mount();
+    EXPECT_FALSE(DeadMountAt(FMount));
+    EXPECT_TRUE(std::filesystem::exists(FMount + "/at"));
+}
+
 // A program that ends takes its moment's mount with it: the mount's process is told by
 // a signal for each of the program's threads as they end (the kernel hands the child on
 // from one thread to the next), and however many come, the mount goes.
 TEST_F(HistoryMountTest, EveryTerminationSignalLeavesNoMount) {
-    const auto mounted = [&] {
-        std::ifstream list("/proc/self/mounts");
-        for (std::string line; std::getline(list, line);)
-            if (line.find(" " + FMount + " ") != std::string::npos)
-                return true;
-        return false;
-    };
+    const auto mounted = [&] { return MountedAt(FMount); };
     const std::string folder = FTree.Path(); // no allocation after fork()
     const pid_t server = ::fork();
     ASSERT_GE(server, 0);
