@@ -115,7 +115,13 @@ void TMainForm::OpenMomentActClick() {
                           QMessageBox::Ok);
         return;
     }
-    TShell::Explore(PathToText(FMounts.back()->Point()));
+    // Without a file manager the moment is still there, for any other program.
+    if (TShell::Explore(PathToText(FMounts.back()->Point())) != TShell::TOpenResult::Opened)
+        TMessageBox::Show(this, QMessageBox::Information, tr("Open This Moment"),
+                          tr("No file manager could show this moment. It is at %1 while this "
+                             "window is open.")
+                              .arg(PathToText(FMounts.back()->Point())),
+                          QMessageBox::Ok);
 }
 
 // "report (15 Apr 2025 14-00-32).txt": beside the working copy, named by the moment

@@ -2420,6 +2420,10 @@ Soll die Datei ersetzt werden?</translation>
         <translation>&quot;%1&quot; konnte nicht gespeichert werden:
 %2</translation>
     </message>
+    <message>
+        <source>No file manager could show this moment. It is at %1 while this window is open.</source>
+        <translation>Kein Dateimanager konnte diesen Zeitpunkt zeigen. Er liegt unter %1, solange dieses Fenster offen ist.</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::view::TPinDlg</name>

@@ -803,6 +803,13 @@ TEST_F(HistoryViewTest, RevisionsMomentOpensInTheFileManager) {
     ASSERT_EQ(TShell::Requests().size(), 2);
     EXPECT_EQ(TTempTree::Read(TShell::Requests().back().mid(8).toStdString() + "/report.txt"),
               "revision 1");
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+    // With nothing to show it, the window says where the moment is.
+    TShell::SetOpenResult(TShell::TOpenResult::NoAssociation);
+    form->OpenMomentAct->trigger();
+    ASSERT_EQ(TMessageBox::Shown().size(), 1u);
+    EXPECT_TRUE(TMessageBox::Shown()[0].Text.startsWith(
+        QStringLiteral("No file manager could show this moment. It is at ")));
 }
 
 // The field above the lists keeps the versions whose text contains what is typed, in
