@@ -232,11 +232,28 @@ void THistoryLists::Select(const std::array<std::string, 2>& paths) {
 }
 
 void THistoryLists::ShowOnly(const std::optional<std::set<int>>& numbers) {
-    for (QTreeWidget* list : FLists)
+    for (int side = 0; side < 2; ++side) {
+        QTreeWidget* list = List(side);
+        QTreeWidgetItem* firstShown = nullptr;
         for (int row = 0; row < list->topLevelItemCount(); ++row) {
             QTreeWidgetItem* item = list->topLevelItem(row);
             item->setHidden(numbers && !numbers->contains(DataNumber(*item)));
+            if (firstShown == nullptr && !item->isHidden())
+                firstShown = item;
         }
+        // The caption, the preview and the actions follow what can be seen: a selected
+        // entry the filter hides (which selectedItems() no longer counts) gives way to
+        // the first one it shows, or to none.
+        const QModelIndexList selected = list->selectionModel()->selectedRows();
+        if (selected.isEmpty() || !list->topLevelItem(selected.front().row())->isHidden())
+            continue;
+        if (firstShown != nullptr) {
+            list->setCurrentItem(firstShown);
+        } else {
+            list->clearSelection();
+            TApplication::Guarded([&] { Choose(side, nullptr, false); });
+        }
+    }
 }
 
 QString THistoryLists::CaptionOf(int side) const {

@@ -834,6 +834,21 @@ TEST_F(HistoryViewTest, FilterKeepsTheVersionsContainingTheText) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return visible(form->LeftList).size() == 1; }, 5000));
     EXPECT_EQ(visible(form->RightList), visible(form->LeftList));
     const QString caption = visible(form->LeftList).front();
+    // The working copy selected on the left is hidden now: what is seen is selected
+    // and named, on both sides.
+    for (const auto* list : {form->LeftList, form->RightList}) {
+        ASSERT_EQ(list->selectedItems().size(), 1);
+        EXPECT_EQ(list->selectedItems().front()->text(0), caption);
+    }
+    EXPECT_EQ(form->LeftCaptionPanel->text(), caption);
+    EXPECT_EQ(form->RightCaptionPanel->text(), caption);
+    // Nothing found: nothing selected, and the captions say so.
+    QTest::keyClicks(form->SearchEdit, QStringLiteral("x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(form->LeftList).empty(); }, 5000));
+    EXPECT_TRUE(form->LeftList->selectedItems().isEmpty());
+    EXPECT_EQ(form->LeftCaptionPanel->text(), QStringLiteral("Revisions"));
+    QTest::keyClick(form->SearchEdit, Qt::Key_Backspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return visible(form->LeftList).size() == 1; }, 5000));
     for (int row = 0; row < form->LeftList->topLevelItemCount(); ++row)
         if (form->LeftList->topLevelItem(row)->text(0) == caption)
             Choose(*form, row);
