@@ -8,7 +8,7 @@ packages=(
     libgit2-dev libdtl-dev libpcre2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     tzdata xdg-utils git shared-mime-info weston
-    desktop-file-utils appstream man-db dpkg-dev file python3
+    desktop-file-utils appstream man-db dpkg-dev file python3 lintian
     btrfs-progs e2fsprogs libfuse3-dev fuse3 ripgrep libsystemd-dev systemd inotify-tools
 )
 missing=()

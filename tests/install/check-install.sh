@@ -102,6 +102,9 @@ done
 
 (cd "$scratch" && cpack --config "$build/CPackConfig.cmake" -B "$scratch/package" >/dev/null)
 deb=$(ls "$scratch"/package/tarnel_*.deb)
+# Debian's own checks: not one error or warning.
+tags=$(lintian --fail-on error,warning "$deb" 2>/dev/null) || fail "lintian: $tags"
+[ -z "$tags" ] || fail "lintian: $tags"
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/tarnel ./usr/bin/tarnelview ./usr/bin/tarnel-history ./usr/libexec/tarnel/tarnel-capture ./usr/lib/systemd/user/tarnel.service ./usr/lib/systemd/system/tarnel@.service ./usr/share/man/man1/tarnel-history.1.gz ./usr/share/applications/tarnel.desktop \
     ./usr/share/applications/tarnelview.desktop ./usr/share/man/man1/tarnel.1.gz \
@@ -109,7 +112,8 @@ for file in ./usr/bin/tarnel ./usr/bin/tarnelview ./usr/bin/tarnel-history ./usr
     ./usr/share/nemo/actions/tarnelview.nemo_action ./usr/share/nemo/actions/tarnelview-folder.nemo_action \
     ./usr/share/file-manager/actions/tarnelview.desktop \
     ./usr/share/nautilus-python/extensions/tarnelview.py \
-    ./usr/share/tarnel/tarnelview-thunar.uca.xml; do
+    ./usr/share/tarnel/tarnelview-thunar.uca.xml ./usr/share/doc/tarnel/copyright \
+    ./usr/share/doc/tarnel/changelog.gz; do
     grep -qx "$file" <<<"$contents" || fail "package lacks $file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
