@@ -139,6 +139,13 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
     </message>
 </context>
 <context>
+    <name>THistoryTrash</name>
+    <message>
+        <source>%1 (history)</source>
+        <translation>%1 (Verlauf)</translation>
+    </message>
+</context>
+<context>
     <name>TMomentMount</name>
     <message>
         <source>FUSE is not available here (/dev/fuse cannot be opened).</source>

@@ -32,10 +32,27 @@ TEST(HistoryTrashTest, MovesEveryHistoryFolderOfTheTreeToTheTrash) {
     // Working files and other trees are untouched; the revisions wait in the trash.
     EXPECT_EQ(TTempTree::Read(tree.Path("root/sub/deeper/b.txt")), "b");
     EXPECT_TRUE(std::filesystem::exists(tree.Path("other/__history")));
+    // One entry in the trash, named after the folder, holding its history folders where
+    // they were; its information puts it back in the folder.
     const std::string trash =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
-        "/Trash/files";
-    EXPECT_EQ(TTempTree::Names(trash).size(), 2u);
+        "/Trash";
+    EXPECT_EQ(TTempTree::Names(trash + "/files"), std::vector<std::string>{"root (history)"});
+    EXPECT_TRUE(std::filesystem::is_directory(trash + "/files/root (history)/__history"));
+    EXPECT_TRUE(
+        std::filesystem::is_directory(trash + "/files/root (history)/sub/deeper/__history"));
+    EXPECT_EQ(TTempTree::Names(trash + "/info"),
+              std::vector<std::string>{"root (history).trashinfo"});
+    EXPECT_NE(
+        TTempTree::Read(trash + "/info/root (history).trashinfo")
+            .find(
+                "\nPath=" +
+                QByteArray::fromStdString(tree.Path("root")).toPercentEncoding("/").toStdString() +
+                "/root%20%28history%29\n"),
+        std::string::npos);
+    EXPECT_EQ(TTempTree::Names(tree.Path("root")),
+              (std::vector<std::string>{".hidden", "a.txt", "sub"})); // nothing left of the move
+    std::filesystem::remove_all(trash);
 }
 
 // Where the user's data folder is missing, Qt may report success for a move into
