@@ -3,6 +3,7 @@
 #include "historyview/MomentTime.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLocale>
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -101,6 +103,26 @@ void TTimelineBar::Follow() {
         FTo = FMoment + span / 10 + 1;
         FFrom = FTo - span;
     }
+}
+
+bool TTimelineBar::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const TMoment start = BucketAt(MomentAtX(help->pos().x()));
+    const std::ptrdiff_t count = CountIn(start);
+    if (count == 0) {
+        QToolTip::hideText();
+        return true;
+    }
+    const QLocale locale;
+    const QDateTime from = DateTimeOf(start);
+    const QString when = BucketSeconds() == KHour
+                             ? locale.toString(from, QLocale::ShortFormat)
+                             : locale.toString(from.date(), QLocale::ShortFormat);
+    QToolTip::showText(help->globalPos(),
+                       tr("%n revision(s), %1", nullptr, static_cast<int>(count)).arg(when), this);
+    return true;
 }
 
 TMoment TTimelineBar::MomentAtX(double x) const {
@@ -203,25 +225,36 @@ void TTimelineBar::paintEvent(QPaintEvent*) {
     }
 }
 
-// One bar a bucket, each as high as its count among the buckets shown.
+std::ptrdiff_t TTimelineBar::CountIn(TMoment start) const {
+    const auto begin = std::lower_bound(FRevisions.begin(), FRevisions.end(), start);
+    return std::lower_bound(begin, FRevisions.end(), start + BucketSeconds()) - begin;
+}
+
+TMoment TTimelineBar::BucketAt(TMoment moment) const {
+    const TMoment bucket = BucketSeconds();
+    return moment - ((moment % bucket) + bucket) % bucket;
+}
+
+// One bar a bucket, as high as its count on a logarithmic scale: a restore that stamps
+// thousands of files at once leaves every other bar in sight, a fifth of the height at
+// the least. The count is in each bar's tooltip.
 void TTimelineBar::PaintBars(QPainter& painter, const QRect& area) const {
     const TMoment bucket = BucketSeconds();
-    const TMoment first = FFrom - ((FFrom % bucket) + bucket) % bucket;
     std::vector<std::pair<TMoment, std::ptrdiff_t>> counts;
     std::ptrdiff_t most = 1;
-    for (TMoment start = first; start < FTo; start += bucket) {
-        const auto begin = std::lower_bound(FRevisions.begin(), FRevisions.end(), start);
-        const auto end = std::lower_bound(begin, FRevisions.end(), start + bucket);
-        counts.emplace_back(start, end - begin);
-        most = std::max(most, end - begin);
+    for (TMoment start = BucketAt(FFrom); start < FTo; start += bucket) {
+        counts.emplace_back(start, CountIn(start));
+        most = std::max(most, counts.back().second);
     }
     QColor colour = palette().color(QPalette::Highlight);
     for (const auto& [start, count] : counts) {
         if (count == 0)
             continue;
         const double left = XOf(start), right = XOf(start + bucket);
-        const double height =
-            std::max(2.0, area.height() * static_cast<double>(count) / static_cast<double>(most));
+        const double share = most == 1 ? 1.0
+                                       : 0.2 + 0.8 * std::log(static_cast<double>(count)) /
+                                                   std::log(static_cast<double>(most));
+        const double height = std::max(2.0, area.height() * share);
         painter.fillRect(
             QRectF(left + 0.5, area.bottom() + 1 - height, std::max(1.0, right - left - 1), height),
             colour);

@@ -43,6 +43,7 @@ signals:
     void MomentChosen(TMoment moment);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -54,6 +55,9 @@ private:
     TMoment MomentAtX(double x) const;
     double XOf(TMoment moment) const;
     void Follow();
+    TMoment BucketAt(TMoment moment) const;
+    // The revisions in the bucket that starts then.
+    std::ptrdiff_t CountIn(TMoment start) const;
     void PaintBars(QPainter& painter, const QRect& area) const;
     void PaintScale(QPainter& painter, const QRect& area) const;
     void Describe();

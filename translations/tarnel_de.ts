@@ -2492,6 +2492,13 @@ Soll die Datei ersetzt werden?</translation>
         <source>The chosen moment is %1. Left and Right step to the previous or next change.</source>
         <translation>Der gewählte Zeitpunkt ist %1. Links und Rechts springen zur vorigen oder nächsten Änderung.</translation>
     </message>
+    <message numerus="yes">
+        <source>%n revision(s), %1</source>
+        <translation>
+            <numerusform>%n Version, %1</numerusform>
+            <numerusform>%n Versionen, %1</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>tarnel::view::TVersionFilter</name>

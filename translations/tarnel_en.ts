@@ -425,4 +425,14 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>tarnel::view::TTimelineBar</name>
+    <message numerus="yes">
+        <source>%n revision(s), %1</source>
+        <translation>
+            <numerusform>%n revision, %1</numerusform>
+            <numerusform>%n revisions, %1</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

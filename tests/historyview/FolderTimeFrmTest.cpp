@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <filesystem>
@@ -361,6 +363,46 @@ TEST_F(FolderTimeFrmTest, CompareWithNow) {
     ASSERT_EQ(views.size(), 1);
     EXPECT_TRUE(views.front()->CompareBtn->isChecked());
     EXPECT_TRUE(QTest::qWaitFor([&] { return views.front()->Diff() != nullptr; }, KWaitMs));
+}
+
+// A restore that stamps thousands of files at once leaves the other days in sight: on
+// the bars' scale one revision stands a fifth as high as the most, and each bar's
+// tooltip gives its count.
+TEST(TimelineBarTest, EveryDayStaysInSightBesideAHugeOne) {
+    const test::TGuiSeams seams{QStringLiteral("Tarnel History View")};
+    const test::TTimeZone zone{"UTC"};
+    const TMoment day = 24 * 3600;
+    const TMoment restore = At16(12, 0), lonely = restore - 3 * day;
+    std::vector<TMoment> revisions{lonely};
+    revisions.insert(revisions.end(), 14751, restore);
+    TTimelineBar bar;
+    bar.resize(200, 100); // narrow enough for a bar a day
+    bar.SetTimes(revisions, {lonely, restore}, restore + 3600);
+    bar.SetMoment(restore);
+    ASSERT_EQ(bar.BucketSeconds(), day);
+    const QImage image = bar.grab().toImage();
+    const QColor colour = bar.palette().color(QPalette::Highlight);
+    // The bar's pixels in the colour of the bars, in the column of a moment.
+    const auto barHeight = [&](TMoment moment) {
+        const int x = static_cast<int>(static_cast<double>(moment - bar.From()) * image.width() /
+                                       static_cast<double>(bar.To() - bar.From()));
+        int height = 0;
+        for (int y = 0; y < image.height(); ++y)
+            height += image.pixelColor(x, y) == colour ? 1 : 0;
+        return height;
+    };
+    // Beside the marker, which stands at the restore.
+    const int most = barHeight(restore - 3 * 3600), least = barHeight(lonely + 3 * 3600);
+    ASSERT_GT(most, 10);
+    EXPECT_GE(least * 5, most - 2) << least << " against " << most;
+
+    const double x = static_cast<double>(restore - bar.From()) * bar.width() /
+                     static_cast<double>(bar.To() - bar.From());
+    QHelpEvent help(QEvent::ToolTip, QPoint(static_cast<int>(x), 10),
+                    bar.mapToGlobal(QPoint(static_cast<int>(x), 10)));
+    QApplication::sendEvent(&bar, &help);
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("14751 revision")))
+        << QToolTip::text().toStdString();
 }
 
 TEST(FolderTimeCommandLineTest, SwitchesAndPath) {
