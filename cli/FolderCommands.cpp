@@ -41,8 +41,10 @@ std::optional<TMoment> IsoMoment(const std::string& text) {
     return MomentOf(time);
 }
 
-// The History View's form, in the user's locale.
+// The History View's form and log's local one, in the user's locale.
 std::optional<TMoment> LocalFormMoment(const QString& text) {
+    if (const std::optional<TStampTime> time = TDateTimeText().Read(text))
+        return MomentOf(*time);
     const QLocale locale;
     for (const QLocale::FormatType type : {QLocale::ShortFormat, QLocale::LongFormat}) {
         const QDateTime moment =
@@ -146,6 +148,8 @@ TMoment ReadMoment(std::string_view text) {
         return *moment;
     if (const auto moment = LocalFormMoment(decoded))
         return *moment;
+    if (const auto ago = RelativeSeconds(decoded))
+        return LocalMoment(std::time(nullptr) - *ago);
     if (const auto moment = DateMoment(decoded))
         return *moment;
     throw EUserError(

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -260,7 +261,37 @@ QString RelativeText(const TStampTime& time) {
     return QCoreApplication::translate("tarnel-history", "in the future");
 }
 
+// The units RelativeText counts in, and their lengths.
+struct TRelativeUnit {
+    const char* Text;
+    long long Seconds;
+};
+constexpr TRelativeUnit KRelativeUnits[] = {
+    {QT_TRANSLATE_N_NOOP("tarnel-history", "%n year(s) ago"), 365 * 86400LL},
+    {QT_TRANSLATE_N_NOOP("tarnel-history", "%n month(s) ago"), 30 * 86400LL},
+    {QT_TRANSLATE_N_NOOP("tarnel-history", "%n week(s) ago"), 7 * 86400LL},
+    {QT_TRANSLATE_N_NOOP("tarnel-history", "%n day(s) ago"), 86400LL},
+    {QT_TRANSLATE_N_NOOP("tarnel-history", "%n hour(s) ago"), 3600LL},
+    {QT_TRANSLATE_N_NOOP("tarnel-history", "%n minute(s) ago"), 60LL},
+    {QT_TRANSLATE_N_NOOP("tarnel-history", "%n second(s) ago"), 1LL},
+};
+
 } // namespace
+
+std::optional<long long> RelativeSeconds(const QString& text) {
+    // The count is the text's number; the text is then written again to be compared.
+    static const QRegularExpression number(QStringLiteral("\\d+"));
+    const QRegularExpressionMatch found = number.match(text);
+    bool ok = false;
+    const int count = found.hasMatch() ? found.captured().toInt(&ok) : 0;
+    if (!ok)
+        return std::nullopt;
+    for (const TRelativeUnit& unit : KRelativeUnits)
+        if (QCoreApplication::translate("tarnel-history", unit.Text, nullptr, count) ==
+            text.trimmed())
+            return count * unit.Seconds;
+    return std::nullopt;
+}
 
 std::string MomentText(const TStampTime& time, TMomentForm form) {
     switch (form) {

@@ -94,5 +94,8 @@ enum class TMomentForm { Iso, Local, Relative };
 // The form --date names ("iso", "local", "relative"); EUsage for any other.
 std::optional<TMomentForm> MomentFormNamed(std::string_view name);
 std::string MomentText(const TStampTime& time, TMomentForm form);
+// The seconds before now that a relative MomentText ("3 weeks ago", in the language it
+// was written in) stands for; none when it is no such text.
+std::optional<long long> RelativeSeconds(const QString& text);
 
 } // namespace tarnel::cli

@@ -62,6 +62,21 @@ QString TDateTimeText::Text(const TStampTime& time) const {
     return text;
 }
 
+std::optional<TStampTime> TDateTimeText::Read(const QString& text) const {
+    const QString trimmed = text.trimmed();
+    if (const QDateTime moment =
+            FLocale.toDateTime(trimmed, FDateFormat + QLatin1Char(' ') + FTimeFormat);
+        moment.isValid()) {
+        const QDate d = moment.date();
+        const QTime t = moment.time();
+        return TStampTime{d.year(), d.month(),  d.day(),
+                          t.hour(), t.minute(), FShowsSeconds ? t.second() : 59};
+    }
+    if (const QDate d = FLocale.toDate(trimmed, FDateFormat); d.isValid())
+        return TStampTime{d.year(), d.month(), d.day(), 0, 0, 0};
+    return std::nullopt;
+}
+
 int TDateTimeText::Compare(const TStampTime& a, const TStampTime& b) const {
     const auto key = [this](const TStampTime& t) {
         // Midnight shows the date alone, which still means 00:00:00.

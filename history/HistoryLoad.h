@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
     explicit TDateTimeText(const QLocale& locale = QLocale());
 
     QString Text(const TStampTime& time) const;
+    // The time a Text() stands for, read back in the same locale: a date alone is its
+    // midnight, a time without seconds its last second. None when it is no such text.
+    std::optional<TStampTime> Read(const QString& text) const;
     // Compares at the precision the text shows: -1, 0 or 1.
     int Compare(const TStampTime& a, const TStampTime& b) const;
 

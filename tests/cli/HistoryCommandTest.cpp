@@ -210,6 +210,20 @@ TEST_F(HistoryCommandTest, EveryMomentLogWritesIsAREV) {
     EXPECT_NE(german.Out.find("11.12.2026 09:00:00  12   a.txt.5D8B4800"), std::string::npos)
         << german.Out;
     EXPECT_NE(german.Out.find("(Arbeitskopie)"), std::string::npos);
+    // Each form, in either language, is a moment at and restore read back.
+    for (const std::vector<std::string>& language :
+         {std::vector<std::string>{}, std::vector<std::string>{"LANG=C.UTF-8", "LANGUAGE=de"}})
+        for (const char* form : {"local", "relative"}) {
+            const TRun log = Run({"log", std::string("--date=") + form, "a.txt"}, language);
+            const std::size_t start = log.Out.find("\n1  ") + 4;
+            const std::string moment = log.Out.substr(start, log.Out.find("  12 ", start) - start);
+            const TRun at = Run({"at", ".", moment}, language);
+            EXPECT_EQ(at.Status, 0) << form << ": " << moment << ": " << at.Err;
+            if (std::string(form) == "local") {
+                EXPECT_NE(at.Out.find("2026-12-11 09:00:00  a.txt"), std::string::npos)
+                    << moment << ": " << at.Out;
+            }
+        }
 
     FTree.Write("plain.txt", "x");
     const TRun plain = Run({"log", "plain.txt"});

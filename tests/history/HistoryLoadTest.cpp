@@ -130,6 +130,29 @@ TEST(DateTimeTextTest, YearsHaveFourDigits) {
     }
 }
 
+// What a locale's text says is read back in that locale: every time whole where its
+// time shows seconds, the last second of its minute where it does not.
+TEST(DateTimeTextTest, TextsAreReadBack) {
+    const TStampTime times[] = {{2025, 4, 30, 0, 0, 0},
+                                {2025, 4, 30, 14, 0, 32},
+                                {1999, 12, 31, 23, 59, 59},
+                                {2026, 1, 2, 3, 4, 5}};
+    for (const char* name : {"C", "en_US", "de_DE", "en_GB", "ja_JP", "fr_FR"}) {
+        const QLocale locale{QLatin1String(name)};
+        const TDateTimeText texts(locale);
+        const bool seconds = texts.Text({2025, 4, 30, 14, 0, 32}).contains(QStringLiteral("32"));
+        for (const TStampTime& time : times) {
+            const std::optional<TStampTime> read = texts.Read(texts.Text(time));
+            ASSERT_TRUE(read.has_value()) << name << " " << texts.Text(time).toStdString();
+            TStampTime expected = time;
+            if (!seconds && (time.Hour != 0 || time.Minute != 0 || time.Second != 0))
+                expected.Second = 59;
+            EXPECT_EQ(*read, expected) << name << " " << texts.Text(time).toStdString();
+        }
+        EXPECT_FALSE(texts.Read(QStringLiteral("yesterday")).has_value()) << name;
+    }
+}
+
 } // namespace
 } // namespace tarnel
 
