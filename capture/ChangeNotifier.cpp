@@ -1,5 +1,6 @@
 #include "capture/ChangeNotifier.h"
 
+#include "capture/CaptureLog.h"
 #include "platform/FileOps.h"
 #include "platform/Path.h"
 #include "platform/PathText.h"
@@ -358,6 +359,9 @@ bool TChangeNotifier::ReadEvents(bool rearm) {
     TKernelTree::TEvents events = FTree->Read();
     if (events.Overflow) {
         ++GOverflows;
+        qCWarning(KCaptureLog).noquote()
+            << "the kernel's queue of changes overflowed: every watched tree is walked whole, "
+               "which finds what it lost";
         if (rearm)
             RearmAll(ArmedIndexes());
         return true;

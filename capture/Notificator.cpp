@@ -1,5 +1,6 @@
 #include "capture/Notificator.h"
 
+#include "capture/CaptureLog.h"
 #include "capture/CaptureRun.h"
 #include "capture/ChangeNotifier.h"
 #include "capture/FolderStore.h"
@@ -22,11 +23,7 @@
 
 namespace tarnel {
 
-namespace {
-
 Q_LOGGING_CATEGORY(KCaptureLog, "tarnel.capture")
-
-} // namespace
 
 TNotificator::TNotificator()
     : FContext(std::make_unique<QObject>()), FWatchThread(std::make_unique<QThread>()),
@@ -76,7 +73,13 @@ void TNotificator::TellDropped() {
         if (std::any_of(retry.Job.Changes.Folders.begin(), retry.Job.Changes.Folders.end(),
                         [](const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }))
             dropped.insert(folder);
-    dropped.insert(FInterrupted.begin(), FInterrupted.end());
+    // A capture stopped before its end may have kept all there was; it is said so.
+    for (const std::string& folder : FInterrupted)
+        if (!dropped.contains(folder))
+            qCWarning(KCaptureLog).noquote()
+                << "exit ended the capture in" << QFile::decodeName(folder.c_str())
+                << "before it was through - what it did not reach is looked at when the watch "
+                   "starts again";
     PostOrdered(
         FWatchContext,
         [this, &dropped] {

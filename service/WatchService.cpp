@@ -59,10 +59,27 @@ void CatchStopSignals() {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+// What the libraries tell through Qt's log (the capture's warnings among it) goes to
+// the service's log, at its level.
+void ServiceMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    switch (type) {
+    case QtDebugMsg:
+        return ServiceLog(TLogLevel::Debug, text);
+    case QtInfoMsg:
+        return ServiceLog(TLogLevel::Info, text);
+    case QtWarningMsg:
+        return ServiceLog(TLogLevel::Warning, text);
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        return ServiceLog(TLogLevel::Error, text);
+    }
+}
+
 } // namespace
 
 int RunWatchService(const std::vector<std::string>& folders, bool verbose) {
     CatchStopSignals();
+    qInstallMessageHandler(ServiceMessage);
     // A long run: freed memory goes back to the system, not kept as a short run keeps it.
     ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
@@ -159,7 +176,8 @@ void TWatchService::Start() {
 void TWatchService::Watching() {
     ::malloc_trim(0); // what arming the trees used
     SendState();      // the windows hear it all again
-    ServiceLog(TLogLevel::Info, StatusText());
+    // What it watches, not the first capture it is running: that one says when it ends.
+    ServiceLog(TLogLevel::Info, WatchingText());
     TellSystemd(StatusText(), true);
     emit Ready();
 }
@@ -253,6 +271,11 @@ QString TWatchService::StatusText() const {
                 .arg(PathToText(captures.front().Folder));
         }
     }
+    return WatchingText();
+}
+
+QString TWatchService::WatchingText() const {
+    const TServiceState& state = FHost->State();
     const QString watching =
         tr("Watching %n folder(s)", nullptr, static_cast<int>(state.Folders.size()));
     if (state.LastRevision == 0)

@@ -64,6 +64,7 @@ private:
     void SendState();
     void TellSystemd(const QString& status, bool ready = false);
     QString StatusText() const;
+    QString WatchingText() const;
 
     std::vector<std::string> FGiven;
     bool FVerbose;

@@ -5,6 +5,7 @@
 #include "platform/Path.h"
 #include "tests/TempTree.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -402,7 +403,17 @@ TEST_F(ChangeNotifierTest, QueueOverflowRearmsEveryTree) {
 // Events lost just before the list is edited: a folder new to the list is armed and
 // walked before the trees that stay are walked again, and one that leaves is handed
 // over to be walked whole.
+// The lost events are a warning in the log.
+QStringList GWarnings;
+
 TEST_F(ChangeNotifierTest, ListEditedAfterLostEventsArmsTheNewFolderFirst) {
+    GWarnings.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                GWarnings << text;
+        });
+    const auto restore = qScopeGuard([before] { qInstallMessageHandler(before); });
     for (const char* folder : {"a", "b", "c", "d"})
         FTree.Folder(folder);
     Watch({FTree.Path("a"), FTree.Path("b"), FTree.Path("c")});
@@ -421,6 +432,9 @@ TEST_F(ChangeNotifierTest, ListEditedAfterLostEventsArmsTheNewFolderFirst) {
     EXPECT_EQ(dropped[0].Folder, FTree.Path("c"));
     EXPECT_TRUE(dropped[0].Changes.Whole);
     EXPECT_EQ(TChangeNotifier::OverflowCount(), overflows + 1);
+    EXPECT_EQ(GWarnings.size(), 1);
+    EXPECT_TRUE(GWarnings.value(0).startsWith(
+        QStringLiteral("the kernel's queue of changes overflowed: every watched tree is walked")));
 }
 
 // A file being written holds back its own folder's report only, and for

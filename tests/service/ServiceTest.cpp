@@ -105,7 +105,13 @@ TEST_F(ServiceTest, CapturesWithoutADisplayAndTellsSystemd) {
     EXPECT_TRUE(window.StopFolder(FTree.Path("docs")));
 
     EXPECT_EQ(FService.Terminate(), 0);
-    EXPECT_TRUE(FService.Log().contains(QStringLiteral("Stopped")));
+    // The log says what happened, each at its time: what it watches once it is ready,
+    // not a capture that had ended long before; nothing left uncaptured; its end.
+    const QString log = FService.Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("Watching 1 folder"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Saving revisions"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("uncaptured"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Stopped")));
 }
 
 // The server's unit for the user keeps its runtime folder where no session of the
