@@ -253,6 +253,10 @@ void TMainForm::TntFormCreate() {
         });
     });
     MeasureUsage(Items());
+    FRecountTimer = new QTimer(this);
+    FRecountTimer->setSingleShot(true);
+    FRecountTimer->setInterval(KRecountDelayMs);
+    connect(FRecountTimer, &QTimer::timeout, this, &TMainForm::RecountTimerTimer);
     StartupStep([this] { StartCapture(); });
     WatchForService();
     StartupStep([this] { RegisterInstallPath(FSettings, ProgramPath()); });
@@ -272,10 +276,24 @@ void TMainForm::FolderCaptured(const std::string& folder, const THistoryAmount& 
     if (item == nullptr)
         return;
     item->SetProgress({});
-    if (std::erase(FMeasureAfterCapture, path) > 0)
+    if (std::erase(FMeasureAfterCapture, path) > 0) {
         MeasureUsage({item});
-    else
-        item->AddCaptured(saved, QDateTime::currentDateTime());
+        return;
+    }
+    item->AddCaptured(saved, QDateTime::currentDateTime());
+    FRecount.insert(path);
+    if (!FRecountTimer->isActive())
+        FRecountTimer->start();
+}
+
+// Counted again in place: the figures stay until the new ones come.
+void TMainForm::RecountTimerTimer() {
+    std::vector<std::string> folders;
+    for (const QByteArray& path : std::exchange(FRecount, {}))
+        if (FindItem(path) != nullptr)
+            folders.push_back(path.toStdString());
+    if (!folders.empty())
+        FUsageScanner->Measure(folders);
 }
 
 void TMainForm::FoldersMissing(const TNotificator::TMissingNews& news) {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -115,6 +116,9 @@ public:
     void TrayTimerTimer();
     void CaptureEnded();
     void ProgressTimerTimer();
+    // Counts the figures of the folders captured since the last count again.
+    void RecountTimerTimer();
+    static constexpr int KRecountDelayMs = 30000;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -192,6 +196,11 @@ private:
     bool FPlacementSaved = false;
     // Folders added to the list, measured once their first capture is done.
     std::vector<QByteArray> FMeasureAfterCapture;
+    // Folders captured since their figures were last counted: a capture adds what it
+    // saved at once, but what its clean-up removed, or a restore added, only a new
+    // count tells. Counted again a while after their first capture.
+    std::set<QByteArray> FRecount;
+    QTimer* FRecountTimer = nullptr;
 };
 
 } // namespace tarnel

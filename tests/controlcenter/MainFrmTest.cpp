@@ -60,9 +60,8 @@ protected:
 TEST_F(MainFrmTest, LoadsSortedAndSavesInListOrder) {
     WriteFoldersDat("/work=1\r\n/data=0\r\n/x/a=b=2\r\n/loose line");
     TMainForm form(FSettings);
-    EXPECT_EQ(Captions(form),
-              (QStringList{QStringLiteral("/data"), QStringLiteral("/loose line"),
-                           QStringLiteral("/work"), QStringLiteral("/x/a=b")}));
+    EXPECT_EQ(Captions(form), (QStringList{QStringLiteral("/data"), QStringLiteral("/loose line"),
+                                           QStringLiteral("/work"), QStringLiteral("/x/a=b")}));
     form.SaveFolders();
     EXPECT_EQ(TTempTree::Read(TMainForm::FoldersFileName().toStdString()),
               "/data=0\r\n/loose line=1\r\n/work=1\r\n/x/a=b=2\r\n");
@@ -173,6 +172,16 @@ TEST_F(MainFrmTest, UsageColumnsCountAtStartAndFollowCaptures) {
     FTree.Write("kept/c.txt", std::string(1000, 'c'));
     ASSERT_TRUE(QTest::qWaitFor([&] { return keptItem->text(2) == QStringLiteral("3"); }, 5000));
     EXPECT_EQ(keptItem->text(3), QStringLiteral("3.0 kB"));
+    // What no capture tells (a clean-up, a restore by another program) the next count
+    // after a capture does; the figures stay meanwhile.
+    std::filesystem::remove(FTree.Path("kept/sub/__history/b.txt.34B173CB"));
+    FTree.Write("kept/__history/restored.txt.34B173CB", std::string(4000, 'r'));
+    form.RecountTimerTimer();
+    EXPECT_EQ(keptItem->text(2), QStringLiteral("3"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return keptItem->text(3) == QStringLiteral("6.5 kB"); }, 5000))
+        << keptItem->text(3).toStdString();
+    EXPECT_EQ(keptItem->text(2), QStringLiteral("3"));
 
     // The figures sort as numbers; a folder with none comes first.
     form.FoldersList->sortByColumn(2, Qt::DescendingOrder);
