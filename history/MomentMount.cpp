@@ -49,12 +49,14 @@ QString Text(const char* text) {
     return QCoreApplication::translate("TMomentMount", text);
 }
 
-// Such mounts in the folder go, with their names.
+// Such mounts in the folder go, with their names, and so do the empty folders of
+// mounts whose window was killed (a live mount is never empty, nor removed while used).
 void ClearDeadMounts(const QString& base) {
     for (const QFileInfo& entry : QDir(base).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                           QDir::System | QDir::Hidden))
-        if (ClearDeadMount(QFile::encodeName(entry.absoluteFilePath()).toStdString()))
-            QDir().rmdir(entry.absoluteFilePath());
+                                                           QDir::System | QDir::Hidden)) {
+        ClearDeadMount(QFile::encodeName(entry.absoluteFilePath()).toStdString());
+        QDir().rmdir(entry.absoluteFilePath());
+    }
 }
 
 } // namespace

@@ -804,6 +804,18 @@ TEST_F(HistoryViewTest, RevisionsMomentOpensInTheFileManager) {
     EXPECT_EQ(TTempTree::Read(TShell::Requests().back().mid(8).toStdString() + "/report.txt"),
               "revision 1");
     EXPECT_TRUE(TMessageBox::Shown().empty());
+    // The empty folder a killed window left is cleared by the next mount; the live one
+    // stays.
+    const std::string left = std::filesystem::path(point).parent_path() / "left by a kill";
+    std::filesystem::create_directories(left);
+    auto other = Open(file);
+    Choose(*other, 2);
+    other->OpenMomentAct->trigger();
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_EQ(TTempTree::Read(TShell::Requests().back().mid(8).toStdString() + "/report.txt"),
+              "revision 0");
+    EXPECT_EQ(TTempTree::Read(TShell::Requests()[1].mid(8).toStdString() + "/report.txt"),
+              "revision 1");
     // With nothing to show it, the window says where the moment is.
     TShell::SetOpenResult(TShell::TOpenResult::NoAssociation);
     form->OpenMomentAct->trigger();
