@@ -39,6 +39,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -222,6 +223,11 @@ void TFolderTimeForm::CreateBottom(QWidget* parent) {
     status->addWidget(StatusLbl, 1);
     status->addWidget(RestoreProgress);
     status->addWidget(UndoBtn);
+    // Room for two lines and the buttons beside them, said or not: the rows above stay
+    // where they are as messages come and go.
+    StatusLbl->setMinimumHeight(
+        std::max({StatusLbl->fontMetrics().lineSpacing() * 2, UndoBtn->sizeHint().height(),
+                  RestoreProgress->sizeHint().height()}));
     parent->layout()->addItem(status);
     UpdateButtons();
 }

@@ -203,6 +203,14 @@ TEST_F(FolderTimeFrmTest, FolderWithoutHistorySaysHowItComes) {
                   QStringLiteral(" has no history yet: add it in Tarnel Control Center, and a "
                                  "revision of each file is kept each time it is saved."));
     EXPECT_FALSE(form.RestoreFolderBtn->isEnabled());
+    // The buttons stay where they are as the message comes and goes.
+    form.resize(900, 600);
+    form.show();
+    QCoreApplication::processEvents();
+    const int top = form.RestoreFolderBtn->y();
+    form.StatusLbl->clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.RestoreFolderBtn->y(), top);
     form.FilesTree->selectAll();
     EXPECT_FALSE(form.RestoreSelectedBtn->isEnabled());
     // With history, the restore is there.
