@@ -20,6 +20,8 @@ public:
     explicit TDateTimeText(const QLocale& locale = QLocale());
 
     QString Text(const TStampTime& time) const;
+    // The date and time format Text() writes, for a field that edits such a time.
+    QString Format() const { return FDateFormat + QLatin1Char(' ') + FTimeFormat; }
     // The time a Text() stands for, read back in the same locale: a date alone is its
     // midnight, a time without seconds its last second. None when it is no such text.
     std::optional<TStampTime> Read(const QString& text) const;

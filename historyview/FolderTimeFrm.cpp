@@ -94,12 +94,8 @@ void TFolderTimeForm::CreateTop(QWidget* parent) {
     MomentEdit = new QDateTimeEdit(parent);
     MomentEdit->setObjectName(QStringLiteral("MomentEdit"));
     MomentEdit->setCalendarPopup(true);
-    const QLocale locale;
-    MomentEdit->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
-                                 locale.timeFormat(QLocale::LongFormat)
-                                     .remove(QStringLiteral(" t"))
-                                     .remove(QLatin1Char('t'))
-                                     .trimmed());
+    // The form the lists and messages write moments in, in every field of the window.
+    MomentEdit->setDisplayFormat(TDateTimeText().Format());
     // Blank, not the field's own start (1 Jan 2000), until the history is read.
     MomentEdit->setSpecialValueText(QStringLiteral(" "));
     MomentEdit->setDateTime(MomentEdit->minimumDateTime());
@@ -404,7 +400,7 @@ std::vector<std::string> TFolderTimeForm::SelectedPaths() const {
 }
 
 QString TFolderTimeForm::MomentText(TMoment moment) const {
-    return QLocale().toString(DateTimeOf(moment), QLocale::ShortFormat);
+    return TDateTimeText().Text(TimeOf(moment));
 }
 
 void TFolderTimeForm::CompareBtnClick() {

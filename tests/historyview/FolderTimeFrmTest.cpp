@@ -1,4 +1,5 @@
 #include "historyview/FolderTimeFrm.h"
+#include "history/HistoryLoad.h"
 #include "history/MomentMount.h"
 #include "historyview/FolderTimeModel.h"
 #include "historyview/MainFrm.h"
@@ -26,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -213,9 +216,18 @@ TEST_F(FolderTimeFrmTest, FolderWithoutHistorySaysHowItComes) {
     EXPECT_EQ(form.RestoreFolderBtn->y(), top);
     form.FilesTree->selectAll();
     EXPECT_FALSE(form.RestoreSelectedBtn->isEnabled());
-    // With history, the restore is there.
+    // With history, the restore is there; the moment field writes the moment as the
+    // lists and messages of both windows do (in German too, whose short date has two
+    // digits of the year).
+    QLocale::setDefault(QLocale::German);
+    const auto english = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
     auto withHistory = Open();
     EXPECT_TRUE(withHistory->RestoreFolderBtn->isEnabled());
+    EXPECT_EQ(withHistory->MomentEdit->text(),
+              TDateTimeText().Text(TimeOf(withHistory->Model()->Moment())));
+    EXPECT_TRUE(withHistory->MomentEdit->text().contains(
+        QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} "))))
+        << withHistory->MomentEdit->text().toStdString();
     EXPECT_TRUE(withHistory->StatusLbl->text().isEmpty());
 }
 
