@@ -596,7 +596,11 @@ void TNotificator::Run(TWorker& worker, TJob& job) {
             if (FOnWatchError && FReportedErrors.insert(DamagedPinsText(history)).second)
                 FOnWatchError(folder, DamagedPinsText(history));
         // A failed run is tried again by the next change in that tree.
-        if (!error.empty() && FOnError && (FReportedErrors.insert(error).second || direct))
+        if (error.empty())
+            return;
+        if (FOnCaptureFailed)
+            FOnCaptureFailed(folder, error);
+        if (FOnError && (direct || (!FOnCaptureFailed && FReportedErrors.insert(error).second)))
             FOnError(error);
     });
 }

@@ -100,9 +100,17 @@ public:
         FOnCaptured = std::move(handler);
     }
     // Called with the error of a capture that a change started, once for each
-    // different error: the watching goes on, and the next change tries again.
+    // different error: the watching goes on, and the next change tries again. Where
+    // OnCaptureFailed is set, only a capture asked for (CaptureFolder) tells it here.
     void SetOnError(std::function<void(const std::string& text)> handler) {
         FOnError = std::move(handler);
+    }
+    // Called after every capture of the folder that could not keep all it should (a
+    // full disk, a folder it may not write), with why: a state of the folder until a
+    // capture of it succeeds, after the OnCaptured of the same run.
+    void SetOnCaptureFailed(
+        std::function<void(const std::string& folder, const std::string& text)> handler) {
+        FOnCaptureFailed = std::move(handler);
     }
     // Called with the error that keeps a folder from being watched; with an empty
     // folder when it keeps every folder from being watched.
@@ -211,6 +219,7 @@ private:
     std::function<void(const TMissingNews&)> FOnMissing;
     TMissingNews FMissingNews; // guarded by FLock
     std::function<void(const std::string&, const std::string&)> FOnWatchError;
+    std::function<void(const std::string&, const std::string&)> FOnCaptureFailed;
     std::function<void(const std::string&, const std::string&)> FOnRealPath;
     std::set<std::string> FReportedErrors;
 

@@ -40,6 +40,9 @@ QString FolderLine(const TServiceFolder& folder) {
                     .arg(QString::fromStdString(folder.Error));
     else
         state = Translated(QT_TRANSLATE_NOOP("tarnel-history", "watched"));
+    if (!folder.CaptureError.empty())
+        state += Translated(QT_TRANSLATE_NOOP("tarnel-history", "; its last capture failed: %1"))
+                     .arg(QString::fromStdString(folder.CaptureError));
     if (const int interval = folder.WalkIntervalS; interval > 0)
         state += QCoreApplication::translate("tarnel-history", ", also walked every %n second(s)",
                                              nullptr, interval);

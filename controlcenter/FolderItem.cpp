@@ -101,6 +101,11 @@ void TFolderItem::SetError(const QString& error) {
     UpdateDescription();
 }
 
+void TFolderItem::SetCaptureError(const QString& error) {
+    if (std::exchange(FCaptureError, error) != error)
+        UpdateDescription();
+}
+
 void TFolderItem::SetWalkInterval(int seconds) {
     if (std::exchange(FWalkInterval, seconds) != seconds)
         UpdateDescription();
@@ -120,6 +125,9 @@ QString TFolderItem::StateText() const {
         return FProgress;
     if (!FError.isEmpty())
         return FError;
+    // The first line in the column, the whole in its tooltip.
+    if (!FCaptureError.isEmpty())
+        return QCoreApplication::translate("TFolderItem", "Not saved: %1").arg(FCaptureError);
     if (!FOuter.isEmpty())
         return QCoreApplication::translate("TFolderItem", "Inside %1").arg(FOuter);
     if (const int minutes = FWalkInterval / 60; FWalkInterval > 0 && FWalkInterval % 60 == 0)

@@ -33,6 +33,8 @@ public:
     void SetOuter(const QString& outer);
     // What keeps the folder from being watched (empty when nothing does).
     void SetError(const QString& error);
+    // Why its last capture could not keep all it should (empty once one could).
+    void SetCaptureError(const QString& error);
     // The real path the folder is watched at, when it is a link (empty otherwise).
     void SetRealPath(const QString& real);
     // The folder is also walked at this interval, in seconds, as its changes may raise
@@ -42,7 +44,7 @@ public:
     // when none runs.
     void SetProgress(const QString& progress);
     // "Watching", "Watching <real path>", "Paused", "Missing", "Inside <outer
-    // folder>", the error, or the progress of a capture.
+    // folder>", the error, the progress of a capture, or why the last one failed.
     QString StateText() const;
 
     // The history the folder keeps, as a walk measured it; none while it is measured.
@@ -62,6 +64,7 @@ private:
     bool FMissing = false;
     QString FOuter;
     QString FError;
+    QString FCaptureError;
     QString FRealPath;
     QString FProgress;
     int FWalkInterval = 0;

@@ -10,6 +10,7 @@
 #include "history/HistoryTrash.h"
 #include "platform/Autostart.h"
 #include "platform/Path.h"
+#include "platform/PathText.h"
 #include "platform/Settings.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/FileDialog.h"
@@ -276,6 +277,7 @@ void TMainForm::FolderCaptured(const std::string& folder, const THistoryAmount& 
     if (item == nullptr)
         return;
     item->SetProgress({});
+    item->SetCaptureError({}); // said again right after when this one failed too
     if (std::erase(FMeasureAfterCapture, path) > 0) {
         MeasureUsage({item});
         return;
@@ -305,11 +307,27 @@ void TMainForm::FoldersMissing(const TNotificator::TMissingNews& news) {
     ShowWalkIntervals(); // a folder back may be a share, walked from then on
 }
 
+// A state of the folder, in its State and tooltip; the tray tells it once a session,
+// not a box at every start or every time the watch changes hands.
 void TMainForm::FolderWatchFailed(const std::string& folder, const std::string& text) {
     ShowWatchError(folder, text);
     ShowWalkIntervals();
-    ReportLater(folder.empty() || text.find(folder) != std::string::npos ? text
-                                                                         : text + ":\n" + folder);
+    TellStateOnce(folder, text);
+}
+
+void TMainForm::FolderCaptureFailed(const std::string& folder, const std::string& text) {
+    if (TFolderItem* item = FindItem(QByteArray::fromStdString(folder)))
+        item->SetCaptureError(QString::fromStdString(text));
+    TellStateOnce(folder, text);
+}
+
+void TMainForm::TellStateOnce(const std::string& folder, const std::string& text) {
+    if (!FToldStates.insert(folder + '\n' + text).second)
+        return;
+    const QString said = folder.empty() || text.find(folder) != std::string::npos
+                             ? QString::fromStdString(text)
+                             : tr("%1:\n%2").arg(PathToText(folder), QString::fromStdString(text));
+    FTrayIcon->ShowBalloon(QStringLiteral("Tarnel"), said, QSystemTrayIcon::Warning, 10000);
 }
 
 void TMainForm::FolderRealPath(const std::string& folder, const std::string& real) {

@@ -150,6 +150,8 @@ private:
     void FolderCaptured(const std::string& folder, const THistoryAmount& saved);
     void FoldersMissing(const TNotificator::TMissingNews& news);
     void FolderWatchFailed(const std::string& folder, const std::string& text);
+    void FolderCaptureFailed(const std::string& folder, const std::string& text);
+    void TellStateOnce(const std::string& folder, const std::string& text);
     void FolderRealPath(const std::string& folder, const std::string& real);
     void ReportLater(const std::string& text);
     void TrayIconStartup(bool& ShowMainForm);
@@ -200,6 +202,7 @@ private:
     // saved at once, but what its clean-up removed, or a restore added, only a new
     // count tells. Counted again a while after their first capture.
     std::set<QByteArray> FRecount;
+    std::set<std::string> FToldStates; // the folders' states the tray told, with their texts
     QTimer* FRecountTimer = nullptr;
 };
 

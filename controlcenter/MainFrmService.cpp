@@ -101,6 +101,9 @@ void TMainForm::CaptureEvent(const TCaptureEvent& event) {
     case TKind::WatchError:
         FolderWatchFailed(event.Folder, event.Text);
         break;
+    case TKind::CaptureFailed:
+        FolderCaptureFailed(event.Folder, event.Text);
+        break;
     case TKind::RealPath:
         FolderRealPath(event.Folder, event.Real);
         break;
@@ -164,6 +167,7 @@ void TMainForm::ShowServiceState() {
                 item->SetMissing(folder.Missing);
                 item->SetRealPath(QFile::decodeName(QByteArray::fromStdString(folder.Real)));
                 item->SetError(QString::fromStdString(folder.Error));
+                item->SetCaptureError(QString::fromStdString(folder.CaptureError));
                 item->SetWalkInterval(folder.WalkIntervalS);
             }
     });

@@ -13,7 +13,7 @@ namespace {
 
 using TKind = TCaptureEvent::TKind;
 
-constexpr std::array<std::pair<TKind, const char*>, 7> KKindNames{{
+constexpr std::array<std::pair<TKind, const char*>, 8> KKindNames{{
     {TKind::Capture, "capture"},
     {TKind::Captured, "captured"},
     {TKind::Missing, "missing"},
@@ -21,6 +21,7 @@ constexpr std::array<std::pair<TKind, const char*>, 7> KKindNames{{
     {TKind::WatchError, "watchError"},
     {TKind::RealPath, "realPath"},
     {TKind::Progress, "progress"},
+    {TKind::CaptureFailed, "captureFailed"},
 }};
 
 const char* NameOf(TKind kind) {
@@ -92,6 +93,10 @@ QJsonObject TCaptureEvent::ToJson() const {
         InsertPath(json, Key("folder"), Folder);
         InsertPath(json, Key("text"), Text);
         json.insert(Key("walkInterval"), WalkIntervalS);
+        break;
+    case TKind::CaptureFailed:
+        InsertPath(json, Key("folder"), Folder);
+        InsertPath(json, Key("text"), Text);
         break;
     case TKind::RealPath:
         InsertPath(json, Key("folder"), Folder);

@@ -13,7 +13,18 @@ namespace tarnel {
 // One thing the capture tells, as its host hands it to a window and the service sends
 // it over its socket, where the window's client takes it back.
 struct TCaptureEvent {
-    enum class TKind { Capture, Captured, Missing, Error, WatchError, RealPath, Progress };
+    // CaptureFailed: a capture of the folder could not keep all it should; a state of
+    // the folder until a capture of it succeeds (its Captured comes first).
+    enum class TKind {
+        Capture,
+        Captured,
+        Missing,
+        Error,
+        WatchError,
+        RealPath,
+        Progress,
+        CaptureFailed
+    };
     // A folder missing or back, and the walk interval it is watched with now.
     struct TMissingNote {
         std::string Folder;
@@ -26,8 +37,8 @@ struct TCaptureEvent {
     static TCaptureEvent Told(TKind kind, std::string text);
 
     TKind Kind;
-    std::string Folder;                            // Captured, WatchError, RealPath
-    std::string Text;                              // Error, WatchError
+    std::string Folder;                            // Captured, WatchError, RealPath, CaptureFailed
+    std::string Text;                              // Error, WatchError, CaptureFailed
     std::string Real;                              // RealPath
     THistoryAmount Saved;                          // Captured
     int WalkIntervalS = 0;                         // WatchError

@@ -142,6 +142,11 @@ void TCaptureHost::WireEvents() {
         event.WalkIntervalS = FNotificator->WalkIntervalOf(folder);
         Emit(event);
     });
+    watch.SetOnCaptureFailed([this](const std::string& folder, const std::string& text) {
+        TCaptureEvent event = TCaptureEvent::Told(TKind::CaptureFailed, text);
+        event.Folder = folder;
+        Emit(event);
+    });
     watch.SetOnRealPath([this](const std::string& folder, const std::string& real) {
         TCaptureEvent event(TKind::RealPath);
         event.Folder = folder;

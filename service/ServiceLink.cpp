@@ -133,7 +133,8 @@ QJsonObject TServiceState::ToJson() const {
                        {QStringLiteral("bytes"), static_cast<qint64>(folder.Bytes)}},
                       {{QStringLiteral("path"), folder.Path},
                        {QStringLiteral("real"), folder.Real},
-                       {QStringLiteral("error"), folder.Error}}));
+                       {QStringLiteral("error"), folder.Error},
+                       {QStringLiteral("captureError"), folder.CaptureError}}));
     QJsonArray captures;
     for (const TNotificator::TProgress& running : Captures)
         captures.append(ProgressJson(running));
@@ -160,12 +161,16 @@ TServiceState TServiceState::FromJson(const QJsonObject& json) {
     for (const QJsonValue& value : json[QStringLiteral("folders")].toArray()) {
         const QJsonObject folder = value.toObject();
         state.Folders.push_back(
-            {PathAt(folder, QStringLiteral("path")), folder[QStringLiteral("missing")].toBool(),
-             PathAt(folder, QStringLiteral("real")), PathAt(folder, QStringLiteral("error")),
+            {PathAt(folder, QStringLiteral("path")),
+             folder[QStringLiteral("missing")].toBool(),
+             PathAt(folder, QStringLiteral("real")),
+             PathAt(folder, QStringLiteral("error")),
              folder[QStringLiteral("walkInterval")].toInt(),
              static_cast<std::time_t>(folder[QStringLiteral("lastCapture")].toInteger()),
              static_cast<std::uint64_t>(folder[QStringLiteral("revisions")].toInteger()),
-             static_cast<std::uint64_t>(folder[QStringLiteral("bytes")].toInteger())});
+             static_cast<std::uint64_t>(folder[QStringLiteral("bytes")].toInteger()),
+             PathAt(folder, QStringLiteral("captureError")),
+             {}});
     }
     for (const QJsonValue& value : json[QStringLiteral("paused")].toArray())
         state.Paused.push_back(PathAt(value.toObject(), QStringLiteral("path")));
@@ -185,6 +190,7 @@ void TServiceState::Apply(const TCaptureEvent& event) {
         if (entry == nullptr)
             break;
         entry->LastCapture = std::time(nullptr);
+        entry->CaptureError.clear(); // told again right after, if this one failed too
         entry->Revisions += event.Saved.Revisions;
         entry->Bytes += event.Saved.Bytes;
         if (event.Saved.Revisions > 0)
@@ -205,6 +211,16 @@ void TServiceState::Apply(const TCaptureEvent& event) {
         if (event.Kind == TKind::WatchError && entry != nullptr) {
             entry->Error = event.Text;
             entry->WalkIntervalS = event.WalkIntervalS;
+        }
+        break;
+    case TKind::CaptureFailed:
+        if (entry == nullptr)
+            break;
+        entry->CaptureError = event.Text;
+        if (std::exchange(entry->ToldCaptureError, event.Text) != event.Text) {
+            Errors.push_back(event.Text);
+            if (Errors.size() > KKeptErrors)
+                Errors.erase(Errors.begin());
         }
         break;
     case TKind::RealPath:

@@ -75,6 +75,8 @@ struct TServiceFolder {
     std::time_t LastCapture = 0;
     std::uint64_t Revisions = 0; // saved since the service started
     std::uint64_t Bytes = 0;
+    std::string CaptureError;     // why its last capture could not keep all it should
+    std::string ToldCaptureError; // the last one added to the errors (not sent)
 };
 
 // The whole state a service tells: the "hello" and all that came after it.

@@ -220,6 +220,13 @@ void TWatchService::Tell(const TCaptureEvent& event) {
                        : QStringLiteral("%1: %2").arg(PathToText(event.Folder),
                                                       QString::fromStdString(event.Text)));
         break;
+    case TKind::CaptureFailed:
+        // Once for each state a folder comes into, not at every capture that finds it.
+        if (std::exchange(FToldCaptureError[event.Folder], event.Text) != event.Text)
+            ServiceLog(TLogLevel::Error,
+                       QStringLiteral("%1: %2").arg(PathToText(event.Folder),
+                                                    QString::fromStdString(event.Text)));
+        break;
     case TKind::Progress:
         if (!FHost->Busy())
             ::malloc_trim(0); // a long run sleeps most of the time: what a walk used goes back

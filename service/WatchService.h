@@ -71,8 +71,9 @@ private:
     int FServiceLock = -1;
     std::unique_ptr<TLineServer> FServer;
     std::unique_ptr<TCaptureHost> FHost;
-    std::map<std::string, bool> FToldMissing; // the folders logged as missing or back
-    QString FToldStatus;                      // the status systemd was told last
+    std::map<std::string, bool> FToldMissing;             // the folders logged as missing or back
+    std::map<std::string, std::string> FToldCaptureError; // the capture failure logged last
+    QString FToldStatus;                                  // the status systemd was told last
 };
 
 } // namespace tarnel

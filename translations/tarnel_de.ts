@@ -111,6 +111,10 @@ Dieser Ordner existiert nicht mehr. Sobald er wieder da ist, wird er wieder übe
             <numerusform>Netzwerkordner, alle %n Minuten geprüft</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Not saved: %1</source>
+        <translation>Nicht gesichert: %1</translation>
+    </message>
 </context>
 <context>
     <name>THistory</name>
@@ -1044,6 +1048,10 @@ einem NUL und lässt die Anzahlen weg.
         <source>a dead mount is at %1 (the program serving it ended); clear it with fusermount3 -u %1</source>
         <translation>unter %1 liegt eine tote Einhängung (das Programm, das sie bediente, ist beendet); entfernen Sie sie mit fusermount3 -u %1</translation>
     </message>
+    <message>
+        <source>; its last capture failed: %1</source>
+        <translation>; seine letzte Sicherung schlug fehl: %1</translation>
+    </message>
 </context>
 <context>
     <name>tarnel::TDeleteConfirmDlg</name>
@@ -1670,6 +1678,12 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
             <numerusform>%n Zeile der folders.dat konnte nicht gelesen werden und bleibt außen vor.</numerusform>
             <numerusform>%n Zeilen der folders.dat konnten nicht gelesen werden und bleiben außen vor.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>%1:
+%2</source>
+        <translation>%1:
+%2</translation>
     </message>
 </context>
 <context>

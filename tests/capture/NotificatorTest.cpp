@@ -426,6 +426,30 @@ TEST_F(NotificatorTest, CaptureErrorsAreReportedAndWatchingGoesOn) {
     EXPECT_EQ(errors.size(), 2U);
 }
 
+// With a handler for them, failed captures are a state of their folder, told at every
+// capture that fails; only a capture asked for is an error as well.
+TEST_F(NotificatorTest, FailedCapturesAreTheirFoldersState) {
+    std::vector<std::string> errors;
+    std::vector<std::pair<std::string, std::string>> failed;
+    FNotificator.SetOnError([&errors](const std::string& text) { errors.push_back(text); });
+    FNotificator.SetOnCaptureFailed([&failed](const std::string& folder, const std::string& text) {
+        failed.emplace_back(folder, text);
+    });
+    FTree.Write("w/__history", "a file in the way");
+    FTree.Write("w/a.txt", "x", KMay2006);
+    Watch({FTree.Path("w")});
+    ASSERT_EQ(failed.size(), 1U); // the whole walk after arming
+    EXPECT_EQ(failed[0].first, FTree.Path("w"));
+    EXPECT_FALSE(failed[0].second.empty());
+    FTree.Write("w/b.txt", "x", KMay2006);
+    WaitUntil([&] { return failed.size() == 2; });
+    EXPECT_EQ(failed[1], failed[0]);
+    EXPECT_TRUE(errors.empty());
+    FNotificator.CaptureFolder(FTree.Path("w"));
+    WaitUntil([&] { return failed.size() == 3; });
+    EXPECT_EQ(errors.size(), 1U);
+}
+
 // Editing the list loses nothing: what was written just before is captured, and a
 // folder switched on is walked at once, so a file written while it was off is kept
 // without waiting for a change in it.

@@ -459,6 +459,36 @@ TEST_F(CommandsTest, ListLinesThatAreNoFolderAreLeftOutAndSaid) {
     EXPECT_EQ(FoldersDat(), lines);
 }
 
+// A folder whose revisions cannot be saved says so in its State (and the tray says it
+// once), not in a box, until a capture of it succeeds again.
+TEST_F(CommandsTest, AFolderThatCannotBeSavedSaysItInItsState) {
+    TTrayIcon::SetAvailableForTests(true);
+    const std::string folder = FTree.Folder("w");
+    FTree.Write("w/__history", "a file where the history folder goes");
+    FTree.Write("w/a.txt", "a");
+    auto form = Open(folder + "=0\r\n");
+    QTreeWidgetItem* item = form->FoldersList->topLevelItem(0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return item->text(1).startsWith(QStringLiteral("Not saved: ")); }, 10000))
+        << item->text(1).toStdString();
+    FTree.Write("w/b.txt", "b");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Notificator()->Settled(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Notificator()->Busy(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(item->text(1).startsWith(QStringLiteral("Not saved: ")));
+    EXPECT_TRUE(item->toolTip(1).startsWith(item->text(1))); // the whole of it
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+    EXPECT_EQ(form->TrayIcon().BalloonCount(), 1);
+    ASSERT_TRUE(form->TrayIcon().LastBalloon().has_value());
+    EXPECT_EQ(form->TrayIcon().LastBalloon()->Icon, QSystemTrayIcon::Warning);
+
+    ASSERT_EQ(::unlink(FTree.Path("w/__history").c_str()), 0);
+    FTree.Write("w/c.txt", "c");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item->text(1) == QStringLiteral("Watching"); }, 10000))
+        << item->text(1).toStdString();
+    EXPECT_TRUE(TMessageBox::Shown().empty());
+}
+
 TEST_F(CommandsTest, CloseBoxHidesToTheTrayWithABalloon) {
     TTrayIcon::SetAvailableForTests(true);
     auto form = Open();

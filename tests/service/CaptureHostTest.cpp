@@ -32,6 +32,9 @@ TEST(CaptureEventTest, EventsGoThroughTheSocketWhole) {
     failed.Folder = odd;
     failed.WalkIntervalS = 60;
     events.push_back(failed);
+    TCaptureEvent notSaved = TCaptureEvent::Told(TKind::CaptureFailed, "No space left on device");
+    notSaved.Folder = odd;
+    events.push_back(notSaved);
     TCaptureEvent real(TKind::RealPath);
     real.Folder = "/link";
     real.Real = odd;
@@ -92,6 +95,21 @@ TEST(CaptureEventTest, TheStateFollowsTheEvents) {
     EXPECT_TRUE(state.Folders[1].Missing);
     EXPECT_EQ(state.Folders[1].WalkIntervalS, 300);
     EXPECT_EQ(state.Errors, std::vector<std::string>{"too many"});
+
+    // A capture that failed is the folder's state until one succeeds; said once among
+    // the errors however often it fails, and kept through the socket's hello.
+    TCaptureEvent notSaved = TCaptureEvent::Told(TKind::CaptureFailed, "No space left");
+    notSaved.Folder = "/share";
+    captured.Folder = "/share";
+    for (int i = 0; i < 3; ++i) {
+        state.Apply(captured);
+        state.Apply(notSaved);
+    }
+    EXPECT_EQ(state.Folders[1].CaptureError, "No space left");
+    EXPECT_EQ(TServiceState::FromJson(state.ToJson()).Folders[1].CaptureError, "No space left");
+    EXPECT_EQ(state.Errors, (std::vector<std::string>{"too many", "No space left"}));
+    state.Apply(captured);
+    EXPECT_EQ(state.Folders[1].CaptureError, "");
 }
 
 // A host waits for the capturer that holds the user's lock, then watches the list it
