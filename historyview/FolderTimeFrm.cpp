@@ -114,7 +114,7 @@ void TFolderTimeForm::CreateTop(QWidget* parent) {
     SearchEdit = FFilter->SearchEdit;
     SearchEdit->setPlaceholderText(tr("Only files containing..."));
     SearchEdit->setAccessibleName(tr("Only files containing, at this moment"));
-    SearchEdit->setMinimumWidth(SearchEdit->fontMetrics().averageCharWidth() * 28);
+    SearchEdit->setMinimumWidth(SearchEdit->fontMetrics().averageCharWidth() * 16);
     SearchEdit->setToolTip(tr("Shows only the files whose version at this moment contains the "
                               "text, in any letter case (Ctrl+F)"));
     // The filter's own search of the last versions is outrun by this one of all.
@@ -131,15 +131,15 @@ void TFolderTimeForm::CreateTop(QWidget* parent) {
         connect(new QShortcut(key, this), &QShortcut::activated, this, &QWidget::close);
     SummaryLbl = new QLabel(parent);
     SummaryLbl->setObjectName(QStringLiteral("SummaryLbl"));
+    SummaryLbl->setWordWrap(true); // whole in any language and size, on its own line
     row->addWidget(label);
     row->addWidget(MomentEdit);
     row->addSpacing(12);
     row->addWidget(ChangedOnlyChk);
     row->addSpacing(12);
     row->addWidget(SearchEdit, 1);
-    row->addStretch(1);
-    row->addWidget(SummaryLbl);
     layout->addLayout(row);
+    layout->addWidget(SummaryLbl);
 }
 
 void TFolderTimeForm::CreateMiddle(QWidget* parent) {
@@ -179,20 +179,27 @@ void TFolderTimeForm::CreateMiddle(QWidget* parent) {
 }
 
 void TFolderTimeForm::CreateBottom(QWidget* parent) {
-    auto* buttons = new QHBoxLayout;
+    // Two rows, so that the window fits a screen at twice the size in any language: the
+    // comparison and the restores, then the copies of the moment.
+    auto* buttons = new QVBoxLayout;
+    auto* row = new QHBoxLayout;
     const auto button = [&](QPushButton*& target, const char* name, const QString& caption,
                             void (TFolderTimeForm::*click)()) {
         target = new QPushButton(caption, parent);
         target->setObjectName(QLatin1String(name));
         connect(target, &QPushButton::clicked, this, click);
-        buttons->addWidget(target);
+        row->addWidget(target);
     };
+    buttons->addLayout(row);
     button(CompareBtn, "CompareBtn", tr("&Compare with now"), &TFolderTimeForm::CompareBtnClick);
-    buttons->addStretch(1);
+    row->addStretch(1);
     button(RestoreSelectedBtn, "RestoreSelectedBtn", tr("Restore &selected"),
            &TFolderTimeForm::RestoreSelectedBtnClick);
     button(RestoreFolderBtn, "RestoreFolderBtn", tr("&Restore the folder to this moment"),
            &TFolderTimeForm::RestoreFolderBtnClick);
+    row = new QHBoxLayout;
+    buttons->addLayout(row);
+    row->addStretch(1);
     button(SaveCopyBtn, "SaveCopyBtn", tr("Save a copy &as it was..."),
            &TFolderTimeForm::SaveCopyBtnClick);
     button(OpenMomentBtn, "OpenMomentBtn", tr("Open in the &file manager"),

@@ -127,6 +127,15 @@ void TFormStorage::Restore() {
         for (const QScreen* each : QGuiApplication::screens())
             screens.push_back(each->availableGeometry());
         FForm.setGeometry(PlaceOnScreens(*rect, screens, TitleBarHeight()));
+    } else {
+        // The window's own first size, no larger than the screen it opens on (a small
+        // screen, or a large scale).
+        const int frame = FForm.frameGeometry().width() > FForm.width()
+                              ? FForm.frameGeometry().width() - FForm.width()
+                              : 2 * FForm.style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const QSize room =
+            screen.availableGeometry().size() - QSize(frame, TitleBarHeight() + frame / 2);
+        FForm.resize(FForm.size().boundedTo(room.expandedTo(FForm.minimumSizeHint())));
     }
     if (FShowCmd && ReadValue(QStringLiteral("ShowCmd")) == QLatin1String("3"))
         FForm.setWindowState(FForm.windowState() | Qt::WindowMaximized);

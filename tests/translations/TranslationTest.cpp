@@ -2,6 +2,7 @@
 // texts of the layers below them speak German.
 #include "controlcenter/MainFrm.h"
 #include "history/HistoryLoad.h"
+#include "historyview/FolderTimeFrm.h"
 #include "historyview/MainFrm.h"
 #include "platform/FileOps.h"
 #include "platform/IOError.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolButton>
 #include <QTranslator>
 
@@ -58,6 +60,26 @@ TEST_F(TranslationTest, HistoryViewSpeaksGerman) {
     view::TMainForm form(FSettings, {});
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Tarnel-Verlaufsansicht"));
     EXPECT_EQ(form.RevertBtn->text(), QStringLiteral("Zurücksetzen"));
+}
+
+// At twice the size, both windows fit a screen of 1600 x 1000 in German, their longest
+// language: half of it, at the size the window lays out in.
+TEST_F(TranslationTest, WindowsFitAScreenAtTwiceTheSize) {
+    FTree.Write("w/a.txt", "a");
+    FTree.Write("w/__history/a.txt.5A8F6B21", "older");
+    view::TMainForm history(FSettings, {Q(FTree.Path("w/a.txt"))});
+    view::TFolderTimeForm folder(FSettings, Q(FTree.Path("w")));
+    for (QWidget* window : std::initializer_list<QWidget*>{&history, &folder}) {
+        window->show();
+        const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+        EXPECT_LE(least.width(), 800) << window->metaObject()->className();
+        EXPECT_LE(least.height(), 500) << window->metaObject()->className();
+        // And the size it opens in fits the screen it opens on (its frame is the
+        // window manager's to fit).
+        const QSize room = window->screen()->availableGeometry().size();
+        EXPECT_LE(window->width(), room.width()) << window->metaObject()->className();
+        EXPECT_LE(window->height(), room.height()) << window->metaObject()->className();
+    }
 }
 
 // Qt's own texts (standard buttons, the file dialogs) come from Qt's catalogue.
