@@ -356,6 +356,14 @@ TMoment RestoreThrough(TTreeFolders& folders, const TFolderTimeline& timeline,
             copier.StageIn(stages[i]);
             try {
                 actions.RevertKept(copier, sources[i], working[i], seen[i], stamped);
+            } catch (const EInOutError& error) {
+                stop = true;
+                // The file it stopped at is named (once it is a path, below).
+                const std::string text = error.what();
+                if (typeid(error) != typeid(EInOutError) ||
+                    text.find(working[i]) != std::string::npos)
+                    throw;
+                throw EInOutError(error.ErrorCode(), text + ":\n" + working[i]);
             } catch (...) {
                 stop = true;
                 throw;

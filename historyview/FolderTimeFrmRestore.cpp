@@ -171,7 +171,10 @@ void TFolderTimeForm::RunRestore(
     // A restore cut short is undone from just before it too.
     const TMoment before = LocalMoment(std::time(nullptr)) - 1;
     FPool.start([this, restore, done, before] {
-        const TRestoreProgress progress = [this](std::size_t count, std::size_t total) {
+        // How far it got, for a restore that stops.
+        auto reached = std::make_shared<std::pair<std::size_t, std::size_t>>(0, 0);
+        const TRestoreProgress progress = [this, reached](std::size_t count, std::size_t total) {
+            *reached = {count, total};
             QMetaObject::invokeMethod(
                 this,
                 [this, count, total] {
@@ -189,14 +192,22 @@ void TFolderTimeForm::RunRestore(
         }
         QMetaObject::invokeMethod(
             this,
-            [this, done, undo, error, before] {
+            [this, done, undo, error, before, reached] {
                 FRestoring = false;
                 RestoreProgress->hide();
                 if (error.isEmpty()) {
                     done(undo);
                 } else {
-                    TMessageBox::Show(this, QMessageBox::Critical, windowTitle(),
-                                      tr("The restore stopped:\n%1").arg(error), QMessageBox::Ok);
+                    TMessageBox::Show(
+                        this, QMessageBox::Critical, windowTitle(),
+                        (reached->first == 0 ? tr("The restore stopped before it changed a file:")
+                                             : tr("The restore stopped after %1 of %2 files:")
+                                                   .arg(reached->first)
+                                                   .arg(reached->second)) +
+                            QLatin1Char('\n') + error + QStringLiteral("\n\n") +
+                            tr("The files restored so far stay so; \"Undo the restore\" puts "
+                               "the folder back as it was before."),
+                        QMessageBox::Ok);
                     RestoreDone(tr("The restore stopped."), before);
                 }
                 Reload();

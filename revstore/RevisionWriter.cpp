@@ -586,22 +586,26 @@ void TRevisionWriter::Finish() {
 
 namespace {
 
-void ThrowUnlessKept(TRevisionWriter::TSaveResult result, int error) {
+// Why the file at path got no revision, naming it.
+void ThrowUnlessKept(TRevisionWriter::TSaveResult result, int error, std::string_view path) {
+    const std::string where = ":\n" + std::string(path);
     switch (result) {
     case TRevisionWriter::TSaveResult::NoStamp:
         throw EInOutError(EINVAL, QCoreApplication::translate(
                                       "TRevisionWriter",
                                       "Its last-write time lies outside the years 1980 to 2107, "
                                       "which a revision name cannot hold.")
-                                      .toStdString());
+                                          .toStdString() +
+                                      where);
     case TRevisionWriter::TSaveResult::NameTooLong:
         throw EInOutError(
             ENAMETOOLONG,
             QCoreApplication::translate(
                 "TRevisionWriter", "Its name is too long to take a revision name; rename the file.")
-                .toStdString());
+                    .toStdString() +
+                where);
     case TRevisionWriter::TSaveResult::Failed:
-        throw EInOutError(error);
+        throw EInOutError(error, EInOutError::TextFor(error) + where);
     case TRevisionWriter::TSaveResult::Saved:
     case TRevisionWriter::TSaveResult::Present:
     case TRevisionWriter::TSaveResult::Unchanged:
@@ -648,7 +652,7 @@ void SaveRevisions(const std::vector<std::string>& filePaths) {
         errno = 0;
         const TRevisionWriter::TSaveResult result =
             writer.Save(folder.Dir.Get(), folder.History, name.c_str(), st);
-        ThrowUnlessKept(result, errno != 0 ? errno : EIO);
+        ThrowUnlessKept(result, errno != 0 ? errno : EIO, filePath);
         saved = saved || result == TRevisionWriter::TSaveResult::Saved;
     }
     const std::size_t unplaced = writer.Wait();

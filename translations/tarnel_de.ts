@@ -2013,12 +2013,6 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
         <translation>Wird wiederhergestellt...</translation>
     </message>
     <message>
-        <source>The restore stopped:
-%1</source>
-        <translation>Die Wiederherstellung wurde abgebrochen:
-%1</translation>
-    </message>
-    <message>
         <source>The restore stopped.</source>
         <translation>Die Wiederherstellung wurde abgebrochen.</translation>
     </message>
@@ -2066,6 +2060,18 @@ Im Terminal: tarnel-history --help und man tarnel.</translation>
     <message>
         <source>%1 has no history yet: add it in Tarnel Control Center, and a revision of each file is kept each time it is saved.</source>
         <translation>%1 hat noch keinen Verlauf: Fügen Sie den Ordner im Tarnel-Kontrollzentrum hinzu, dann wird von jeder Datei bei jedem Speichern eine Version behalten.</translation>
+    </message>
+    <message>
+        <source>The restore stopped before it changed a file:</source>
+        <translation>Die Wiederherstellung wurde abgebrochen, bevor sie eine Datei änderte:</translation>
+    </message>
+    <message>
+        <source>The restore stopped after %1 of %2 files:</source>
+        <translation>Die Wiederherstellung wurde nach %1 von %2 Dateien abgebrochen:</translation>
+    </message>
+    <message>
+        <source>The files restored so far stay so; &quot;Undo the restore&quot; puts the folder back as it was before.</source>
+        <translation>Die bis dahin wiederhergestellten Dateien bleiben es; „Wiederherstellung rückgängig machen“ bringt den Ordner in den Stand davor zurück.</translation>
     </message>
 </context>
 <context>

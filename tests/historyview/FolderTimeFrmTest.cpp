@@ -314,6 +314,28 @@ TEST_F(FolderTimeFrmTest, RestoreTheFolderAndUndo) {
     EXPECT_FALSE(form->UndoBtn->isVisibleTo(form.get()));
 }
 
+// A restore that stops says how far it got, where and why, and that the undo still
+// puts the folder back.
+TEST_F(FolderTimeFrmTest, RestoreThatStopsSaysHowFarItGot) {
+    auto form = Open();
+    form->ChooseMoment(At16(10, 30));
+    const test::TMount readOnly = test::TMount::ReadOnly(FTree.Path("w"));
+    if (!readOnly.Ok())
+        GTEST_SKIP() << "no read-only bind mount here";
+    TMessageBox::SetNextAnswer(QMessageBox::Yes);
+    form->RestoreFolderBtn->click();
+    WaitForRestore(*form);
+    ASSERT_EQ(TMessageBox::Shown().size(), 2u);
+    const QString said = TMessageBox::Shown()[1].Text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The restore stopped before it changed a file:\n")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Read-only file system"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(Q(FTree.Path("w/")))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("\"Undo the restore\" puts the folder back as it "
+                                             "was before.")));
+    EXPECT_TRUE(form->UndoBtn->isVisibleTo(form.get()));
+}
+
 // Only the selection goes back; a copy of the moment goes elsewhere, into a new
 // folder when the one chosen holds something.
 TEST_F(FolderTimeFrmTest, RestoreSelectedAndSaveACopy) {
