@@ -188,19 +188,25 @@ bool MountedAt(const std::string& point) {
     return false;
 }
 
-// A mount whose program was killed is dead; mounting there again clears it first.
-TEST_F(HistoryMountTest, ADeadMountIsClearedByTheNextMount) {
-    const std::string folder = FTree.Path(); // no allocation after fork()
+// The mount served in the foreground by a process of its own, once it is mounted (a
+// minute at most); its process id.
+pid_t ServeInForeground(const std::string& folder, const std::string& point) {
     const pid_t server = ::fork();
-    ASSERT_GE(server, 0);
     if (server == 0) {
         ::execl(TARNEL_HISTORY_PROGRAM, "tarnel-history", "mount", "--foreground", folder.c_str(),
-                FMount.c_str(), static_cast<char*>(nullptr));
+                point.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!MountedAt(FMount) && std::chrono::steady_clock::now() < deadline)
+    while (server > 0 && !MountedAt(point) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return server;
+}
+
+// A mount whose program was killed is dead; mounting there again clears it first.
+TEST_F(HistoryMountTest, ADeadMountIsClearedByTheNextMount) {
+    const pid_t server = ServeInForeground(FTree.Path(), FMount);
+    ASSERT_GT(server, 0);
     ASSERT_TRUE(MountedAt(FMount));
     ::kill(server, SIGKILL);
     ::waitpid(server, nullptr, 0);
@@ -215,17 +221,8 @@ TEST_F(HistoryMountTest, ADeadMountIsClearedByTheNextMount) {
 // from one thread to the next), and however many come, the mount goes.
 TEST_F(HistoryMountTest, EveryTerminationSignalLeavesNoMount) {
     const auto mounted = [&] { return MountedAt(FMount); };
-    const std::string folder = FTree.Path(); // no allocation after fork()
-    const pid_t server = ::fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-        ::execl(TARNEL_HISTORY_PROGRAM, "tarnel-history", "mount", "--foreground", folder.c_str(),
-                FMount.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!mounted() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const pid_t server = ServeInForeground(FTree.Path(), FMount);
+    ASSERT_GT(server, 0);
     EXPECT_TRUE(mounted());
     // Signals as fast as they can be sent, until it has ended (or, should it never end,
     // is killed after a minute).
