@@ -219,8 +219,9 @@ TEST_F(FolderTimeFrmTest, FolderWithoutHistorySaysHowItComes) {
     // With history, the restore is there; the moment field writes the moment as the
     // lists and messages of both windows do (in German too, whose short date has two
     // digits of the year).
+    const QLocale before;
     QLocale::setDefault(QLocale::German);
-    const auto english = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
     auto withHistory = Open();
     EXPECT_TRUE(withHistory->RestoreFolderBtn->isEnabled());
     EXPECT_EQ(withHistory->MomentEdit->text(),
