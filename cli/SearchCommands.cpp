@@ -115,6 +115,96 @@ private:
 
 } // namespace
 
+namespace {
+
+// The versions of the paths, within --since and --until. As grep: a path that cannot be
+// searched is told, the others are searched, and failed says there was an error.
+std::vector<TVersionRef> VersionsToSearch(const std::vector<std::string>& operands,
+                                          const TOptions& options, bool& failed) {
+    const auto since = options.Find("--since");
+    const auto until = options.Find("--until");
+    const TMoment from =
+        since == nullptr ? std::numeric_limits<TMoment>::min() : ReadMoment(*since);
+    const TMoment to = until == nullptr ? std::numeric_limits<TMoment>::max() : ReadMoment(*until);
+    std::vector<TVersionRef> versions;
+    for (std::size_t i = 1; i < operands.size(); ++i) {
+        try {
+            CollectVersions(operands[i], versions);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "tarnel-history: %s\n", error.what());
+            failed = true;
+        }
+    }
+    std::erase_if(versions, [&](const TVersionRef& version) {
+        const TMoment moment = MomentOf(version.Time);
+        return moment < from || moment > to;
+    });
+    return versions;
+}
+
+// What a search found: which versions matched, how many later ones hold the same
+// bytes as each, and with --json the matches.
+struct TFound {
+    std::vector<bool> Matched;
+    std::vector<int> Shared;
+    QJsonArray Json;
+};
+
+// Searches each version's lines once for each content, writing what matches (but
+// --json's, which come back); ESearchLimit when a version cannot be searched whole.
+TFound SearchVersions(const std::vector<TVersionRef>& versions, const TTextMatcher& matcher,
+                      const TOptions& options) {
+    const bool namesOnly = options.Has("-l");
+    const bool json = options.Has("--json");
+    const bool asText = options.Has("-a");
+    TFound found{
+        std::vector<bool>(versions.size(), false), std::vector<int>(versions.size(), 0), {}};
+    TSameBytes same;
+    const std::vector<TLook> looks = LookAtVersions(versions, matcher);
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        const TVersionRef& version = versions[i];
+        if (!looks[i].Read)
+            continue;
+        if (const std::optional<std::size_t> earlier = same.Earlier(i, looks, versions)) {
+            ++found.Shared[*earlier];
+            continue;
+        }
+        if (!looks[i].MayMatch)
+            continue;
+        const auto each = [&](qsizetype line, QStringView text) {
+            if (!matcher.Matches(text))
+                return true;
+            found.Matched[i] = true;
+            if (json) {
+                QJsonObject object = JsonVersion(version);
+                if (!namesOnly) {
+                    object.insert(QStringLiteral("line"), static_cast<int>(line));
+                    object.insert(QStringLiteral("text"), text.toString());
+                }
+                found.Json.append(object);
+            } else if (namesOnly) {
+                Write(Label(version) + '\n');
+            } else {
+                WriteText(PathToText(Label(version)) + QStringLiteral(":%1:").arg(line) +
+                          text.toString() + QLatin1Char('\n'));
+            }
+            return !namesOnly;
+        };
+        try {
+            ForEachVersionLine(version.Source, asText, each);
+        } catch (const ESearchLimit&) {
+            throw;
+        } catch (const EOutputError&) {
+            throw;
+        } catch (const std::runtime_error&) {
+            continue; // gone since the first look
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 int Grep(const std::vector<std::string>& operands, const TOptions& options) {
     TSearchPattern pattern;
     pattern.Text = QString::fromLocal8Bit(operands[0]);
@@ -128,97 +218,30 @@ int Grep(const std::vector<std::string>& operands, const TOptions& options) {
         std::fprintf(stderr, "tarnel-history: %s\n", error.what());
         return 2;
     }
-    const auto since = options.Find("--since");
-    const auto until = options.Find("--until");
-    const TMoment from =
-        since == nullptr ? std::numeric_limits<TMoment>::min() : ReadMoment(*since);
-    const TMoment to = until == nullptr ? std::numeric_limits<TMoment>::max() : ReadMoment(*until);
-    // As grep: a path that cannot be searched is told, the others are searched, and
-    // the status says there was an error.
-    std::vector<TVersionRef> versions;
     bool failed = false;
-    for (std::size_t i = 1; i < operands.size(); ++i) {
-        try {
-            CollectVersions(operands[i], versions);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "tarnel-history: %s\n", error.what());
-            failed = true;
-        }
-    }
-    std::erase_if(versions, [&](const TVersionRef& version) {
-        const TMoment moment = MomentOf(version.Time);
-        return moment < from || moment > to;
-    });
-
-    const bool namesOnly = options.Has("-l");
-    const bool json = options.Has("--json");
-    const bool asText = options.Has("-a");
-    TSameBytes same;
-    std::vector<int> shared(versions.size(), 0);
-    std::vector<bool> matched(versions.size(), false);
-    QJsonArray array;
-    const std::vector<TLook> looks = LookAtVersions(versions, *matcher);
+    const std::vector<TVersionRef> versions = VersionsToSearch(operands, options, failed);
+    TFound found;
     try {
-        for (std::size_t i = 0; i < versions.size(); ++i) {
-            const TVersionRef& version = versions[i];
-            if (!looks[i].Read)
-                continue;
-            if (const std::optional<std::size_t> earlier = same.Earlier(i, looks, versions)) {
-                ++shared[*earlier];
-                continue;
-            }
-            if (!looks[i].MayMatch)
-                continue;
-            const auto each = [&](qsizetype line, QStringView text) {
-                if (!matcher->Matches(text))
-                    return true;
-                matched[i] = true;
-                if (json) {
-                    QJsonObject object = JsonVersion(version);
-                    if (!namesOnly) {
-                        object.insert(QStringLiteral("line"), static_cast<int>(line));
-                        object.insert(QStringLiteral("text"), text.toString());
-                    }
-                    array.append(object);
-                } else if (namesOnly) {
-                    Write(Label(version) + '\n');
-                } else {
-                    WriteText(QString::fromLocal8Bit(Label(version)) +
-                              QStringLiteral(":%1:").arg(line) + text.toString() +
-                              QLatin1Char('\n'));
-                }
-                return !namesOnly;
-            };
-            try {
-                ForEachVersionLine(version.Source, asText, each);
-            } catch (const ESearchLimit&) {
-                throw;
-            } catch (const EOutputError&) {
-                throw;
-            } catch (const std::runtime_error&) {
-                continue; // gone since the first look
-            }
-        }
+        found = SearchVersions(versions, *matcher, options);
     } catch (const ESearchLimit& error) {
         // As grep: not knowing whether it matches is an error, never "no match".
         std::fprintf(stderr, "tarnel-history: %s\n", error.what());
         return 2;
     }
-    if (json) {
-        Write(QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString());
+    if (options.Has("--json")) {
+        Write(QJsonDocument(found.Json).toJson(QJsonDocument::Indented).toStdString());
     } else {
-        for (std::size_t i = 0; i < versions.size(); ++i) {
-            const int more = shared[i];
-            if (matched[i] && more > 0)
+        for (std::size_t i = 0; i < versions.size(); ++i)
+            if (found.Matched[i] && found.Shared[i] > 0)
                 WriteText(QCoreApplication::translate("tarnel-history",
                                                       "%1: the same bytes in %n more version(s)\n",
-                                                      nullptr, more)
-                              .arg(QString::fromLocal8Bit(Label(versions[i]))));
-        }
+                                                      nullptr, found.Shared[i])
+                              .arg(PathToText(Label(versions[i]))));
     }
     if (failed)
         return 2;
-    return std::find(matched.begin(), matched.end(), true) != matched.end() ? 0 : 1;
+    return std::find(found.Matched.begin(), found.Matched.end(), true) != found.Matched.end() ? 0
+                                                                                              : 1;
 }
 
 const std::vector<TCommand>& SearchCommands() {

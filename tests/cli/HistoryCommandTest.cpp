@@ -564,6 +564,10 @@ TEST_F(HistoryCommandTest, ScriptsGetEveryNameWhole) {
     EXPECT_EQ(json[1].toObject()[QStringLiteral("newest")].toString(),
               QStringLiteral("2026-12-16T10:00:00"));
 
+    // A match in a version of a name that is no UTF-8 names it by its bytes.
+    const TRun grep = Run({"grep", "-F", "l", "w"});
+    EXPECT_EQ(grep.Status, 0) << grep.Err;
+    EXPECT_NE(grep.Out.find("w/" + latin1), std::string::npos) << grep.Out;
     const QJsonObject du =
         QJsonDocument::fromJson(QByteArray::fromStdString(Run({"du", "w", "--json"}).Out)).object();
     EXPECT_EQ(du[QStringLiteral("revisions")].toInt(), 2);
