@@ -231,12 +231,14 @@ int Grep(const std::vector<std::string>& operands, const TOptions& options) {
     if (options.Has("--json")) {
         Write(QJsonDocument(found.Json).toJson(QJsonDocument::Indented).toStdString());
     } else {
-        for (std::size_t i = 0; i < versions.size(); ++i)
-            if (found.Matched[i] && found.Shared[i] > 0)
+        for (std::size_t i = 0; i < versions.size(); ++i) {
+            const int more = found.Shared[i]; // apart: lupdate reads no expression there
+            if (found.Matched[i] && more > 0)
                 WriteText(QCoreApplication::translate("tarnel-history",
                                                       "%1: the same bytes in %n more version(s)\n",
-                                                      nullptr, found.Shared[i])
+                                                      nullptr, more)
                               .arg(PathToText(Label(versions[i]))));
+        }
     }
     if (failed)
         return 2;

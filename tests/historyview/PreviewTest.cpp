@@ -361,9 +361,9 @@ TEST_F(CompareTest, LongFilesAreIdenticalOnlyToTheirEnd) {
         {2, QStringLiteral("The first 8.4 MB are identical; the files differ after them")},
         {3, QStringLiteral("The first 8.4 MB are identical; the files differ after them")},
     };
-    for (const auto& [row, summary] : cases) {
-        ASSERT_NE(DiffAfter(*form, [&] { Select(form->RightList, row); }), nullptr) << row;
-        EXPECT_EQ(Summary(*form, 1), summary) << row;
+    for (const auto& c : cases) {
+        ASSERT_NE(DiffAfter(*form, [&] { Select(form->RightList, c.first); }), nullptr) << c.first;
+        EXPECT_EQ(Summary(*form, 1), c.second) << c.first;
     }
 }
 
