@@ -29,8 +29,8 @@
 namespace tarnel {
 
 void TMainForm::AddBtnClick() {
-    if (BrowseForFolderDialog->Directory
-            .isEmpty()) // first, the home folder; then where it was left
+    // First the home folder; then where the dialog was left.
+    if (BrowseForFolderDialog->Directory.isEmpty())
         BrowseForFolderDialog->Directory = QDir::homePath();
     if (!BrowseForFolderDialog->Execute(this) ||
         !QFileInfo(BrowseForFolderDialog->Directory).isDir())

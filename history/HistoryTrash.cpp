@@ -102,15 +102,11 @@ public:
     std::size_t Count() const { return FMoved.size(); }
     // Moves one history folder in (false when it cannot be, another disk's say).
     bool Take(const std::string& history, std::string_view below) {
-        std::string at = FRoot;
-        const std::string whole(below);
-        const std::string above(FolderOf(whole));
-        for (const std::string_view part : Parts(above)) {
-            at = JoinPath(at, std::string(part));
-            if (::mkdir(at.c_str(), 0700) == 0)
+        const std::vector<std::string_view> above = FoldersAbove(below); // nearest first
+        for (auto it = above.rbegin(); it != above.rend(); ++it)
+            if (const std::string at = JoinPath(FRoot, *it); ::mkdir(at.c_str(), 0700) == 0)
                 FMade.push_back(at);
-        }
-        const std::string to = JoinPath(at, std::string(KHistoryFolderName));
+        const std::string to = JoinPath(FRoot, below);
         if (::rename(history.c_str(), to.c_str()) != 0)
             return false;
         FMoved.emplace_back(history, to);
@@ -137,16 +133,6 @@ public:
     }
 
 private:
-    static std::vector<std::string_view> Parts(std::string_view path) {
-        std::vector<std::string_view> parts;
-        while (!path.empty() && path != ".") {
-            const std::size_t slash = path.find('/');
-            parts.push_back(path.substr(0, slash));
-            path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-        }
-        return parts;
-    }
-
     std::string FRoot;
     std::vector<std::string> FMade;
     std::vector<std::pair<std::string, std::string>> FMoved;

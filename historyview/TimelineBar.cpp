@@ -1,5 +1,6 @@
 #include "historyview/TimelineBar.h"
 
+#include "history/HistoryLoad.h"
 #include "historyview/MomentTime.h"
 
 #include <QDateTime>
@@ -115,11 +116,8 @@ bool TTimelineBar::event(QEvent* event) {
         QToolTip::hideText();
         return true;
     }
-    const QLocale locale;
-    const QDateTime from = DateTimeOf(start);
-    const QString when = BucketSeconds() == KHour
-                             ? locale.toString(from, QLocale::ShortFormat)
-                             : locale.toString(from.date(), QLocale::ShortFormat);
+    // The bar's start in the lists' form: a day's is its date alone.
+    const QString when = TDateTimeText().Text(TimeOf(start));
     QToolTip::showText(help->globalPos(),
                        tr("%n revision(s), %1", nullptr, static_cast<int>(count)).arg(when), this);
     return true;
